@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ByteSource.h"
+#include "Socket.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kv {
+
+// The service connection's TCP client socket: resolve, connect, then
+// non-blocking bounded reads and single-shot writes.
+class TcpSocket : public ByteSource
+{
+public:
+    // One read call asks for at most this many bytes.
+    static constexpr uint32_t READ_CHUNK = 1460;
+
+    TcpSocket(std::string host, uint16_t port);
+    ~TcpSocket() override;
+    TcpSocket(const TcpSocket &) = delete;
+    TcpSocket &operator=(const TcpSocket &) = delete;
+
+    // Resolves and connects, blocking; on false errorText() says why.
+    bool connect();
+    void setNonBlocking();
+    int read(uint32_t count, uint8_t *dest) override;
+    // One send of the whole buffer: the count sent or a negative value.
+    int write(const uint8_t *data, uint32_t length);
+    bool wouldBlock() const override { return _wouldBlock; }
+    const std::string &errorText() const { return _errorText; }
+    void close();
+
+    platform::SocketHandle handle() const { return _handle; }
+    bool isOpen() const { return _handle != platform::NO_SOCKET; }
+
+private:
+    platform::SocketHandle _handle = platform::NO_SOCKET;
+    uint16_t _port;
+    std::string _host;
+    std::string _errorText;
+    bool _wouldBlock = false;
+};
+
+} // namespace kv

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMap>
+
+#include <cstdint>
+
+namespace kv {
+
+// Telemetry counted for one radio since the last take.
+struct TrafficCounter
+{
+    uint32_t bytes = 0; // wraps modulo 2^32
+    QDateTime lastRx;   // invalid until the first packet
+};
+
+// Serial number -> counter, ordered by serial; implicitly shared.
+using TrafficMap = QMap<int32_t, TrafficCounter>;
+
+} // namespace kv

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "LogFile.h"
+#include "Message.h"
+#include "Records.h"
+#include "TrafficCounter.h"
+
+#include <QBasicTimer>
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kv {
+
+class MessageReceiver;
+class TcpSocket;
+
+// The service connection: a thread whose run() owns one TCP connection from
+// connect to drop, turning the service's messages into signals. Requests are
+// called on the GUI thread and written on the calling thread.
+class WorkerClient : public QThread
+{
+    Q_OBJECT
+
+public:
+    enum Status : int32_t
+    {
+        Connecting = 1,
+        Connected = 2,
+        Disconnected = 3,
+    };
+    Q_ENUM(Status)
+
+    static constexpr uint16_t SERVICE_PORT = 13000;
+    static constexpr int SELECT_TIMEOUT_MS = 1000;
+    static constexpr int REFRESH_INTERVAL_MS = 50;
+
+    explicit WorkerClient(QObject *parent = nullptr);
+    ~WorkerClient() override;
+
+    // Endpoint and vendor address, set before start(); tests pass a free port.
+    void setServiceEndpoint(const QString &host, uint16_t port = SERVICE_PORT);
+    void setDownloadAddress(const QString &address);
+
+    bool start(const QString &user, const QString &password);
+    bool reconnect();
+    void stop();
+
+    // The team list of the last CLUSTER_LIST.
+    ClusterVector_t clusters() const;
+
+    // Traffic counters: counted on the worker thread, taken by the window.
+    void countTraffic(int32_t serial, uint32_t bytes);
+    TrafficMap takeTraffic();
+    // The refresh timer's id, so the parent can tell its events apart.
+    int refreshTimerId() const { return _refreshTimer.timerId(); }
+
+    // Requests.
+    void sendKeepalive();
+    void joinCluster(uint32_t cluster);
+    void requestClusterInvites();
+    void answerClusterInvites(bool accept);
+    void requestClusterUsers();
+    void removeClusterUser(int32_t user);
+    void updateClusterUser(int32_t user, cluster_security_level sec);
+    void requestClusterUserRadios(int32_t user);
+    void setClusterUserRadio(int32_t cmd, int32_t user, int32_t radio);
+    void resetPassword(int32_t user);
+    void sendPasswordChange(const QString &oldPassword, const QString &newPassword);
+    void checkUserExists(const QString &email);
+    void registerUser(const user_t &user);
+    void addClusterUser(int32_t user, int32_t level);
+
+signals:
+    void status(kv::WorkerClient::Status status);
+    void error(QString str);
+    void message(QString msg);
+    void telemetry(int32_t serial, std::string data);
+    void ack(uint32_t what);
+    void notAllowed(uint32_t what);
+    void keepaliveReceived();
+    void authenticationFailed();
+    void authenticationNoCluster();
+    void authenticationClusters();
+    void changePassword(QString old);
+    void changedPassword();
+    void passwordReset(int32_t user_id, QString new_pw);
+    void clusterNotFound();
+    void clusterNotYours();
+    void clusterFull();
+    void clusterJoined(kv::Int32List_t serials, kv::cluster_security_level sec);
+    void clusterInvites(kv::ClusterVector_t clusters);
+    void clusterUsers(int32_t me, kv::ClusterUserVector_t users, kv::ClusterUserVector_t invites);
+    void clusterUserRemoved(int32_t user);
+    void clusterUserUpdated(int32_t user_id, kv::cluster_security_level sec);
+    void clusterUserRadios(int32_t user_id, QString name, kv::Int32List_t all,
+                           kv::Int32List_t assigned);
+    void clusterUserRadioAssigned(int32_t user_id, int32_t serial_number);
+    void clusterUserRadioUnassigned(int32_t user_id, int32_t serial_number);
+    void requestFailed(uint32_t what, QString msg);
+    void clusterUserExists(QString email, int32_t user_id);
+    void userAddResponse(kv::user_t user, QString pw);
+    void admin();
+
+protected:
+    void run() override;
+
+private:
+    // Implementation detail is left to WorkerClient.cpp; see the design notes there.
+    bool processIncoming(MessageReceiver &receiver);
+    void sendMessage(const Message &message);
+
+    mutable QMutex _lock;
+    QString _user;
+    QString _password;
+    ClusterVector_t _clusters;
+    TrafficMap _traffic;
+    QBasicTimer _refreshTimer;
+    std::unique_ptr<TcpSocket> _socket;
+    bool _running = false;
+    QByteArray _challenge;
+    LogFile _log;
+    QString _host;
+    uint16_t _port = SERVICE_PORT;
+    QString _downloadAddress;
+};
+
+} // namespace kv
+
+Q_DECLARE_METATYPE(kv::WorkerClient::Status)
