@@ -108,6 +108,11 @@ public:
     bool unpack(const uint8_t *body, uint32_t length);
 
 private:
+    // Calls visit(kind, fields) for every kind's map, in the order pack() writes them.
+    template <class Visitor> void forEachKind(Visitor &&visit) const;
+    // Stores one unpacked field record; false when its value is too short for its kind.
+    bool storeField(uint8_t kind, std::string &&name, const uint8_t *value, uint32_t length);
+
     std::map<std::string, uint8_t> _u8;
     std::map<std::string, uint16_t> _u16;
     std::map<std::string, uint32_t> _u32;
