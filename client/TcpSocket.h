@@ -3,6 +3,7 @@
 #include "ByteSource.h"
 #include "Socket.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -39,7 +40,8 @@ private:
     uint16_t _port;
     std::string _host;
     std::string _errorText;
-    bool _wouldBlock = false;
+    // Written by the reading and the writing thread alike.
+    std::atomic<bool> _wouldBlock{false};
 };
 
 } // namespace kv

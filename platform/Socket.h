@@ -36,6 +36,8 @@ void cleanup();
 
 // Closes a socket handle (closesocket / close).
 int closeSocket(SocketHandle socket);
+// Shuts a socket down in both directions (SD_BOTH / SHUT_RDWR).
+int shutdownBoth(SocketHandle socket);
 
 // The calling thread's last socket error code (WSAGetLastError / errno).
 int lastError();

@@ -1,0 +1,141 @@
+// The socket layer on loopback, without Qt, so the same program runs natively
+// and, cross-compiled, under Windows sockets.
+
+#include "Loopback.h"
+#include "Socket.h"
+
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#define KV_ECONNREFUSED WSAECONNREFUSED
+#define KV_EADDRINUSE WSAEADDRINUSE
+#else
+#include <cerrno>
+#define KV_ECONNREFUSED ECONNREFUSED
+#define KV_EADDRINUSE EADDRINUSE
+#endif
+
+using namespace kv;
+using platform::NO_SOCKET;
+using platform::SocketHandle;
+using platform::WaitResult;
+
+namespace {
+
+int failures = 0;
+
+#define CHECK(condition)                                                                           \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "FAIL %s:%d: %s (last error %d)\n", __FILE__, __LINE__,           \
+                         #condition, platform::lastError());                                       \
+            ++failures;                                                                            \
+        }                                                                                          \
+    } while (false)
+
+constexpr int WAIT_MS = 5000;
+
+void refusedConnectGivesItsError()
+{
+    // Bound but not listening: a connection to it is refused.
+    const SocketHandle bound = test::bindLoopback(SOCK_STREAM);
+    CHECK(bound != NO_SOCKET);
+    const sockaddr_in address = test::loopbackAddress(test::localPort(bound));
+
+    const SocketHandle client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    CHECK(client != NO_SOCKET);
+    CHECK(connect(client, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0);
+    CHECK(platform::lastError() == KV_ECONNREFUSED);
+    CHECK(!platform::lastErrorWouldBlock());
+    CHECK(platform::closeSocket(client) == 0);
+    CHECK(platform::closeSocket(bound) == 0);
+}
+
+void streamWaitsReadsAndCloses()
+{
+    const SocketHandle listener = test::listenLoopback();
+    CHECK(listener != NO_SOCKET);
+    const SocketHandle client = test::connectLoopback(test::localPort(listener));
+    CHECK(client != NO_SOCKET);
+    const SocketHandle server = accept(listener, nullptr, nullptr);
+    CHECK(server != NO_SOCKET);
+    if (client == NO_SOCKET || server == NO_SOCKET) {
+        return;
+    }
+
+    CHECK(platform::setNonBlocking(client));
+    char buffer[16] = {};
+    CHECK(platform::recvOnce(client, buffer, sizeof buffer) < 0);
+    CHECK(platform::lastErrorWouldBlock());
+    CHECK(platform::waitReadable(client, 0) == WaitResult::TimedOut);
+    CHECK(platform::waitWritable(client, WAIT_MS) == WaitResult::Ready);
+
+    CHECK(platform::sendOnce(server, "abc", 3) == 3);
+    CHECK(platform::waitReadable(client, WAIT_MS) == WaitResult::Ready);
+    CHECK(platform::recvOnce(client, buffer, sizeof buffer) == 3);
+    CHECK(std::memcmp(buffer, "abc", 3) == 0);
+
+    // The peer's close makes the socket readable with an end of stream.
+    CHECK(platform::shutdownBoth(server) == 0);
+    CHECK(platform::closeSocket(server) == 0);
+    CHECK(platform::waitReadable(client, WAIT_MS) == WaitResult::Ready);
+    CHECK(platform::recvOnce(client, buffer, sizeof buffer) == 0);
+
+    CHECK(platform::closeSocket(client) == 0);
+    CHECK(platform::closeSocket(listener) == 0);
+}
+
+void datagramsBindAndSend()
+{
+    const SocketHandle receiver = test::bindLoopback(SOCK_DGRAM);
+    const SocketHandle sender = test::bindLoopback(SOCK_DGRAM);
+    CHECK(receiver != NO_SOCKET);
+    CHECK(sender != NO_SOCKET);
+    const sockaddr_in to = test::loopbackAddress(test::localPort(receiver));
+
+    // A second socket cannot take a port that is already bound.
+    const SocketHandle rival = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    CHECK(rival != NO_SOCKET);
+    CHECK(bind(rival, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0);
+    CHECK(platform::lastError() == KV_EADDRINUSE);
+    CHECK(platform::closeSocket(rival) == 0);
+
+    CHECK(platform::sendDatagram(sender, "hello", 5, to) == 5);
+    CHECK(platform::sendDatagram(sender, "", 0, to) == 0);
+
+    char buffer[16] = {};
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    CHECK(platform::waitReadable(receiver, WAIT_MS) == WaitResult::Ready);
+    CHECK(recvfrom(receiver, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from),
+                   &fromLength) == 5);
+    CHECK(std::memcmp(buffer, "hello", 5) == 0);
+    CHECK(ntohs(from.sin_port) == test::localPort(sender));
+    CHECK(platform::waitReadable(receiver, WAIT_MS) == WaitResult::Ready);
+    CHECK(platform::recvOnce(receiver, buffer, sizeof buffer) == 0);
+
+    CHECK(platform::closeSocket(sender) == 0);
+    CHECK(platform::closeSocket(receiver) == 0);
+}
+
+} // namespace
+
+int main()
+{
+    if (!platform::startup()) {
+        std::fprintf(stderr, "FAIL: socket library start-up\n");
+        return 1;
+    }
+    refusedConnectGivesItsError();
+    streamWaitsReadsAndCloses();
+    datagramsBindAndSend();
+    platform::cleanup();
+
+    if (failures != 0) {
+        std::fprintf(stderr, "%d check(s) failed\n", failures);
+        return 1;
+    }
+    std::printf("all socket layer checks passed\n");
+    return 0;
+}

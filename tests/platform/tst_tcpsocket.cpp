@@ -1,0 +1,254 @@
+#include "Loopback.h"
+#include "TcpSocket.h"
+
+#include <QDeadlineTimer>
+#include <QLoggingCategory>
+#include <QStringList>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+using namespace kv;
+using platform::NO_SOCKET;
+using platform::SocketHandle;
+using platform::WaitResult;
+
+namespace {
+
+constexpr int WAIT_MS = 5000;
+
+// Collects the client room's debug lines while a test runs.
+QStringList clientLines;
+QtMessageHandler previousHandler = nullptr;
+
+void collectClientLines(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (qstrcmp(context.category, "kv.client") == 0) {
+        clientLines << text;
+    }
+    previousHandler(type, context, text);
+}
+
+// Waits until at least count bytes are buffered for reading on socket.
+bool waitForBytes(SocketHandle socket, size_t count)
+{
+    std::vector<char> peek(count);
+    const QDeadlineTimer deadline(WAIT_MS);
+    while (!deadline.hasExpired()) {
+        if (platform::waitReadable(socket, 50) == WaitResult::Ready &&
+            recv(socket, peek.data(), count, MSG_PEEK) >= static_cast<ssize_t>(count)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TestTcpSocket : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void unresolvableHostNamesItself();
+    void refusedConnectionFails();
+    void readIsCappedAtOneChunk_data();
+    void readIsCappedAtOneChunk();
+    void emptyNonBlockingReadWouldBlock();
+    void writeSendsTheBuffer();
+    void peerCloseClosesOnce();
+    void closeTwiceIsHarmless();
+    void writeToClosedPeerRaisesNoSignal();
+
+private:
+    // Connects _client to a fresh loopback listener and accepts the far end.
+    void connectPair();
+
+    SocketHandle _listener = NO_SOCKET;
+    SocketHandle _server = NO_SOCKET;
+    std::unique_ptr<TcpSocket> _client;
+};
+
+void TestTcpSocket::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("kv.client.debug=true"));
+    // The default action, so a write that raised SIGPIPE would end the suite.
+    std::signal(SIGPIPE, SIG_DFL);
+}
+
+void TestTcpSocket::init()
+{
+    clientLines.clear();
+    previousHandler = qInstallMessageHandler(collectClientLines);
+}
+
+void TestTcpSocket::cleanup()
+{
+    _client.reset();
+    for (SocketHandle *handle : {&_server, &_listener}) {
+        if (*handle != NO_SOCKET) {
+            platform::closeSocket(*handle);
+            *handle = NO_SOCKET;
+        }
+    }
+    qInstallMessageHandler(previousHandler);
+}
+
+void TestTcpSocket::connectPair()
+{
+    _listener = test::listenLoopback();
+    QVERIFY(_listener != NO_SOCKET);
+    _client = std::make_unique<TcpSocket>("127.0.0.1", test::localPort(_listener));
+    QVERIFY(_client->connect());
+    QVERIFY(_client->isOpen());
+    QVERIFY(_client->errorText().empty());
+    _server = accept(_listener, nullptr, nullptr);
+    QVERIFY(_server != NO_SOCKET);
+}
+
+void TestTcpSocket::unresolvableHostNamesItself()
+{
+    TcpSocket socket("no-such-host.invalid", 13000);
+    QVERIFY(!socket.connect());
+    QCOMPARE(socket.errorText(), std::string("Failed to resolve: no-such-host.invalid"));
+    QVERIFY(!socket.isOpen());
+}
+
+void TestTcpSocket::refusedConnectionFails()
+{
+    // Bound but not listening, so nothing else can take the port meanwhile.
+    const SocketHandle bound = test::bindLoopback(SOCK_STREAM);
+    QVERIFY(bound != NO_SOCKET);
+    TcpSocket socket("127.0.0.1", test::localPort(bound));
+    const bool connected = socket.connect();
+    platform::closeSocket(bound);
+    QVERIFY(!connected);
+    QCOMPARE(socket.errorText(), std::string("Failed to connect to server"));
+    QVERIFY(!socket.isOpen());
+    QVERIFY(clientLines.isEmpty());
+}
+
+void TestTcpSocket::readIsCappedAtOneChunk_data()
+{
+    QTest::addColumn<uint32_t>("requested");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("5000") << uint32_t(5000) << 1460;
+    QTest::newRow("one past the chunk") << uint32_t(1461) << 1460;
+    QTest::newRow("below the chunk") << uint32_t(100) << 100;
+    QTest::newRow("negative as int32") << uint32_t(0x80000000) << 1460;
+    QTest::newRow("all bits set") << uint32_t(0xFFFFFFFF) << 1460;
+}
+
+void TestTcpSocket::readIsCappedAtOneChunk()
+{
+    QFETCH(uint32_t, requested);
+    QFETCH(int, expected);
+
+    connectPair();
+    std::vector<uint8_t> sent(5000);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        sent[i] = static_cast<uint8_t>(i * 7);
+    }
+    QCOMPARE(platform::sendOnce(_server, sent.data(), sent.size()), long(sent.size()));
+    QVERIFY(waitForBytes(_client->handle(), sent.size()));
+
+    std::vector<uint8_t> received(5000 + 1, 0xAA);
+    QCOMPARE(_client->read(requested, received.data()), expected);
+    QVERIFY(std::equal(received.begin(), received.begin() + expected, sent.begin()));
+    QCOMPARE(received[expected], uint8_t(0xAA));
+    QVERIFY(!_client->wouldBlock());
+}
+
+void TestTcpSocket::emptyNonBlockingReadWouldBlock()
+{
+    connectPair();
+    _client->setNonBlocking();
+    uint8_t buffer[16];
+    QVERIFY(_client->read(sizeof buffer, buffer) < 0);
+    QVERIFY(_client->wouldBlock());
+    QVERIFY(_client->isOpen());
+
+    // The next read that succeeds clears the flag.
+    QCOMPARE(platform::sendOnce(_server, "x", 1), 1L);
+    QCOMPARE(platform::waitReadable(_client->handle(), WAIT_MS), WaitResult::Ready);
+    QCOMPARE(_client->read(sizeof buffer, buffer), 1);
+    QVERIFY(!_client->wouldBlock());
+}
+
+void TestTcpSocket::writeSendsTheBuffer()
+{
+    connectPair();
+    const uint8_t packet[] = {'K', 'V', 0, 1, 2};
+    QCOMPARE(_client->write(packet, sizeof packet), int(sizeof packet));
+    QVERIFY(!_client->wouldBlock());
+
+    uint8_t received[sizeof packet] = {};
+    QVERIFY(waitForBytes(_server, sizeof packet));
+    QCOMPARE(platform::recvOnce(_server, received, sizeof received), long(sizeof packet));
+    QVERIFY(std::equal(std::begin(packet), std::end(packet), received));
+}
+
+void TestTcpSocket::peerCloseClosesOnce()
+{
+    connectPair();
+    const QString closing = QStringLiteral("Closing socket: %1").arg(_client->handle());
+    platform::closeSocket(_server);
+    _server = NO_SOCKET;
+
+    uint8_t buffer[16];
+    QCOMPARE(platform::waitReadable(_client->handle(), WAIT_MS), WaitResult::Ready);
+    QCOMPARE(_client->read(sizeof buffer, buffer), 0);
+    QVERIFY(!_client->isOpen());
+    QCOMPARE(clientLines, QStringList{closing});
+
+    _client->close();
+    _client.reset();
+    QCOMPARE(clientLines, QStringList{closing});
+}
+
+void TestTcpSocket::closeTwiceIsHarmless()
+{
+    connectPair();
+    const QString closing = QStringLiteral("Closing socket: %1").arg(_client->handle());
+    _client->close();
+    QVERIFY(!_client->isOpen());
+    _client->close();
+    QCOMPARE(clientLines, QStringList{closing});
+
+    // The far end sees the connection end.
+    uint8_t buffer[16];
+    QCOMPARE(platform::waitReadable(_server, WAIT_MS), WaitResult::Ready);
+    QCOMPARE(platform::recvOnce(_server, buffer, sizeof buffer), 0L);
+}
+
+void TestTcpSocket::writeToClosedPeerRaisesNoSignal()
+{
+    connectPair();
+    // Close with a reset, so the client's next send fails at once.
+    const linger reset{1, 0};
+    QCOMPARE(setsockopt(_server, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    platform::closeSocket(_server);
+    _server = NO_SOCKET;
+    QCOMPARE(platform::waitReadable(_client->handle(), WAIT_MS), WaitResult::Ready);
+
+    // Writes after the reset fail; without protection the second would raise SIGPIPE.
+    const uint8_t byte = 0;
+    int failed = 0;
+    for (int attempt = 0; attempt < 100 && failed < 2; ++attempt) {
+        if (_client->write(&byte, 1) < 0) {
+            QVERIFY(!_client->wouldBlock());
+            ++failed;
+        }
+    }
+    QCOMPARE(failed, 2);
+}
+
+QTEST_GUILESS_MAIN(TestTcpSocket)
+#include "tst_tcpsocket.moc"
