@@ -12,7 +12,9 @@
 #include <QThread>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kv {
@@ -39,6 +41,8 @@ public:
     static constexpr uint16_t SERVICE_PORT = 13000;
     static constexpr int SELECT_TIMEOUT_MS = 1000;
     static constexpr int REFRESH_INTERVAL_MS = 50;
+    // How long a request may wait for the rest of a partly accepted packet.
+    static constexpr int WRITE_COMPLETION_TIMEOUT_MS = 2000;
 
     explicit WorkerClient(QObject *parent = nullptr);
     ~WorkerClient() override;
@@ -46,6 +50,8 @@ public:
     // Endpoint and vendor address, set before start(); tests pass a free port.
     void setServiceEndpoint(const QString &host, uint16_t port = SERVICE_PORT);
     void setDownloadAddress(const QString &address);
+    // Bound on finishing a partly accepted write; tests shorten it.
+    void setWriteCompletionTimeout(int ms);
 
     bool start(const QString &user, const QString &password);
     bool reconnect();
@@ -111,9 +117,53 @@ protected:
     void run() override;
 
 private:
-    // Implementation detail is left to WorkerClient.cpp; see the design notes there.
+    enum class WriteResult
+    {
+        Sent,
+        Dropped,      // would block before a byte left: the request is lost
+        Failed,       // the connection can no longer be written to
+        NoConnection, // nothing sent: no open connection
+    };
+
     bool processIncoming(MessageReceiver &receiver);
     void sendMessage(const Message &message);
+    WriteResult writePacket(const Message &message);
+    void reportWriteFailure();
+    bool launch(const std::function<bool()> &prepare, const QString &logLine);
+    bool runningFlag() const;
+    void log(const QString &text);
+    QObject *timerTarget();
+    std::unique_ptr<TcpSocket> connectSocket();
+    void releaseSocket();
+    void registerHandlers(MessageReceiver &receiver);
+    std::optional<Message> buildAuthenticate(const QByteArray &challenge) const;
+    void discardChallenge();
+
+    // Inbound handlers, one per handled type code.
+    void onAck(const Message &m);
+    void onNotAllowed(const Message &m);
+    void onFailed(const Message &m);
+    void onVersion(const Message &m);
+    void onChangePassword(const Message &m);
+    void onResetPassword(const Message &m);
+    void onGoodbye(const Message &m);
+    void onNoCluster(const Message &m);
+    void onClusterInvites(const Message &m);
+    void onClusterList(const Message &m);
+    void onClusterNotFound(const Message &m);
+    void onClusterNotYours(const Message &m);
+    void onClusterFull(const Message &m);
+    void onClusterRadios(const Message &m);
+    void onClusterUsers(const Message &m);
+    void onClusterUserRemove(const Message &m);
+    void onClusterUserUpdate(const Message &m);
+    void onClusterUserRadios(const Message &m);
+    void onClusterUserRadioSec(const Message &m);
+    void onTelemetry(const Message &m);
+    void onKeepalive(const Message &m);
+    void onUserExists(const Message &m);
+    void onUserJoinCluster(const Message &m);
+    void onAdmin(const Message &m);
 
     mutable QMutex _lock;
     QString _user;
@@ -128,6 +178,13 @@ private:
     QString _host;
     uint16_t _port = SERVICE_PORT;
     QString _downloadAddress;
+    // A new password sent with CHANGE_PW, stored once the service confirms it.
+    QString _pendingPassword;
+    // Orders every write against the socket's release and the reader's
+    // close on a peer's shutdown. Taken after _lock, never before it.
+    QMutex _writeLock;
+    bool _writeFailed = false;
+    int _writeCompletionTimeoutMs = WRITE_COMPLETION_TIMEOUT_MS;
 };
 
 } // namespace kv
