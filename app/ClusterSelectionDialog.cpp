@@ -1,0 +1,64 @@
+#include "ClusterSelectionDialog.h"
+
+#include "ui_ClusterSelectionDialog.h"
+
+namespace kv {
+
+ClusterSelectionDialog::ClusterSelectionDialog(const ClusterVector_t &teams, QWidget *parent,
+                                               int mode)
+    : QDialog(parent), ui(std::make_unique<Ui::ClusterSelectionDialogClass>()), teams(teams)
+{
+    ui->setupUi(this);
+    ui->_lblInfo->hide();
+    ui->pbUnassign->hide();
+    if (mode == InviteMode)
+        ui->pbCancel->setText(tr("Reject"));
+    else
+        ui->pbCancel->hide();
+    ui->pbAccept->setDefault(true);
+    setWindowFlags(windowFlags() & ~(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint));
+    for (const cluster_t &team : this->teams)
+        ui->lstClusters->addItem(QString::fromStdString(team.name));
+    ui->lstClusters->setCurrentRow(0);
+}
+
+ClusterSelectionDialog::~ClusterSelectionDialog() = default;
+
+const cluster_t *ClusterSelectionDialog::selected() const
+{
+    const int row = ui->lstClusters->currentRow();
+    if (row < 0 || static_cast<size_t>(row) >= teams.size())
+        return nullptr;
+    return &teams[static_cast<size_t>(row)];
+}
+
+bool ClusterSelectionDialog::hasSelection() const
+{
+    return selected() != nullptr;
+}
+
+int32_t ClusterSelectionDialog::selectedId() const
+{
+    const cluster_t *team = selected();
+    return team ? team->id : -1;
+}
+
+QString ClusterSelectionDialog::selectedName() const
+{
+    const cluster_t *team = selected();
+    return team ? QString::fromStdString(team->name) : QString();
+}
+
+void ClusterSelectionDialog::setInfo(const QString &text)
+{
+    ui->_lblInfo->setText(text);
+    ui->_lblInfo->show();
+}
+
+void ClusterSelectionDialog::on_pbUnassign_clicked()
+{
+    unassign = true;
+    accept();
+}
+
+} // namespace kv

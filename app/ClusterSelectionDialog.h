@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Records.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class ClusterSelectionDialogClass;
+}
+
+namespace kv {
+
+// Picks one team from a list: the team to join after login, or the review of
+// pending invitations (accept or reject them all).
+class ClusterSelectionDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum Mode
+    {
+        JoinMode = 0,
+        InviteMode = 2,
+    };
+
+    ClusterSelectionDialog(const ClusterVector_t &teams, QWidget *parent, int mode);
+    ~ClusterSelectionDialog() override;
+
+    // False when the list has no current row; the selectors then give -1 and "".
+    bool hasSelection() const;
+    int32_t selectedId() const;
+    QString selectedName() const;
+    void setInfo(const QString &text);
+
+private slots:
+    void on_pbUnassign_clicked();
+
+private:
+    const cluster_t *selected() const;
+
+    std::unique_ptr<Ui::ClusterSelectionDialogClass> ui;
+    ClusterVector_t teams;
+    bool unassign = false;
+};
+
+} // namespace kv

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace kv {
+
+// The client's few settings: a QSettings file in the configuration directory,
+// each value overridable from the environment for scripted runs.
+class Settings
+{
+public:
+    // Keys in the settings file.
+    static constexpr const char *SERVICE_HOST_KEY = "service/host";
+    static constexpr const char *SERVICE_PORT_KEY = "service/port";
+    static constexpr const char *DOWNLOAD_ADDRESS_KEY = "service/downloadAddress";
+    static constexpr const char *TELEMETRY_SERVER_KEY = "telemetryServer/program";
+
+    // Environment variables that take precedence over the file.
+    static constexpr const char *SERVICE_HOST_ENV = "KV_SERVICE_HOST";
+    static constexpr const char *SERVICE_PORT_ENV = "KV_SERVICE_PORT";
+    static constexpr const char *DOWNLOAD_ADDRESS_ENV = "KV_DOWNLOAD_ADDRESS";
+    static constexpr const char *TELEMETRY_SERVER_ENV = "KV_TELEMETRY_SERVER";
+
+    static constexpr const char *FILE_NAME = "settings.ini";
+
+    // Reads the file in the configuration directory once.
+    Settings();
+    // Reads the given file; for tests.
+    explicit Settings(const QString &filePath);
+
+    static QString defaultFilePath();
+
+    QString serviceHost() const { return _serviceHost; }
+    uint16_t servicePort() const { return _servicePort; }
+    QString downloadAddress() const { return _downloadAddress; }
+    // Empty when neither the file nor the environment names a program; the
+    // telemetry-server configuration then uses its built-in path.
+    QString telemetryServerProgram() const { return _telemetryServerProgram; }
+
+private:
+    QString _serviceHost;
+    uint16_t _servicePort;
+    QString _downloadAddress;
+    QString _telemetryServerProgram;
+};
+
+} // namespace kv

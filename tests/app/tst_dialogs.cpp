@@ -1,0 +1,146 @@
+#include "ClusterSelectionDialog.h"
+#include "LoginDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kv;
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loginStartsUncheckedAndEmpty();
+    void loginReturnsFieldsAsTyped();
+    void loginButtonsAcceptAndReject();
+    void selectionJoinMode();
+    void selectionInviteMode();
+    void selectionEscapeKeepsCurrentRow();
+    void selectionUtf8Names();
+    void selectionEmptyList();
+};
+
+namespace {
+
+ClusterVector_t twoTeams()
+{
+    return {{7, "Red"}, {9, "Blue"}};
+}
+
+template <typename T> T *child(QObject *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QLatin1String(name));
+    Q_ASSERT(found);
+    return found;
+}
+
+} // namespace
+
+void TestDialogs::loginStartsUncheckedAndEmpty()
+{
+    LoginDialog dialog(nullptr);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Login"));
+    QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
+    QVERIFY(!dialog.shouldOpenServer());
+    QCOMPARE(dialog.interfaceIndex(), -1);
+    QCOMPARE(dialog._lePassword->echoMode(), QLineEdit::Password);
+    dialog.addInterface(QStringLiteral("eth0 [10.0.0.1]"));
+    dialog.addInterface(QStringLiteral("eth1 [10.0.0.2]"));
+    QCOMPARE(dialog.interfaceIndex(), 0);
+    QCOMPARE(dialog._cmbIfaces->itemText(1), QStringLiteral("eth1 [10.0.0.2]"));
+}
+
+void TestDialogs::loginReturnsFieldsAsTyped()
+{
+    LoginDialog dialog(nullptr);
+    dialog._leUsername->setText(QStringLiteral(" Ada@Example.org "));
+    dialog._lePassword->setText(QStringLiteral("p w"));
+    dialog._chkQ7->setChecked(true);
+    QCOMPARE(dialog.username(), QStringLiteral(" Ada@Example.org "));
+    QCOMPARE(dialog.password(), QStringLiteral("p w"));
+    QVERIFY(dialog.shouldOpenServer());
+}
+
+void TestDialogs::loginButtonsAcceptAndReject()
+{
+    LoginDialog dialog(nullptr);
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    QSignalSpy rejected(&dialog, &QDialog::rejected);
+    dialog.show();
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    QCOMPARE(accepted.size(), 1);
+    QVERIFY(!dialog.isVisible());
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QCOMPARE(rejected.size(), 1);
+}
+
+void TestDialogs::selectionJoinMode()
+{
+    ClusterSelectionDialog dialog(twoTeams(), nullptr, ClusterSelectionDialog::JoinMode);
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Team"));
+    QVERIFY(child<QPushButton>(&dialog, "pbAccept")->isVisible());
+    QVERIFY(child<QPushButton>(&dialog, "pbAccept")->isDefault());
+    QVERIFY(!child<QPushButton>(&dialog, "pbCancel")->isVisible());
+    QVERIFY(!child<QPushButton>(&dialog, "pbUnassign")->isVisible());
+    QVERIFY(!child<QLabel>(&dialog, "_lblInfo")->isVisible());
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
+    auto *list = child<QListWidget>(&dialog, "lstClusters");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Red"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("Blue"));
+    QCOMPARE(dialog.selectedId(), 7);
+    list->setCurrentRow(1);
+    QCOMPARE(dialog.selectedId(), 9);
+    QCOMPARE(dialog.selectedName(), QStringLiteral("Blue"));
+}
+
+void TestDialogs::selectionInviteMode()
+{
+    ClusterSelectionDialog dialog(twoTeams(), nullptr, ClusterSelectionDialog::InviteMode);
+    dialog.setInfo(QStringLiteral("info"));
+    dialog.show();
+    auto *cancel = child<QPushButton>(&dialog, "pbCancel");
+    QVERIFY(cancel->isVisible());
+    QCOMPARE(cancel->text(), QStringLiteral("Reject"));
+    QVERIFY(!child<QPushButton>(&dialog, "pbUnassign")->isVisible());
+    QVERIFY(child<QLabel>(&dialog, "_lblInfo")->isVisible());
+    QCOMPARE(child<QLabel>(&dialog, "_lblInfo")->text(), QStringLiteral("info"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void TestDialogs::selectionEscapeKeepsCurrentRow()
+{
+    ClusterSelectionDialog dialog(twoTeams(), nullptr, ClusterSelectionDialog::JoinMode);
+    dialog.show();
+    child<QListWidget>(&dialog, "lstClusters")->setCurrentRow(1);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(dialog.selectedId(), 9);
+}
+
+void TestDialogs::selectionUtf8Names()
+{
+    ClusterSelectionDialog dialog({{3, "Équipe Nord"}}, nullptr, ClusterSelectionDialog::JoinMode);
+    QCOMPARE(dialog.selectedName(), QStringLiteral("Équipe Nord"));
+}
+
+void TestDialogs::selectionEmptyList()
+{
+    ClusterSelectionDialog dialog({}, nullptr, ClusterSelectionDialog::JoinMode);
+    QVERIFY(!dialog.hasSelection());
+    QCOMPARE(dialog.selectedId(), -1);
+    QVERIFY(dialog.selectedName().isEmpty());
+}
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

@@ -1,0 +1,112 @@
+#include "Settings.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kv;
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void defaults();
+    void fromFile();
+    void environmentWins();
+    void badPortFallsBack_data();
+    void badPortFallsBack();
+
+private:
+    void unsetEnvironment();
+    QString writeFile(const QMap<QString, QString> &values);
+
+    QTemporaryDir _dir;
+};
+
+void TestSettings::unsetEnvironment()
+{
+    for (const char *name : {Settings::SERVICE_HOST_ENV, Settings::SERVICE_PORT_ENV,
+                             Settings::DOWNLOAD_ADDRESS_ENV, Settings::TELEMETRY_SERVER_ENV})
+        qunsetenv(name);
+}
+
+void TestSettings::init()
+{
+    unsetEnvironment();
+}
+
+void TestSettings::cleanup()
+{
+    unsetEnvironment();
+}
+
+QString TestSettings::writeFile(const QMap<QString, QString> &values)
+{
+    const QString path = _dir.filePath(QStringLiteral("settings.ini"));
+    QFile::remove(path);
+    QSettings file(path, QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        file.setValue(it.key(), it.value());
+    file.sync();
+    return path;
+}
+
+void TestSettings::defaults()
+{
+    const Settings settings(_dir.filePath(QStringLiteral("missing.ini")));
+    QCOMPARE(settings.serviceHost(), QStringLiteral(KV_DEFAULT_SERVICE_HOST));
+    QCOMPARE(settings.servicePort(), uint16_t(13000));
+    QCOMPARE(settings.downloadAddress(), QStringLiteral(KV_DEFAULT_DOWNLOAD_ADDRESS));
+    QVERIFY(settings.telemetryServerProgram().isEmpty());
+}
+
+void TestSettings::fromFile()
+{
+    const Settings settings(writeFile({{Settings::SERVICE_HOST_KEY, "relay.example.org"},
+                                       {Settings::SERVICE_PORT_KEY, "14000"},
+                                       {Settings::DOWNLOAD_ADDRESS_KEY, "https://dl.example.org"},
+                                       {Settings::TELEMETRY_SERVER_KEY, "/opt/q7/server"}}));
+    QCOMPARE(settings.serviceHost(), QStringLiteral("relay.example.org"));
+    QCOMPARE(settings.servicePort(), uint16_t(14000));
+    QCOMPARE(settings.downloadAddress(), QStringLiteral("https://dl.example.org"));
+    QCOMPARE(settings.telemetryServerProgram(), QStringLiteral("/opt/q7/server"));
+}
+
+void TestSettings::environmentWins()
+{
+    const QString path = writeFile({{Settings::SERVICE_HOST_KEY, "relay.example.org"},
+                                    {Settings::SERVICE_PORT_KEY, "14000"},
+                                    {Settings::TELEMETRY_SERVER_KEY, "/opt/q7/server"}});
+    qputenv(Settings::SERVICE_HOST_ENV, "127.0.0.1");
+    qputenv(Settings::SERVICE_PORT_ENV, "40123");
+    qputenv(Settings::DOWNLOAD_ADDRESS_ENV, "https://env.example.org");
+    qputenv(Settings::TELEMETRY_SERVER_ENV, "/tmp/stand-in");
+    const Settings settings(path);
+    QCOMPARE(settings.serviceHost(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(settings.servicePort(), uint16_t(40123));
+    QCOMPARE(settings.downloadAddress(), QStringLiteral("https://env.example.org"));
+    QCOMPARE(settings.telemetryServerProgram(), QStringLiteral("/tmp/stand-in"));
+}
+
+void TestSettings::badPortFallsBack_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::newRow("zero") << "0";
+    QTest::newRow("too large") << "65536";
+    QTest::newRow("negative") << "-5";
+    QTest::newRow("text") << "http";
+    QTest::newRow("empty") << "";
+}
+
+void TestSettings::badPortFallsBack()
+{
+    QFETCH(QString, port);
+    qputenv(Settings::SERVICE_PORT_ENV, port.toLatin1());
+    QCOMPARE(Settings(_dir.filePath(QStringLiteral("missing.ini"))).servicePort(), uint16_t(13000));
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"

@@ -1,0 +1,107 @@
+#include "ModalWatcher.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTest>
+
+#include <algorithm>
+
+namespace kv::test {
+
+namespace {
+
+QString boxKind(const QMessageBox *box)
+{
+    switch (box->icon()) {
+    case QMessageBox::Information:
+        return QStringLiteral("information");
+    case QMessageBox::Critical:
+        return QStringLiteral("critical");
+    case QMessageBox::Warning:
+        return QStringLiteral("warning");
+    case QMessageBox::Question:
+        return QStringLiteral("question");
+    case QMessageBox::NoIcon:
+        break;
+    }
+    return QStringLiteral("plain");
+}
+
+} // namespace
+
+ModalWatcher::ModalWatcher(QObject *parent) : QObject(parent)
+{
+    _timer.setInterval(5);
+    connect(&_timer, &QTimer::timeout, this, &ModalWatcher::poll);
+    _timer.start();
+}
+
+QList<SeenModal> ModalWatcher::boxes() const
+{
+    QList<SeenModal> result;
+    for (const SeenModal &modal : _seen) {
+        if (modal.kind == QLatin1String("information") || modal.kind == QLatin1String("critical") ||
+            modal.kind == QLatin1String("warning") || modal.kind == QLatin1String("question") ||
+            modal.kind == QLatin1String("plain"))
+            result.append(modal);
+    }
+    return result;
+}
+
+QStringList ModalWatcher::titles() const
+{
+    QStringList result;
+    for (const SeenModal &modal : _seen)
+        result.append(modal.title);
+    return result;
+}
+
+bool ModalWatcher::waitForCount(int count, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (_seen.size() < count && !deadline.hasExpired())
+        QTest::qWait(5);
+    return _seen.size() >= count;
+}
+
+void ModalWatcher::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    // A widget counts again once it was hidden in between (a dialog shown again).
+    _handled.erase(std::remove_if(_handled.begin(), _handled.end(),
+                                  [](const QPointer<QWidget> &w) { return !w || !w->isVisible(); }),
+                   _handled.end());
+    if (_handled.contains(modal))
+        return;
+    _handled.append(modal);
+    if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+        _seen.append({boxKind(box), box->windowTitle(), box->text()});
+        answer(box);
+        return;
+    }
+    _seen.append(
+        {QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), QString()});
+    if (_dialogHandler)
+        _dialogHandler(modal);
+}
+
+void ModalWatcher::answer(QMessageBox *box)
+{
+    QMessageBox::StandardButton wanted = _boxAnswer;
+    if (!_queuedAnswers.isEmpty())
+        wanted = _queuedAnswers.takeFirst();
+    QAbstractButton *button = wanted != QMessageBox::NoButton ? box->button(wanted) : nullptr;
+    if (!button)
+        button = box->escapeButton();
+    if (!button)
+        button = box->defaultButton();
+    if (button)
+        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+}
+
+} // namespace kv::test

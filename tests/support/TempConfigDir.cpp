@@ -1,0 +1,42 @@
+#include "TempConfigDir.h"
+
+#include <QStandardPaths>
+#include <QtGlobal>
+
+namespace kv::test {
+
+namespace {
+constexpr const char *CONFIG_HOME = "XDG_CONFIG_HOME";
+}
+
+TempConfigDir::TempConfigDir()
+    : _previous(qgetenv(CONFIG_HOME)), _hadPrevious(qEnvironmentVariableIsSet(CONFIG_HOME)),
+      _previousTestMode(QStandardPaths::isTestModeEnabled())
+{
+    // Test mode would redirect the location to ~/.qttest and ignore the variable.
+    QStandardPaths::setTestModeEnabled(false);
+    qputenv(CONFIG_HOME, _dir.path().toLocal8Bit());
+}
+
+TempConfigDir::~TempConfigDir()
+{
+    if (_hadPrevious)
+        qputenv(CONFIG_HOME, _previous);
+    else
+        qunsetenv(CONFIG_HOME);
+    QStandardPaths::setTestModeEnabled(_previousTestMode);
+}
+
+QString TempConfigDir::appConfigDir() const
+{
+    const QStringList locations =
+        QStandardPaths::standardLocations(QStandardPaths::AppConfigLocation);
+    return locations.isEmpty() ? QString() : locations.first();
+}
+
+QString TempConfigDir::filePath(const QString &name) const
+{
+    return appConfigDir() + QLatin1Char('/') + name;
+}
+
+} // namespace kv::test
