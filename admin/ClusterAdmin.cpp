@@ -1,0 +1,297 @@
+#include "ClusterAdmin.h"
+
+#include "AdminLog.h"
+#include "ClusterUserSecurity.h"
+#include "WorkerAdminRequests.h"
+#include "WorkerClient.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QStringList>
+
+namespace kv {
+
+namespace {
+
+enum Column
+{
+    NameColumn = 0,
+    EmailColumn = 1,
+    LevelColumn = 2,
+    ResetColumn = 3,
+    ColumnCount = 4,
+};
+
+QString fromUtf8(const std::string &bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace
+
+ClusterAdmin::ClusterAdmin(WorkerClient *client, QWidget *toolBar, QWidget *parent)
+    : ClusterAdmin(client, std::make_unique<WorkerAdminRequests>(client), toolBar, parent)
+{
+}
+
+ClusterAdmin::ClusterAdmin(WorkerClient *client, std::unique_ptr<AdminRequests> requests,
+                           QWidget *toolBar, QWidget *parent)
+    : QWidget(parent), _toolBar(toolBar), _requests(std::move(requests)),
+      usersModel(new QStandardItemModel(0, ColumnCount, this)),
+      usersProxy(new QSortFilterProxyModel(this))
+{
+    setupUi(this);
+    usersProxy->setSourceModel(usersModel);
+    usersModel->setHeaderData(NameColumn, Qt::Horizontal, tr("Name"));
+    usersModel->setHeaderData(EmailColumn, Qt::Horizontal, tr("Email"));
+    usersModel->setHeaderData(LevelColumn, Qt::Horizontal, tr("Security Level"));
+    usersModel->setHeaderData(ResetColumn, Qt::Horizontal, tr("Reset Password?"));
+
+    _tvUsers->setModel(usersProxy);
+    _tvUsers->setSortingEnabled(true);
+    _tvUsers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _tvUsers->setAlternatingRowColors(true);
+    _tvUsers->setSelectionBehavior(QAbstractItemView::SelectRows);
+    _tvUsers->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    connect(createAction("back_icon.png", tr("Back")), &QAction::triggered, this,
+            &ClusterAdmin::back);
+    connect(createAction("add_icon.png", tr("Invite")), &QAction::triggered, this,
+            &ClusterAdmin::inviteUser);
+    connect(createAction("remove_icon.png", tr("Remove")), &QAction::triggered, this,
+            &ClusterAdmin::removeUser);
+    connect(createAction("reset_icon.png", tr("Reset Password")), &QAction::triggered, this,
+            &ClusterAdmin::resetUserPassword);
+    connect(createAction("elevate_icon.png", tr("Team Security")), &QAction::triggered, this,
+            &ClusterAdmin::changeTeamSecurity);
+    connect(createAction("radio_icon.png", tr("Radios")), &QAction::triggered, this,
+            &ClusterAdmin::openUserRadios);
+
+    connect(client, &WorkerClient::clusterUsers, this, &ClusterAdmin::on_clusterUsers);
+    connect(client, &WorkerClient::clusterUserRemoved, this, &ClusterAdmin::on_clusterUserRemoved);
+    connect(client, &WorkerClient::clusterUserUpdated, this, &ClusterAdmin::on_clusterUserUpdated);
+    connect(client, &WorkerClient::passwordReset, this, &ClusterAdmin::on_passwordReset);
+
+    blockSignals(true);
+}
+
+ClusterAdmin::~ClusterAdmin() = default;
+
+void ClusterAdmin::refresh()
+{
+    qCDebug(lcAdmin) << "requesting the team's users";
+    _requests->requestClusterUsers();
+}
+
+void ClusterAdmin::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _toolBar->addActions(_actions);
+    blockSignals(false);
+}
+
+void ClusterAdmin::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    for (QAction *action : qAsConst(_actions))
+        _toolBar->removeAction(action);
+    blockSignals(true);
+}
+
+QAction *ClusterAdmin::createAction(const char *icon, const QString &text)
+{
+    auto *action =
+        new QAction(QIcon(QStringLiteral(":/morvik/resources/") + QLatin1String(icon)), text, this);
+    _actions.append(action);
+    return action;
+}
+
+QString ClusterAdmin::levelName(int32_t level)
+{
+    static const QStringList names{tr("Normal"), tr("Admin"), tr("Supervisor")};
+    if (level >= 0 && level < names.size())
+        return names.at(level);
+    return tr("Level %1").arg(level);
+}
+
+void ClusterAdmin::addRow(const cluster_user_t &userRecord, bool isInvite)
+{
+    auto *nameItem = new QStandardItem(fromUtf8(userRecord.name));
+    nameItem->setData(userRecord.userId, Qt::UserRole);
+    auto *emailItem = new QStandardItem(fromUtf8(userRecord.email));
+    auto *levelItem = new QStandardItem();
+    auto *resetItem = new QStandardItem();
+    resetItem->setData(userRecord.resetPending > 0, Qt::DisplayRole);
+    const QList<QStandardItem *> items{nameItem, emailItem, levelItem, resetItem};
+    if (isInvite) {
+        for (QStandardItem *item : items)
+            item->setBackground(QColor(Qt::cyan));
+    }
+
+    // A repeated id keeps only its latest row, so every row has its entry.
+    const auto previous = rowsById.find(userRecord.userId);
+    if (previous != rowsById.end())
+        usersModel->removeRow(previous->second.nameItem->row());
+
+    usersModel->insertRow(usersModel->rowCount(), items);
+    rowsById[userRecord.userId] =
+        UserRow{userRecord, isInvite, nameItem, emailItem, levelItem, resetItem};
+    levelItem->setText(levelName(userRecord.securityLevel));
+}
+
+void ClusterAdmin::on_clusterUsers(int32_t me, const ClusterUserVector_t &users,
+                                   const ClusterUserVector_t &invites)
+{
+    qCDebug(lcAdmin) << "team users:" << users.size() << "members," << invites.size()
+                     << "invitations";
+    if (usersModel->rowCount() > 0)
+        usersModel->removeRows(0, usersModel->rowCount());
+    rowsById.clear();
+    this->me = me;
+    for (const cluster_user_t &user : users)
+        addRow(user, false);
+    for (const cluster_user_t &invite : invites)
+        addRow(invite, true);
+}
+
+void ClusterAdmin::on_clusterUserRemoved(int32_t id)
+{
+    const auto entry = rowsById.find(id);
+    if (entry == rowsById.end())
+        return;
+    usersModel->removeRow(entry->second.nameItem->row());
+    rowsById.erase(entry);
+}
+
+void ClusterAdmin::on_clusterUserUpdated(int32_t id, cluster_security_level sec)
+{
+    const auto entry = rowsById.find(id);
+    if (entry == rowsById.end())
+        return;
+    entry->second.userRecord.securityLevel = sec;
+    entry->second.levelItem->setText(levelName(sec));
+}
+
+void ClusterAdmin::on_passwordReset(int32_t id, const QString &new_pw)
+{
+    const auto entry = rowsById.find(id);
+    if (entry == rowsById.end())
+        return;
+    UserRow &row = entry->second;
+    row.resetItem->setData(true, Qt::DisplayRole);
+    row.userRecord.resetPending = 1;
+    QGuiApplication::clipboard()->setText(new_pw);
+    QMessageBox::information(
+        this, tr("Password reset"),
+        tr("Password for %1 has been reset and will need to be changed at next login. It has "
+           "been set to \"%2\" and also copied to the Windows clipboard.")
+            .arg(fromUtf8(row.userRecord.email), new_pw),
+        QMessageBox::Ok);
+}
+
+std::optional<ClusterAdmin::UserRow> ClusterAdmin::currentRow() const
+{
+    const QModelIndex index = usersProxy->mapToSource(_tvUsers->selectionModel()->currentIndex());
+    if (!index.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const int32_t id = usersModel->index(index.row(), NameColumn).data(Qt::UserRole).toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    const auto entry = rowsById.find(id);
+    if (entry == rowsById.end())
+        return std::nullopt;
+    return entry->second;
+}
+
+bool ClusterAdmin::confirm(const QString &title, const QString &text)
+{
+    return QMessageBox::information(this, title, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void ClusterAdmin::removeUser()
+{
+    const std::optional<UserRow> row = currentRow();
+    if (!row)
+        return;
+    const int32_t id = row->userRecord.userId;
+    if (id == me) {
+        QMessageBox::information(this, tr("It's You"), tr("Cannot remove yourself from the team."),
+                                 QMessageBox::Ok);
+        return;
+    }
+    if (confirm(tr("Confirn"), tr("Are you sure you want to remove this user from the team?")))
+        _requests->removeClusterUser(id);
+}
+
+void ClusterAdmin::resetUserPassword()
+{
+    const std::optional<UserRow> row = currentRow();
+    if (!row || row->userRecord.userId == me)
+        return;
+    if (row->isInvite) {
+        QMessageBox::information(this, tr("Invalid"),
+                                 tr("This user has not requested the team invite and you cannot "
+                                    "manage the account until the invite is accepted."),
+                                 QMessageBox::Ok);
+        return;
+    }
+    if (confirm(tr("Reset Password"), tr("Reset password for %1? They will be required to change "
+                                         "it at next login attempt.")
+                                          .arg(fromUtf8(row->userRecord.email))))
+        _requests->resetPassword(row->userRecord.userId);
+}
+
+void ClusterAdmin::changeTeamSecurity()
+{
+    const std::optional<UserRow> row = currentRow();
+    if (!row)
+        return;
+    if (row->userRecord.userId == me) {
+        QMessageBox::critical(this, tr("It's You"),
+                              tr("Cannot remove team administrator rights for yourself."),
+                              QMessageBox::Ok);
+        return;
+    }
+    if (row->isInvite) {
+        QMessageBox::information(this, tr("Invite"),
+                                 tr("This is an invite that has not been accepted. Remove the "
+                                    "invite and issue a new invite to change the user's team "
+                                    "access."),
+                                 QMessageBox::Ok);
+        return;
+    }
+    ClusterUserSecurity dialog(this);
+    dialog.setLevel(row->userRecord.securityLevel);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // -1: a level outside the offered ones was preset and none was chosen.
+    const int level = dialog.selectedLevel();
+    if (level >= 0 && level != row->userRecord.securityLevel)
+        _requests->updateClusterUser(row->userRecord.userId,
+                                     static_cast<cluster_security_level>(level));
+}
+
+void ClusterAdmin::openUserRadios()
+{
+    const std::optional<UserRow> row = currentRow();
+    if (!row)
+        return;
+    if (row->userRecord.userId == me) {
+        QMessageBox::information(this, tr("Invalid"), tr("You have full access."), QMessageBox::Ok);
+        return;
+    }
+    if (row->userRecord.securityLevel <= SecurityNormal) {
+        emit radioSecurity(row->userRecord.userId);
+        return;
+    }
+    QMessageBox::information(this, tr("Invalid"), tr("User has full access."), QMessageBox::Ok);
+}
+
+} // namespace kv

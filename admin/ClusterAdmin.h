@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Records.h"
+#include "ui_ClusterAdmin.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QStandardItem;
+class QStandardItemModel;
+class QSortFilterProxyModel;
+
+namespace kv {
+
+class AdminRequests;
+class WorkerClient;
+
+// The members and pending invitations of the joined team, and the actions on
+// them. Rows change only when the service's notice arrives from WorkerClient.
+class ClusterAdmin : public QWidget, private Ui::ClusterAdmin
+{
+    Q_OBJECT
+
+public:
+    // Notices come from client; requests go to client. The six actions appear
+    // on toolBar (not owned) while the view is shown.
+    ClusterAdmin(WorkerClient *client, QWidget *toolBar, QWidget *parent = nullptr);
+    // As above, but requests go to requests instead of client.
+    ClusterAdmin(WorkerClient *client, std::unique_ptr<AdminRequests> requests, QWidget *toolBar,
+                 QWidget *parent = nullptr);
+    ~ClusterAdmin() override;
+
+    // Asks the service for the team's user list; the answer replaces the rows.
+    void refresh();
+
+signals:
+    void inviteUser();
+    void radioSecurity(int32_t user_id);
+    void back();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    struct UserRow
+    {
+        cluster_user_t userRecord;
+        bool isInvite = false;
+        QStandardItem *nameItem = nullptr;
+        QStandardItem *emailItem = nullptr;
+        QStandardItem *levelItem = nullptr;
+        QStandardItem *resetItem = nullptr;
+    };
+
+    QAction *createAction(const char *icon, const QString &text);
+    static QString levelName(int32_t level);
+    void addRow(const cluster_user_t &userRecord, bool isInvite);
+    std::optional<UserRow> currentRow() const;
+    bool confirm(const QString &title, const QString &text);
+
+    // Notices from WorkerClient.
+    void on_clusterUsers(int32_t me, const ClusterUserVector_t &users,
+                         const ClusterUserVector_t &invites);
+    void on_clusterUserRemoved(int32_t id);
+    void on_clusterUserUpdated(int32_t id, cluster_security_level sec);
+    void on_passwordReset(int32_t id, const QString &new_pw);
+
+    // The action flows on the current row.
+    void removeUser();
+    void resetUserPassword();
+    void changeTeamSecurity();
+    void openUserRadios();
+
+    QWidget *_toolBar;
+    std::unique_ptr<AdminRequests> _requests;
+    std::map<int32_t, UserRow> rowsById;
+    QStandardItemModel *usersModel;
+    QSortFilterProxyModel *usersProxy;
+    QList<QAction *> _actions;
+    int32_t me = 0;
+};
+
+} // namespace kv
