@@ -1,0 +1,144 @@
+#include "TelemetryServerConfig.h"
+
+#include "RelayLog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUuid>
+
+namespace kv {
+
+namespace {
+
+bool readResource(const QString &path, QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    text = QString::fromLatin1(file.readAll());
+    return true;
+}
+
+} // namespace
+
+QString xmlAttributeEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        switch (c) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&apos;");
+            break;
+        default:
+            if (c >= 0x20 && c < 0x7f)
+                out += QChar(char16_t(c));
+            else if (c == '\t' || c == '\n' || c == '\r' ||
+                     (c >= 0x7f && c != 0xfffe && c != 0xffff))
+                out += QStringLiteral("&#x%1;").arg(QString::number(uint(c), 16).toUpper());
+            else
+                out += QLatin1Char('?'); // not a character of XML 1.0
+        }
+    }
+    return out;
+}
+
+QString TelemetryServerConfig::defaultServerProgram()
+{
+    return QStringLiteral("C:\\Program Files\\Belrax\\Q7\\1.1\\Q7.exe");
+}
+
+QString TelemetryServerConfig::statusMessage(int status)
+{
+    switch (status) {
+    case ResourceUnavailable:
+        return tr("Resource unavailable.");
+    case ServerNotInstalled:
+        return tr("Q7 Server installation not found.");
+    case FileNotCreated:
+    case FileNotWritten:
+        return tr("File system access denied.");
+    case LaunchFailed:
+        return tr("Failed to launch Q7 Server.");
+    default:
+        return QString();
+    }
+}
+
+TelemetryServerConfig::TelemetryServerConfig(const QString &addressName, const QString &team,
+                                             const int32_t *serials, unsigned count,
+                                             uint16_t basePort)
+{
+    QString root;
+    QString item;
+    if (!readResource(QStringLiteral(":/morvik/resources/q7.root"), root) ||
+        !readResource(QStringLiteral(":/morvik/resources/q7.item"), item)) {
+        _status = ResourceUnavailable;
+        return;
+    }
+
+    const QString teamAttr = xmlAttributeEscaped(team);
+    const QString addressAttr = xmlAttributeEscaped(addressName);
+    QString items;
+    for (unsigned i = 0; i < count; ++i) {
+        const int32_t serial = serials[i];
+        const std::optional<uint16_t> port = relayPortFor(serial, basePort);
+        if (!port) {
+            reportNoRelayPort(serial, basePort);
+            continue;
+        }
+        // One pass over the template, so no value is searched for placeholders.
+        const QString number = QString::number(serial);
+        items +=
+            item.arg(QStringLiteral("Radio %1").arg(number), teamAttr,
+                     xmlAttributeEscaped(QStringLiteral("Radio %1 on team %2").arg(number, team)),
+                     QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), addressAttr,
+                     QString::number(*port));
+    }
+    _content = root.arg(items);
+}
+
+void TelemetryServerConfig::launch()
+{
+    if (_status != Success)
+        return;
+    if (!QFileInfo::exists(_serverProgram)) {
+        _status = ServerNotInstalled;
+        return;
+    }
+    _file.setFileTemplate(QStringLiteral("XXXXXXXXXX.q7cfg"));
+    if (!_file.open()) {
+        _status = FileNotCreated;
+        return;
+    }
+    const QByteArray bytes = _content.toLatin1();
+    // Buffered bytes that cannot reach the disk count as not written.
+    if (_file.write(bytes) != bytes.size() || !_file.flush()) {
+        _status = FileNotWritten;
+        return;
+    }
+    _file.close();
+    if (!QProcess::startDetached(_serverProgram, {QStringLiteral("-f"), filePath()}, QString()))
+        _status = LaunchFailed;
+}
+
+QString TelemetryServerConfig::filePath() const
+{
+    const QString name = _file.fileName();
+    return name.isEmpty() ? name : QFileInfo(name).absoluteFilePath();
+}
+
+} // namespace kv

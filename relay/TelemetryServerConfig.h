@@ -1,0 +1,66 @@
+#pragma once
+
+#include "RelayPort.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QTemporaryFile>
+
+#include <cstdint>
+
+namespace kv {
+
+// Text for an XML attribute value between double quotes: markup characters
+// and everything outside printable ASCII become character references, so the
+// value can neither end the attribute nor depend on the file's encoding.
+QString xmlAttributeEscaped(const QString &text);
+
+// The telemetry server's configuration for a team's radios: built from the
+// compiled-in templates, written to "XXXXXXXXXX.q7cfg" in the working
+// directory by launch(), which then starts the server with "-f" and the
+// file. The file is removed when the object is destroyed.
+class TelemetryServerConfig
+{
+    Q_DECLARE_TR_FUNCTIONS(TelemetryServerConfig)
+
+public:
+    enum Status
+    {
+        Success = 0,
+        ResourceUnavailable = 1,
+        ServerNotInstalled = 2,
+        FileNotCreated = 3,
+        FileNotWritten = 4,
+        LaunchFailed = 5,
+    };
+
+    // Where the product installs the server; the default program path.
+    static QString defaultServerProgram();
+    // The message shown for a status; empty for Success.
+    static QString statusMessage(int status);
+
+    // Builds the content; status() is then Success or ResourceUnavailable.
+    // Radios without a usable port (see relayPortFor) are left out.
+    TelemetryServerConfig(const QString &addressName, const QString &team, const int32_t *serials,
+                          unsigned count, uint16_t basePort = UDP_BASE_PORT);
+
+    void setServerProgram(const QString &path) { _serverProgram = path; }
+    QString serverProgram() const { return _serverProgram; }
+
+    // Writes the file and starts the server; does nothing unless status()
+    // is Success.
+    void launch();
+
+    int status() const { return _status; }
+    const QString &content() const { return _content; }
+    // The file's full path once it has been created, else empty.
+    QString filePath() const;
+
+private:
+    QString _content;
+    int _status = Success;
+    QTemporaryFile _file;
+    QString _serverProgram = defaultServerProgram();
+};
+
+} // namespace kv
