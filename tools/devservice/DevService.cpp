@@ -1,0 +1,169 @@
+#include "DevService.h"
+
+#include "DevServiceLog.h"
+#include "MessageType.h"
+#include "ServiceConnection.h"
+#include "TelemetryPayload.h"
+
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+// Output a client has not taken yet beyond which telemetry waits or is skipped.
+constexpr qint64 WRITE_LIMIT = 1 << 20;
+// Flood messages per timer tick at most, so that reading goes on meanwhile.
+constexpr qint64 FLOOD_BATCH = 2000;
+
+} // namespace
+
+DevService::DevService(const ServiceOptions &options, ServiceStore store, QObject *parent)
+    : QObject(parent), _options(options), _store(std::move(store)), _out(stdout)
+{
+    connect(&_server, &QTcpServer::newConnection, this, &DevService::onNewConnection);
+    if (_options.flood) {
+        _telemetryTimer.setTimerType(Qt::PreciseTimer);
+        _telemetryTimer.setInterval(_options.floodRate > 0 ? 1 : 0);
+        connect(&_telemetryTimer, &QTimer::timeout, this, &DevService::sendFlood);
+    } else {
+        _telemetryTimer.setInterval(_options.telemetryIntervalMs);
+        connect(&_telemetryTimer, &QTimer::timeout, this, &DevService::sendTelemetry);
+    }
+}
+
+DevService::~DevService()
+{
+    for (ServiceConnection *connection : _connections)
+        disconnect(connection, nullptr, this, nullptr);
+}
+
+bool DevService::start(QString &error)
+{
+    if (!_options.eventsPath.isEmpty() && !_events.open(_options.eventsPath)) {
+        error = QStringLiteral("cannot write %1").arg(_options.eventsPath);
+        return false;
+    }
+    if (!_server.listen(_options.address, _options.port)) {
+        error = _server.errorString();
+        return false;
+    }
+    _telemetryTimer.start();
+    print(QStringLiteral("listening on %1:%2").arg(_server.serverAddress().toString()).arg(port()));
+    return true;
+}
+
+int DevService::joinedCount(int32_t team) const
+{
+    return int(std::count_if(_connections.begin(), _connections.end(),
+                             [team](const ServiceConnection *c) { return c->team() == team; }));
+}
+
+void DevService::print(const QString &line)
+{
+    _out << line << Qt::endl;
+}
+
+void DevService::onNewConnection()
+{
+    while (QTcpSocket *socket = _server.nextPendingConnection()) {
+        const int id = _nextConnection++;
+        const QString peer =
+            QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+        print(QStringLiteral("connection %1 from %2").arg(id).arg(peer));
+        _events.connected(id, peer);
+        auto *connection = new ServiceConnection(id, socket, *this);
+        connection->setParent(this);
+        _connections.push_back(connection);
+        connect(connection, &ServiceConnection::closed, this, &DevService::onClosed);
+    }
+}
+
+void DevService::onClosed(ServiceConnection *connection)
+{
+    _connections.erase(std::remove(_connections.begin(), _connections.end(), connection),
+                       _connections.end());
+    connection->deleteLater();
+}
+
+DevService::Audience DevService::audience() const
+{
+    Audience result;
+    for (ServiceConnection *connection : _connections) {
+        if (connection->team() == 0)
+            continue;
+        Int32List_t radios = _store.visibleRadios(connection->user(), connection->team());
+        std::sort(radios.begin(), radios.end());
+        radios.erase(std::unique(radios.begin(), radios.end()), radios.end());
+        for (int32_t radio : radios)
+            result[radio].push_back(connection);
+    }
+    return result;
+}
+
+bool DevService::deliver(int32_t radio, const std::vector<ServiceConnection *> &to,
+                         bool waitForRoom)
+{
+    const auto full = [](const ServiceConnection *c) { return c->bytesToWrite() > WRITE_LIMIT; };
+    if (waitForRoom && std::any_of(to.begin(), to.end(), full))
+        return false;
+    Message message(code(MessageType::TELEMETRY));
+    message.setI32("radio", radio);
+    message.setString("data",
+                      telemetryPayload(_sequence[radio]++, nowNs(), _options.telemetrySize));
+    const PackedMessage packet = message.pack();
+    for (ServiceConnection *connection : to) {
+        if (full(connection))
+            qCDebug(lcDevService, "connection %d: telemetry of radio %d skipped, output backed up",
+                    connection->id(), radio);
+        else
+            connection->write(packet);
+    }
+    return true;
+}
+
+void DevService::sendTelemetry()
+{
+    const Audience radios = audience();
+    for (const auto &[radio, to] : radios)
+        deliver(radio, to, false);
+}
+
+void DevService::sendFlood()
+{
+    const Audience radios = audience();
+    if (radios.empty())
+        return;
+    if (!_floodClock.isValid()) {
+        print(QStringLiteral("flood: %1 messages over %2 radios")
+                  .arg(_options.floodCount)
+                  .arg(radios.size()));
+        _floodClock.start();
+    }
+    qint64 due = _options.floodCount;
+    if (_options.floodRate > 0)
+        due = std::min(
+            due, qint64(std::floor(_options.floodRate * double(_floodClock.nsecsElapsed()) / 1e9)));
+    due = std::min(due, _floodSent + FLOOD_BATCH);
+
+    std::vector<const Audience::value_type *> order;
+    for (const auto &entry : radios)
+        order.push_back(&entry);
+    while (_floodSent < due) {
+        const auto *entry = order[size_t(_floodSent % qint64(order.size()))];
+        if (!deliver(entry->first, entry->second, true))
+            break;
+        ++_floodSent;
+    }
+    if (_floodSent >= _options.floodCount) {
+        _telemetryTimer.stop();
+        print(QStringLiteral("flood: %1 messages sent in %2 ms")
+                  .arg(_floodSent)
+                  .arg(_floodClock.elapsed()));
+    }
+}
+
+} // namespace kv

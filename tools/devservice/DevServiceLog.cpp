@@ -1,0 +1,3 @@
+#include "DevServiceLog.h"
+
+Q_LOGGING_CATEGORY(lcDevService, "kv.devservice")
