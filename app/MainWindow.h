@@ -1,0 +1,171 @@
+#pragma once
+
+#include "InterfaceEntry.h"
+#include "ReconnectBackoff.h"
+#include "Records.h"
+#include "RelayPort.h"
+#include "Settings.h"
+#include "WorkerClient.h"
+
+#include <QBasicTimer>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <QSystemTrayIcon>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QHBoxLayout;
+class QLabel;
+
+namespace Ui {
+class morvik_clientClass;
+}
+
+namespace kv {
+
+class ChangePassword;
+class ClusterAdmin;
+class LoginDialog;
+class RadioSecurity;
+class RadioTraffic;
+class TelemetryServerConfig;
+class UDPBroadcast;
+
+// The program's window: owns the service connection, the telemetry sender and
+// the login dialog for the whole run, and follows the session from login to
+// quit.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int KEEPALIVE_INTERVAL = 2000;
+    static constexpr int KEEPALIVE_LIMIT = 5;
+    // The display of a client whose protocol version the service refused.
+    static constexpr int32_t OUT_OF_DATE_STATUS = 4;
+
+    // What tests replace: the keepalive period, the host's interfaces, the
+    // UDP base port and whether a system tray is assumed.
+    struct Options
+    {
+        int keepaliveInterval = KEEPALIVE_INTERVAL;
+        std::optional<QList<HostInterface>> hostInterfaces;
+        uint16_t udpBasePort = UDP_BASE_PORT;
+        std::optional<bool> systemTray;
+    };
+
+    explicit MainWindow(QWidget *parent = nullptr);
+    explicit MainWindow(const Options &options, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The tray icon while the window is hidden to the tray, else null.
+    QSystemTrayIcon *systemTrayIcon() const { return trayIcon; }
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void on_systrayActivated(QSystemTrayIcon::ActivationReason reason);
+    void on_clientStatus(kv::WorkerClient::Status status);
+    void on_clientError(QString error);
+    void on_clientMessage(QString msg);
+    void on_clientTelemetry(int32_t serial, std::string packet);
+    void on_clientAck(uint32_t what);
+    void on_clientFailed(uint32_t what, QString msg);
+    void on_clientNotAllowed(uint32_t what);
+    void on_keepaliveReceived();
+    void on_clientAuthenticationFailed();
+    void on_clientAuthenticationNoCluster();
+    void on_clientAuthenticationClusters();
+    void on_clientClusterJoined(kv::Int32List_t serials, kv::cluster_security_level sec);
+    void on_clientClusterNotFound();
+    void on_clientClusterNotYours();
+    void on_clientClusterFull();
+    void on_clusterUserBack();
+    void on_clusterUserExists(QString name, int32_t id);
+    void on_clusterUserAdd(kv::user_t user, QString pw);
+    void on_clusterInvites(kv::ClusterVector_t clusters);
+    void on_clusterUserRadioSecurity(int32_t user_id);
+    void on_clusterUserRadios(int32_t user_id, QString name, kv::Int32List_t all,
+                              kv::Int32List_t assigned);
+    void on_userRadioSecurityBack();
+    void on_userRadioSecurityAssign(int32_t user_id, int32_t serial_number);
+    void on_userRadioSecurityUnassign(int32_t user_id, int32_t serial_number);
+    void on_changePassword(QString old);
+    void on_changedPassword();
+    void on_loginAccept();
+    void on_loginReject();
+    void on_requestFailed(uint32_t what, QString msg);
+    void on_clientAdmin();
+    void on_actFileQuit_triggered();
+    void on_actClusterInviteUser_triggered();
+    void on_actClusterUsers_triggered();
+
+private:
+    void setUdpStatus(const QString &text);
+    void showConnectionState(WorkerClient::Status status);
+    void hideViews();
+    void enableTeamAdministration();
+    void openTelemetryServer();
+
+    // The interface chosen in the login dialog, if the list has one.
+    const InterfaceEntry *chosenInterface() const;
+    void joinTeam(int32_t id, const QString &name);
+    void scheduleReconnect();
+    void reconnectNow();
+    // A refused join: the box, then the worker is stopped.
+    void refuseJoin(const QString &text);
+    // The radio assignment's requests and the service's confirmations share
+    // one slot each; this tells them apart.
+    bool fromRadioView() const;
+
+    std::unique_ptr<Ui::morvik_clientClass> ui;
+    LoginDialog *loginDialog = nullptr;
+    WorkerClient *worker = nullptr;
+    UDPBroadcast *udp = nullptr;
+    QList<InterfaceEntry> interfaces;
+    QLabel *statusLabel = nullptr;
+    QLabel *udpLabel = nullptr;
+    TelemetryServerConfig *serverConfig = nullptr;
+    QString teamName;
+    Int32List_t serials;
+    QSystemTrayIcon *trayIcon = nullptr;
+    QHBoxLayout *centralLayout = nullptr;
+    bool sessionStarted = false;
+    int32_t pendingUserLevel = 0;
+    bool joined = false;
+    int32_t rememberedTeam = -1;
+    QLabel *teamLabel = nullptr;
+    QLabel *interfaceLabel = nullptr;
+    ClusterAdmin *adminView = nullptr;
+    RadioSecurity *radioView = nullptr;
+    RadioTraffic *trafficView = nullptr;
+    bool passwordChangePending = false;
+    ChangePassword *passwordDialog = nullptr;
+    QString oldPassword;
+    QBasicTimer *keepaliveTimer = nullptr;
+    int32_t missedKeepalives = 0;
+
+    Options options;
+    Settings settings;
+    bool teamAdministrationConnected = false;
+    // Runs started and not yet ended by their Disconnected: a Disconnected
+    // that leaves others in flight belongs to an earlier run.
+    int runsInFlight = 0;
+    // The service refused the login: no reconnection until a fresh login.
+    bool loginRefused = false;
+    // The service refused the protocol version: nothing can succeed this run.
+    bool outOfDate = false;
+    ReconnectBackoff backoff;
+    QBasicTimer reconnectTimer;
+    // The answer last sent for the pending invitations.
+    std::optional<bool> invitesAccepted;
+};
+
+} // namespace kv

@@ -1,0 +1,31 @@
+#include "MainWindow.h"
+#include "Records.h"
+#include "Socket.h"
+#include "WorkerClient.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+
+    kv::registerProtocolMetaTypes();
+    qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
+
+    if (!kv::platform::startup()) {
+        QMessageBox::critical(nullptr, QObject::tr("Network error"),
+                              QObject::tr("Unable to initialize network sockets!"),
+                              QMessageBox::Ok);
+        return -1;
+    }
+
+    auto *window = new kv::MainWindow;
+    window->show();
+    const int result = app.exec();
+    // The window's destructor stops the threads that use sockets, so the
+    // socket library is cleaned up after it.
+    delete window;
+    kv::platform::cleanup();
+    return result;
+}
