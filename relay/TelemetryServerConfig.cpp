@@ -25,33 +25,14 @@ bool readResource(const QString &path, QString &text)
 QString xmlAttributeEscaped(const QString &text)
 {
     QString out;
-    out.reserve(text.size());
-    for (const char32_t c : text.toUcs4()) {
-        switch (c) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&apos;");
-            break;
-        default:
-            if (c >= 0x20 && c < 0x7f)
-                out += QChar(char16_t(c));
-            else if (c == '\t' || c == '\n' || c == '\r' ||
-                     (c >= 0x7f && c != 0xfffe && c != 0xffff))
-                out += QStringLiteral("&#x%1;").arg(QString::number(uint(c), 16).toUpper());
-            else
-                out += QLatin1Char('?'); // not a character of XML 1.0
-        }
+    // &, <, > and " as entities first; their text is printable ASCII.
+    for (const char32_t c : text.toHtmlEscaped().toUcs4()) {
+        if (c >= 0x20 && c < 0x7f)
+            out += QChar(char16_t(c));
+        else if (c == '\t' || c == '\n' || c == '\r' || (c >= 0x7f && c != 0xfffe && c != 0xffff))
+            out += QStringLiteral("&#x%1;").arg(QString::number(uint(c), 16).toUpper());
+        else
+            out += QLatin1Char('?'); // not a character of XML 1.0
     }
     return out;
 }
