@@ -46,6 +46,18 @@ const char SEED[] = R"({
   ]
 })";
 
+const MessageType ADMIN_REQUESTS[] = {
+    MessageType::RESET_PW,
+    MessageType::CLUSTER_USERS,
+    MessageType::CLUSTER_USER_REMOVE,
+    MessageType::CLUSTER_USER_UPDATE,
+    MessageType::CLUSTER_USER_RADIOS,
+    MessageType::CLUSTER_USER_RADIO_SEC,
+    MessageType::USER_EXISTS,
+    MessageType::USER_JOIN_CLUSTER,
+    MessageType::USER_ADD,
+};
+
 Message request(MessageType type)
 {
     return Message(code(type));
@@ -128,16 +140,7 @@ void TestTeamAdmin::refusedBelowLevelOne_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("actor");
     QTest::addColumn<int>("team");
-    const MessageType types[] = {MessageType::RESET_PW,
-                                 MessageType::CLUSTER_USERS,
-                                 MessageType::CLUSTER_USER_REMOVE,
-                                 MessageType::CLUSTER_USER_UPDATE,
-                                 MessageType::CLUSTER_USER_RADIOS,
-                                 MessageType::CLUSTER_USER_RADIO_SEC,
-                                 MessageType::USER_EXISTS,
-                                 MessageType::USER_JOIN_CLUSTER,
-                                 MessageType::USER_ADD};
-    for (MessageType type : types)
+    for (MessageType type : ADMIN_REQUESTS)
         QTest::addRow("%s from normal", messageTypeName(code(type)))
             << int(code(type)) << NORMAL << TEAM;
     QTest::newRow("not joined") << int(code(MessageType::CLUSTER_USERS)) << ADMIN << 0;
@@ -165,16 +168,10 @@ void TestTeamAdmin::supervisorMayAdminister()
 void TestTeamAdmin::malformedRequestsFail_data()
 {
     QTest::addColumn<int>("type");
-    const MessageType types[] = {MessageType::RESET_PW,
-                                 MessageType::CLUSTER_USER_REMOVE,
-                                 MessageType::CLUSTER_USER_UPDATE,
-                                 MessageType::CLUSTER_USER_RADIOS,
-                                 MessageType::CLUSTER_USER_RADIO_SEC,
-                                 MessageType::USER_EXISTS,
-                                 MessageType::USER_JOIN_CLUSTER,
-                                 MessageType::USER_ADD};
-    for (MessageType type : types)
-        QTest::addRow("%s", messageTypeName(code(type))) << int(code(type));
+    // CLUSTER_USERS has no fields to leave out.
+    for (MessageType type : ADMIN_REQUESTS)
+        if (type != MessageType::CLUSTER_USERS)
+            QTest::addRow("%s", messageTypeName(code(type))) << int(code(type));
 }
 
 void TestTeamAdmin::malformedRequestsFail()

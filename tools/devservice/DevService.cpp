@@ -18,6 +18,8 @@ namespace {
 constexpr qint64 WRITE_LIMIT = 1 << 20;
 // Flood messages per timer tick at most, so that reading goes on meanwhile.
 constexpr qint64 FLOOD_BATCH = 2000;
+// How often the flood looks for a joined connection before it starts.
+constexpr int FLOOD_WAIT_MS = 10;
 
 } // namespace
 
@@ -27,7 +29,7 @@ DevService::DevService(const ServiceOptions &options, ServiceStore store, QObjec
     connect(&_server, &QTcpServer::newConnection, this, &DevService::onNewConnection);
     if (_options.flood) {
         _telemetryTimer.setTimerType(Qt::PreciseTimer);
-        _telemetryTimer.setInterval(_options.floodRate > 0 ? 1 : 0);
+        _telemetryTimer.setInterval(FLOOD_WAIT_MS);
         connect(&_telemetryTimer, &QTimer::timeout, this, &DevService::sendFlood);
     } else {
         _telemetryTimer.setInterval(_options.telemetryIntervalMs);
@@ -142,6 +144,7 @@ void DevService::sendFlood()
                   .arg(_options.floodCount)
                   .arg(radios.size()));
         _floodClock.start();
+        _telemetryTimer.setInterval(_options.floodRate > 0 ? 1 : 0);
     }
     qint64 due = _options.floodCount;
     if (_options.floodRate > 0)
