@@ -9,6 +9,7 @@
 #include "EmailCheck.h"
 #include "IconPaths.h"
 #include "LoginDialog.h"
+#include "MessageType.h"
 #include "RadioSecurity.h"
 #include "RadioTraffic.h"
 #include "TelemetryServerConfig.h"
@@ -29,16 +30,6 @@
 namespace kv {
 
 namespace {
-
-// Request type codes named by the answers the window shows.
-constexpr uint32_t CHANGE_PW_CODE = 6;
-constexpr uint32_t CLUSTER_INVITES_CODE = 11;
-constexpr uint32_t CLUSTER_INVITES_ACT_CODE = 12;
-constexpr uint32_t CLUSTER_USERS_CODE = 18;
-constexpr uint32_t CLUSTER_USER_REMOVE_CODE = 19;
-constexpr uint32_t CLUSTER_USER_UPDATE_CODE = 20;
-constexpr uint32_t CLUSTER_USER_RADIOS_CODE = 21;
-constexpr uint32_t USER_ADD_CODE = 27;
 
 // Commands of the radio assignment request.
 constexpr int32_t ASSIGN_RADIO = 30;
@@ -473,11 +464,11 @@ void MainWindow::on_clientNotAllowed(uint32_t)
 
 void MainWindow::on_clientAck(uint32_t what)
 {
-    if (what == CLUSTER_INVITES_ACT_CODE) {
+    if (what == code(MessageType::CLUSTER_INVITES_ACT)) {
         const bool accepted = invitesAccepted.value_or(false);
         QMessageBox::information(this, tr("Success"),
                                  accepted ? tr("Invites accepted.") : tr("Invites rejected."));
-    } else if (what == USER_ADD_CODE) {
+    } else if (what == code(MessageType::USER_ADD)) {
         if (adminView && adminView->isVisible())
             adminView->refresh();
         QMessageBox::information(this, tr("Success"), tr("User has been invited to the team."));
@@ -486,23 +477,24 @@ void MainWindow::on_clientAck(uint32_t what)
 
 void MainWindow::on_clientFailed(uint32_t what, QString msg)
 {
-    if (what == CLUSTER_INVITES_ACT_CODE || what == CLUSTER_USERS_CODE || what == USER_ADD_CODE)
+    if (what == code(MessageType::CLUSTER_INVITES_ACT) ||
+        what == code(MessageType::CLUSTER_USERS) || what == code(MessageType::USER_ADD))
         QMessageBox::critical(this, tr("Failed"), msg);
 }
 
 void MainWindow::on_requestFailed(uint32_t what, QString msg)
 {
     switch (what) {
-    case CHANGE_PW_CODE:
+    case code(MessageType::CHANGE_PW):
         QMessageBox::information(this, tr("Failed"), tr("Password change failed: %1").arg(msg));
         if (passwordChangePending)
             on_changePassword(oldPassword);
         break;
-    case CLUSTER_INVITES_CODE:
-    case CLUSTER_USERS_CODE:
-    case CLUSTER_USER_REMOVE_CODE:
-    case CLUSTER_USER_UPDATE_CODE:
-    case CLUSTER_USER_RADIOS_CODE:
+    case code(MessageType::CLUSTER_INVITES):
+    case code(MessageType::CLUSTER_USERS):
+    case code(MessageType::CLUSTER_USER_REMOVE):
+    case code(MessageType::CLUSTER_USER_UPDATE):
+    case code(MessageType::CLUSTER_USER_RADIOS):
         QMessageBox::critical(this, tr("Request Failed"), msg);
         break;
     default:

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -82,10 +83,11 @@ void ModalWatcher::poll()
         answer(box);
         return;
     }
-    _seen.append(
-        {QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), QString()});
-    if (_dialogHandler)
-        _dialogHandler(modal);
+    // Recorded before the handler runs: a handler may close and delete it.
+    const SeenModal seen{QString::fromLatin1(modal->metaObject()->className()),
+                         modal->windowTitle(), QString()};
+    if (_dialogHandler && _dialogHandler(modal))
+        _seen.append(seen);
 }
 
 void ModalWatcher::answer(QMessageBox *box)

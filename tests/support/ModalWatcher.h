@@ -21,7 +21,8 @@ struct SeenModal
 
 // Watches for the application's active modal widget while nested event loops
 // run. Message boxes are recorded and answered at once; other dialogs are
-// recorded and passed to the dialog handler, if any, and left open otherwise.
+// passed to the dialog handler and recorded when it dealt with them; the rest
+// are left alone.
 class ModalWatcher : public QObject
 {
     Q_OBJECT

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Message.h"
+#include "MessageType.h"
+#include "Records.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+
+#include <cstdint>
+
+class QTcpSocket;
+
+namespace kv::test {
+
+// A service on 127.0.0.1 that answers the client by a script the test sets:
+// the verdict on a login, the answer to a join, keepalives, invitations and
+// password changes. It checks no proof; it records every message it receives.
+class ScriptedService : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Login
+    {
+        Goodbye,
+        NoCluster,
+        Clusters,
+        ChangePassword,
+    };
+    enum class Join
+    {
+        Radios,
+        NotFound,
+        NotYours,
+        Full,
+    };
+
+    struct Script
+    {
+        Login login = Login::Clusters;
+        ClusterVector_t teams{{7, "Red"}};
+        Join join = Join::Radios;
+        Int32List_t radios{101, 102};
+        int32_t level = 0;
+        bool answerKeepalive = true;
+        ClusterVector_t invites;
+        int failedPasswordChanges = 0; // FAILED 6 answers before the success
+    };
+
+    struct Received
+    {
+        uint32_t type;
+        Message message;
+    };
+
+    explicit ScriptedService(QObject *parent = nullptr);
+    ~ScriptedService() override;
+
+    Script script;
+
+    // Listens on a free port, or again on the port used before.
+    bool listen();
+    void stopListening();
+    uint16_t port() const { return _port; }
+
+    void send(const Message &message);
+    void dropConnections();
+
+    int connectionsAccepted() const { return _accepted; }
+    int openConnections() const { return int(_buffers.size()); }
+    const QList<Received> &received() const { return _received; }
+    QList<Message> receivedOf(MessageType type) const;
+
+    // Spins the event loop until count messages of the type have arrived.
+    bool waitFor(MessageType type, int count = 1, int timeoutMs = 10000);
+    bool waitForConnections(int count, int timeoutMs = 10000);
+    bool waitForNoConnection(int timeoutMs = 10000);
+
+    static SharedBytes_t encodeClusters(const ClusterVector_t &clusters);
+
+signals:
+    void messageReceived(uint32_t type);
+
+private:
+    void accept();
+    void read(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Message &message);
+    void answerLogin(QTcpSocket *socket);
+    void answerJoin(QTcpSocket *socket);
+    void answerPasswordChange(QTcpSocket *socket);
+    static void write(QTcpSocket *socket, const Message &message);
+
+    QTcpServer _server;
+    uint16_t _port = 0;
+    int _accepted = 0;
+    QHash<QTcpSocket *, QByteArray> _buffers;
+    QList<Received> _received;
+};
+
+} // namespace kv::test

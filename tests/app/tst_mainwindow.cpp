@@ -1,0 +1,643 @@
+#include "ClusterSelectionDialog.h"
+#include "LoginDialog.h"
+#include "MainWindow.h"
+#include "ModalWatcher.h"
+#include "RadioTraffic.h"
+#include "ScriptedService.h"
+#include "Settings.h"
+#include "TempConfigDir.h"
+#include "WorkerClient.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpontaneKeyEvent>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <memory>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+constexpr int SHORT_KEEPALIVE_MS = 40;
+const QString VALID_NEW_PASSWORD = QStringLiteral("New-pass9");
+
+// The close a title bar's button makes, as opposed to the window's own close().
+void closeLikeTheUser(QWidget *window)
+{
+    QCloseEvent event;
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    // sendEvent() would clear the flag; the handler gets the event directly.
+    static_cast<QObject *>(window)->event(&event);
+}
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QTest::qWait(5);
+    return done();
+}
+
+// A UDP base port whose radio ports 101 and 102 lie within range and are free.
+uint16_t freeUdpBase()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress::LocalHost, 0))
+            continue;
+        const uint16_t base = probe.localPort();
+        if (base > 60000)
+            continue;
+        QUdpSocket radio;
+        if (radio.bind(QHostAddress::LocalHost, base + 101))
+            return base;
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsWithLoginDialogAndHiddenMenus();
+    void refusedLoginShowsDialogAgain();
+    void refusedReconnectionWaitsForFreshLogin();
+    void noTeamAsksForInvitations();
+    void oneTeamJoinedWithoutDialog();
+    void twoTeamsChoiceSurvivesReconnect();
+    void emptyTeamListJoinsNothing();
+    void joinRefused_data();
+    void joinRefused();
+    void keepaliveSilenceReconnectsToSameTeam();
+    void dropReconnectsWithBackoff();
+    void forcedPasswordChangeRetriesAfterFailure();
+    void answerBoxes_data();
+    void answerBoxes();
+    void invitationsAcceptedAndRejected_data();
+    void invitationsAcceptedAndRejected();
+    void telemetryWithSenderDown();
+    void telemetryRelayedAfterJoin();
+    void adminReconnectDoesNotDuplicateConnections();
+    void outOfDateServiceVersion();
+    void noUsableInterface();
+    void closeHidesToTrayAndRestores();
+    void closeWithoutTrayMinimises();
+    void quitStopsThreadsAndRemovesServerFile();
+
+private:
+    void createWindow(MainWindow::Options options = {});
+    MainWindow::Options loopbackOptions() const;
+    LoginDialog *loginDialog() const { return window->findChild<LoginDialog *>(); }
+    WorkerClient *worker() const { return window->findChild<WorkerClient *>(); }
+    QLabel *statusLabel(int index) const;
+    void logIn(bool openServer = false);
+    // Logs in and waits until the window has joined the team of the script.
+    void logInAndJoin(bool openServer = false);
+    bool waitForLabel(int index, const QString &text);
+    bool waitForWorkerStopped();
+    int count(const QString &title) const;
+
+    std::unique_ptr<TempConfigDir> config;
+    std::unique_ptr<ScriptedService> service;
+    std::unique_ptr<ModalWatcher> modals;
+    std::unique_ptr<MainWindow> window;
+    uint16_t udpBase = 0;
+};
+
+void TestMainWindow::init()
+{
+    config = std::make_unique<TempConfigDir>();
+    QVERIFY(config->isValid());
+    service = std::make_unique<ScriptedService>();
+    QVERIFY(service->listen());
+    qputenv(Settings::SERVICE_HOST_ENV, "127.0.0.1");
+    qputenv(Settings::SERVICE_PORT_ENV, QByteArray::number(service->port()));
+    modals = std::make_unique<ModalWatcher>();
+    udpBase = freeUdpBase();
+    QVERIFY(udpBase != 0);
+}
+
+void TestMainWindow::cleanup()
+{
+    window.reset();
+    modals.reset();
+    service.reset();
+    qunsetenv(Settings::SERVICE_HOST_ENV);
+    qunsetenv(Settings::SERVICE_PORT_ENV);
+    qunsetenv(Settings::TELEMETRY_SERVER_ENV);
+    config.reset();
+}
+
+MainWindow::Options TestMainWindow::loopbackOptions() const
+{
+    MainWindow::Options options;
+    options.keepaliveInterval = SHORT_KEEPALIVE_MS;
+    options.hostInterfaces = QList<HostInterface>{{"test-lo", false, {QHostAddress("127.0.0.1")}}};
+    options.udpBasePort = udpBase;
+    return options;
+}
+
+void TestMainWindow::createWindow(MainWindow::Options options)
+{
+    window = std::make_unique<MainWindow>(options);
+    window->show();
+}
+
+QLabel *TestMainWindow::statusLabel(int index) const
+{
+    const QList<QLabel *> labels =
+        window->statusBar()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    return index < labels.size() ? labels[index] : nullptr;
+}
+
+bool TestMainWindow::waitForLabel(int index, const QString &text)
+{
+    return spinUntil([&] { return statusLabel(index) && statusLabel(index)->text() == text; });
+}
+
+bool TestMainWindow::waitForWorkerStopped()
+{
+    return spinUntil([&] { return !worker()->isRunning(); });
+}
+
+int TestMainWindow::count(const QString &title) const
+{
+    return int(modals->titles().count(title));
+}
+
+void TestMainWindow::logIn(bool openServer)
+{
+    LoginDialog *dialog = loginDialog();
+    dialog->_leUsername->setText(QStringLiteral("Ada@Example.org"));
+    dialog->_lePassword->setText(QStringLiteral("Demo-pass1"));
+    dialog->_chkQ7->setChecked(openServer);
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
+}
+
+void TestMainWindow::logInAndJoin(bool openServer)
+{
+    logIn(openServer);
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
+    QVERIFY(spinUntil([&] { return window->findChild<RadioTraffic *>() != nullptr; }));
+}
+
+void TestMainWindow::startsWithLoginDialogAndHiddenMenus()
+{
+    createWindow(loopbackOptions());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Korvane Vantix"));
+    QCOMPARE(window->objectName(), QStringLiteral("morvik_clientClass"));
+    QVERIFY(loginDialog()->isVisible());
+    QCOMPARE(loginDialog()->_cmbIfaces->itemText(0), QStringLiteral("test-lo [127.0.0.1]"));
+    QVERIFY(QDir(config->appConfigDir()).exists());
+
+    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected"));
+    QCOMPARE(statusLabel(0)->styleSheet(),
+             QStringLiteral("QLabel { background-color: red; color: white; }"));
+    QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Offline"));
+    QVERIFY(statusLabel(2)->text().isEmpty());
+    QVERIFY(statusLabel(3)->text().isEmpty());
+
+    auto *team = window->findChild<QMenu *>(QStringLiteral("menuCluster"));
+    auto *admin = window->findChild<QMenu *>(QStringLiteral("menuAdmin"));
+    QVERIFY(!team->menuAction()->isVisible());
+    QVERIFY(!admin->menuAction()->isVisible());
+    auto *quit = window->findChild<QAction *>(QStringLiteral("actFileQuit"));
+    QCOMPARE(quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+}
+
+void TestMainWindow::refusedLoginShowsDialogAgain()
+{
+    service->script.login = ScriptedService::Login::Goodbye;
+    createWindow(loopbackOptions());
+    logIn(true);
+    QVERIFY(modals->waitForCount(1));
+    QCOMPARE(modals->seen().first().kind, QStringLiteral("information"));
+    QCOMPARE(modals->seen().first().title, QStringLiteral("Login"));
+    QCOMPARE(modals->seen().first().text, QStringLiteral("Authentication failed."));
+    QVERIFY(spinUntil([&] { return loginDialog()->isVisible(); }));
+    QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
+    QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
+    QVERIFY(loginDialog()->shouldOpenServer());
+    QCOMPARE(loginDialog()->interfaceIndex(), 0);
+    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
+    QCOMPARE(service->connectionsAccepted(), 1);
+}
+
+void TestMainWindow::refusedReconnectionWaitsForFreshLogin()
+{
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    service->script.login = ScriptedService::Login::Goodbye;
+    service->dropConnections();
+    QVERIFY(modals->waitForCount(1));
+    QCOMPARE(modals->seen().first().text, QStringLiteral("Authentication failed."));
+    QVERIFY(spinUntil([&] { return loginDialog()->isVisible(); }));
+    QVERIFY(waitForWorkerStopped());
+    // No further attempt with the refused credentials.
+    QTest::qWait(1500);
+    QCOMPARE(service->connectionsAccepted(), 2);
+    QCOMPARE(modals->seen().size(), 1);
+
+    service->script.login = ScriptedService::Login::Clusters;
+    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QCOMPARE(service->connectionsAccepted(), 3);
+}
+
+void TestMainWindow::noTeamAsksForInvitations()
+{
+    service->script.login = ScriptedService::Login::NoCluster;
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(modals->waitForCount(1));
+    QCOMPARE(modals->seen().first().title, QStringLiteral("Login"));
+    QCOMPARE(modals->seen().first().text,
+             QStringLiteral("Login successful, however you do are not assigned as a user in a "
+                            "team. Please contact your team administrator."));
+    QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
+    QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
+    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Connected"));
+}
+
+void TestMainWindow::oneTeamJoinedWithoutDialog()
+{
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).first().getU32("cluster"), 7u);
+    QVERIFY(modals->seen().isEmpty());
+    QVERIFY(waitForLabel(2, QStringLiteral("Red")));
+    QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Started"));
+    QCOMPARE(statusLabel(3)->text(), QStringLiteral("test-lo"));
+    QCOMPARE(statusLabel(0)->styleSheet(),
+             QStringLiteral("QLabel { background-color: green; color: black; }"));
+    QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
+    auto *traffic = window->findChild<RadioTraffic *>();
+    QVERIFY(traffic->isVisible());
+}
+
+void TestMainWindow::twoTeamsChoiceSurvivesReconnect()
+{
+    service->script.teams = {{7, "Red"}, {9, "Blue"}};
+    modals->setDialogHandler([](QWidget *dialog) {
+        if (!qobject_cast<ClusterSelectionDialog *>(dialog))
+            return false;
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("lstClusters"));
+        if (list->count() != 2 || list->item(0)->text() != QStringLiteral("Red"))
+            return false;
+        list->setCurrentRow(1);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return true;
+    });
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    QCOMPARE(modals->seen().size(), 1);
+    QCOMPARE(modals->seen().first().title, QStringLiteral("Select Team"));
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).first().getU32("cluster"), 9u);
+    QVERIFY(waitForLabel(2, QStringLiteral("Blue")));
+
+    service->dropConnections();
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 9u);
+    QCOMPARE(modals->seen().size(), 1);
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QCOMPARE(statusLabel(2)->text(), QStringLiteral("Blue"));
+}
+
+void TestMainWindow::emptyTeamListJoinsNothing()
+{
+    service->script.teams = {};
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(modals->waitForCount(1));
+    QCOMPARE(modals->seen().first().title, QStringLiteral("Login"));
+    QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
+    QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
+}
+
+void TestMainWindow::joinRefused_data()
+{
+    QTest::addColumn<int>("join");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("not found") << int(ScriptedService::Join::NotFound)
+                               << QStringLiteral("Team not found.");
+    QTest::newRow("not yours") << int(ScriptedService::Join::NotYours)
+                               << QStringLiteral("You do not have access to this team. Contact "
+                                                 "the team manager to request access.");
+    QTest::newRow("full") << int(ScriptedService::Join::Full)
+                          << QStringLiteral("Maximum connections to this team has been exceeded.");
+}
+
+void TestMainWindow::joinRefused()
+{
+    QFETCH(int, join);
+    QFETCH(QString, text);
+    service->script.join = static_cast<ScriptedService::Join>(join);
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(modals->waitForCount(1));
+    QCOMPARE(modals->seen().first().kind, QStringLiteral("information"));
+    QCOMPARE(modals->seen().first().title, QStringLiteral("Team"));
+    QCOMPARE(modals->seen().first().text, text);
+    QVERIFY(waitForWorkerStopped());
+    QVERIFY(service->waitForNoConnection());
+    QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
+    QCOMPARE(service->connectionsAccepted(), 1);
+}
+
+void TestMainWindow::keepaliveSilenceReconnectsToSameTeam()
+{
+    service->script.answerKeepalive = false;
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    // Five unanswered keepalives, then the sixth tick ends the connection.
+    QVERIFY(service->waitFor(MessageType::KEEPALIVE, 5));
+    QVERIFY(service->waitForConnections(2, 15000));
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 7u);
+    QVERIFY(modals->seen().isEmpty());
+}
+
+void TestMainWindow::dropReconnectsWithBackoff()
+{
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    QSignalSpy statuses(worker(), &WorkerClient::status);
+    service->stopListening();
+    service->dropConnections();
+
+    // Refused attempts: one at once, then 1 s and 2 s apart.
+    QTest::qWait(3500);
+    const int attempts = int(std::count_if(statuses.cbegin(), statuses.cend(), [](const auto &a) {
+        return a.at(0).template value<WorkerClient::Status>() == WorkerClient::Connecting;
+    }));
+    QVERIFY2(attempts >= 2 && attempts <= 4, qPrintable(QString::number(attempts)));
+    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected"));
+
+    QVERIFY(service->listen());
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QVERIFY(modals->seen().isEmpty());
+}
+
+void TestMainWindow::forcedPasswordChangeRetriesAfterFailure()
+{
+    service->script.login = ScriptedService::Login::ChangePassword;
+    service->script.failedPasswordChanges = 1;
+    modals->setDialogHandler([](QWidget *dialog) {
+        if (dialog->objectName() != QStringLiteral("ChangePassword"))
+            return false;
+        auto *current = dialog->findChild<QLineEdit *>(QStringLiteral("_leOldPW"));
+        if (current->text() != QStringLiteral("Demo-pass1") || current->isEnabled())
+            return false;
+        dialog->findChild<QLineEdit *>(QStringLiteral("_leNewPW"))->setText(VALID_NEW_PASSWORD);
+        dialog->findChild<QLineEdit *>(QStringLiteral("_leConfirmPW"))->setText(VALID_NEW_PASSWORD);
+        QMetaObject::invokeMethod(dialog->findChild<QPushButton *>(QStringLiteral("pbOK")),
+                                  &QPushButton::click, Qt::QueuedConnection);
+        return true;
+    });
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(service->waitFor(MessageType::CHANGE_PW, 2));
+    QVERIFY(spinUntil([&] { return window->findChild<QDialog *>("ChangePassword") == nullptr; }));
+    QTest::qWait(100);
+    QCOMPARE(modals->titles(), (QStringList{"Password Change", "Failed", "Password Change"}));
+    QCOMPARE(modals->seen().at(1).kind, QStringLiteral("information"));
+    QCOMPARE(modals->seen().at(1).text,
+             QStringLiteral("Password change failed: Password was used before."));
+}
+
+void TestMainWindow::answerBoxes_data()
+{
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<uint>("what");
+    QTest::addColumn<QStringList>("expected"); // "kind|title|text" per box, in order
+
+    const QString failed = QStringLiteral("critical|Failed|reason");
+    const QString request = QStringLiteral("critical|Request Failed|reason");
+    QTest::newRow("ack 12") << "ack" << 12u << QStringList{"information|Success|Invites rejected."};
+    QTest::newRow("ack 27") << "ack" << 27u
+                            << QStringList{"information|Success|User has been invited to the "
+                                           "team."};
+    QTest::newRow("ack 6") << "ack" << 6u << QStringList{};
+    QTest::newRow("failed 11") << "failed" << 11u << QStringList{request};
+    QTest::newRow("failed 12") << "failed" << 12u << QStringList{failed};
+    QTest::newRow("failed 18") << "failed" << 18u << QStringList{failed, request};
+    QTest::newRow("failed 19") << "failed" << 19u << QStringList{request};
+    QTest::newRow("failed 20") << "failed" << 20u << QStringList{request};
+    QTest::newRow("failed 21") << "failed" << 21u << QStringList{request};
+    QTest::newRow("failed 22") << "failed" << 22u << QStringList{};
+    QTest::newRow("failed 27") << "failed" << 27u << QStringList{failed};
+    QTest::newRow("failed 6") << "failed" << 6u
+                              << QStringList{"information|Failed|Password change failed: reason"};
+    QTest::newRow("not allowed")
+        << "notAllowed" << 19u
+        << QStringList{"information|Error|Request rejected due to insufficient permissions."};
+    QTest::newRow("admin") << "admin" << 0u
+                           << QStringList{"information|Error|Cannot execute this command with "
+                                          "this client."};
+    QTest::newRow("message") << "message" << 0u << QStringList{"information|Warning|reason"};
+}
+
+void TestMainWindow::answerBoxes()
+{
+    QFETCH(QString, signal);
+    QFETCH(uint, what);
+    QFETCH(QStringList, expected);
+    createWindow(loopbackOptions());
+    loginDialog()->hide();
+    WorkerClient *client = worker();
+    if (signal == QLatin1String("ack"))
+        emit client->ack(what);
+    else if (signal == QLatin1String("failed"))
+        emit client->requestFailed(what, QStringLiteral("reason"));
+    else if (signal == QLatin1String("notAllowed"))
+        emit client->notAllowed(what);
+    else if (signal == QLatin1String("admin"))
+        emit client->admin();
+    else
+        emit client->message(QStringLiteral("reason"));
+    QStringList actual;
+    for (const SeenModal &box : modals->seen())
+        actual.append(box.kind + '|' + box.title + '|' + box.text);
+    QCOMPARE(actual, expected);
+}
+
+void TestMainWindow::invitationsAcceptedAndRejected_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("accepted") << true << QStringLiteral("Invites accepted.");
+    QTest::newRow("rejected") << false << QStringLiteral("Invites rejected.");
+}
+
+void TestMainWindow::invitationsAcceptedAndRejected()
+{
+    QFETCH(bool, accept);
+    QFETCH(QString, text);
+    service->script.invites = {{11, "Green"}};
+    modals->queueBoxAnswer(QMessageBox::Yes);
+    modals->setDialogHandler([accept](QWidget *dialog) {
+        if (!qobject_cast<ClusterSelectionDialog *>(dialog))
+            return false;
+        const char *button = accept ? "pbAccept" : "pbCancel";
+        QMetaObject::invokeMethod(dialog->findChild<QPushButton *>(QLatin1String(button)),
+                                  &QPushButton::click, Qt::QueuedConnection);
+        return true;
+    });
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES_ACT));
+    QCOMPARE(service->receivedOf(MessageType::CLUSTER_INVITES_ACT).first().getI8("act"),
+             int8_t(accept ? 1 : 0));
+    QVERIFY(modals->waitForCount(3));
+    QCOMPARE(modals->titles(), (QStringList{"Team Invites", "Select Team", "Success"}));
+    QCOMPARE(modals->seen().last().text, text);
+}
+
+void TestMainWindow::telemetryWithSenderDown()
+{
+    createWindow(loopbackOptions());
+    loginDialog()->hide();
+    emit worker()->telemetry(101, std::string("packet"));
+    QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Down"));
+}
+
+void TestMainWindow::telemetryRelayedAfterJoin()
+{
+    QUdpSocket radio;
+    QVERIFY(radio.bind(QHostAddress::LocalHost, udpBase + 101));
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    Message telemetry(code(MessageType::TELEMETRY));
+    telemetry.setI32("radio", 101);
+    telemetry.setString("data", std::string("\x01\x02payload", 9));
+    service->send(telemetry);
+    QVERIFY(spinUntil([&] { return radio.hasPendingDatagrams(); }));
+    QByteArray datagram(int(radio.pendingDatagramSize()), 0);
+    radio.readDatagram(datagram.data(), datagram.size());
+    QCOMPARE(datagram, QByteArray("\x01\x02payload", 9));
+    QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Transmitting"));
+}
+
+void TestMainWindow::adminReconnectDoesNotDuplicateConnections()
+{
+    service->script.level = 1;
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    auto *team = window->findChild<QMenu *>(QStringLiteral("menuCluster"));
+    QVERIFY(team->menuAction()->isVisible());
+    service->dropConnections();
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QVERIFY(spinUntil([&] { return window->findChildren<RadioTraffic *>().size() == 1; }));
+    QVERIFY(team->menuAction()->isVisible());
+    emit worker()->clusterUserExists(QStringLiteral("eve@example.org"), -1);
+    QCOMPARE(modals->titles(), QStringList{"User In Team"});
+}
+
+void TestMainWindow::outOfDateServiceVersion()
+{
+    createWindow(loopbackOptions());
+    loginDialog()->hide();
+    emit worker()->error(WorkerClient::tr("Client is out of date. Please download the latest "
+                                          "version on ") +
+                         QStringLiteral("https://dl.example.org"));
+    QCOMPARE(modals->titles(), QStringList{"Out of date"});
+    QCOMPARE(modals->seen().first().text,
+             QStringLiteral("The client software is out of date. Please update the client."));
+    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Client is out of date"));
+    QCOMPARE(statusLabel(0)->styleSheet(),
+             QStringLiteral("QLabel { background-color: violet; color: white; }"));
+    emit worker()->status(WorkerClient::Disconnected);
+    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Client is out of date"));
+}
+
+void TestMainWindow::noUsableInterface()
+{
+    MainWindow::Options options = loopbackOptions();
+    options.hostInterfaces = QList<HostInterface>{{"lo", true, {QHostAddress("127.0.0.1")}}};
+    createWindow(options);
+    QCOMPARE(loginDialog()->interfaceIndex(), -1);
+    QVERIFY(!loginDialog()->_cmbIfaces->placeholderText().isEmpty());
+    logInAndJoin(true);
+    QVERIFY(waitForLabel(1, QStringLiteral("UDP: Down")));
+    QVERIFY(statusLabel(3)->text().isEmpty());
+    QVERIFY(modals->seen().isEmpty());
+}
+
+void TestMainWindow::closeHidesToTrayAndRestores()
+{
+    MainWindow::Options options = loopbackOptions();
+    options.systemTray = true;
+    createWindow(options);
+    loginDialog()->hide();
+    closeLikeTheUser(window.get());
+    QVERIFY(!window->isVisible());
+    QSystemTrayIcon *tray = window->systemTrayIcon();
+    QVERIFY(tray);
+    QCOMPARE(tray->toolTip(), QStringLiteral("Morvik"));
+    emit tray->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->systemTrayIcon());
+}
+
+void TestMainWindow::closeWithoutTrayMinimises()
+{
+    MainWindow::Options options = loopbackOptions();
+    options.systemTray = false;
+    createWindow(options);
+    logInAndJoin();
+    closeLikeTheUser(window.get());
+    QVERIFY(window->isVisible());
+    QVERIFY(window->isMinimized());
+    QVERIFY(!window->systemTrayIcon());
+    QVERIFY(worker()->isRunning());
+}
+
+void TestMainWindow::quitStopsThreadsAndRemovesServerFile()
+{
+    QTemporaryDir workDir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workDir.path()));
+    qputenv(Settings::TELEMETRY_SERVER_ENV, "/bin/true");
+    createWindow(loopbackOptions());
+    logInAndJoin(true);
+    const QDir dir(workDir.path());
+    QCOMPARE(dir.entryList({"*.q7cfg"}).size(), 1);
+    QVERIFY(modals->seen().isEmpty());
+
+    QSignalSpy workerDone(worker(), &QThread::finished);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window->isVisible());
+    // Destroying a running thread would abort; the destructor must stop both.
+    window.reset();
+    QCOMPARE(workerDone.size(), 1);
+    QVERIFY(dir.entryList({"*.q7cfg"}).isEmpty());
+    QDir::setCurrent(previous);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
