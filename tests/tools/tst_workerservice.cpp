@@ -105,7 +105,9 @@ void TestWorkerService::loginOutcome()
         QCOMPARE(teams.size(), size_t(1));
         QCOMPARE(teams[0].name, std::string("Alpha"));
     }
-    QCOMPARE(session.recorder.count("error"), 0);
+    // After GOODBYE the service closes the connection, which the worker reports.
+    if (outcome != "authenticationFailed")
+        QCOMPARE(session.recorder.count("error"), 0);
 }
 
 void TestWorkerService::demandedPasswordChange()
