@@ -20,6 +20,12 @@ void UDPBroadcast::queueTelemetry(int32_t serial, const std::string &packet)
     _queue.push_back({static_cast<uint16_t>(serial), packet});
 }
 
+bool UDPBroadcast::hasQueuedPackets()
+{
+    QMutexLocker lock(&_queueLock);
+    return !_queue.empty();
+}
+
 void UDPBroadcast::run()
 {
     LogFile log(QStringLiteral("log.txt"));

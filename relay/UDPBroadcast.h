@@ -43,6 +43,8 @@ public:
     // Queues a copy of the packet. Radios without a usable port (see
     // relayPortFor) are dropped, with one debug line per radio.
     void queueTelemetry(int32_t serial, const std::string &packet);
+    // Whether packets still wait to be sent; waits for a pass in progress.
+    bool hasQueuedPackets();
 
 protected:
     void run() override;

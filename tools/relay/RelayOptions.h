@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace kv {
+
+// What kv-relay was asked to do.
+struct RelayOptions
+{
+    QString host;
+    uint16_t port = 0;
+    QString user;
+    QString password;
+    QString team;          // id or name; empty: the account's only team
+    QString interfaceName; // name or IPv4 address; empty: the list's first entry
+    uint16_t udpBasePort = 0;
+    bool openServer = false;
+    QString serverProgram;   // empty: the default program path
+    double statsSeconds = 0; // 0: no traffic lines
+};
+
+// Values used for options that are not given.
+struct RelayDefaults
+{
+    QString host;
+    uint16_t port = 0;
+    uint16_t udpBasePort = 0;
+    QString serverProgram;
+};
+
+// The environment variable that may hold the password.
+constexpr const char *PASSWORD_ENV = "KV_PASSWORD";
+
+// Parses a command line (program name first). The password comes from
+// --password-file or the environment, never from the command line. Nothing
+// and the reason, or the help text with help set, when the relay should not
+// start.
+std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
+                                              const QProcessEnvironment &environment,
+                                              const RelayDefaults &defaults, QString &message,
+                                              bool &help);
+
+} // namespace kv
