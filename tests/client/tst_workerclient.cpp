@@ -1,0 +1,398 @@
+#include "DebugCapture.h"
+#include "LogTail.h"
+#include "MessageType.h"
+#include "WorkerFixture.h"
+
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QThread>
+#include <QtEndian>
+
+#include <atomic>
+#include <memory>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+QByteArray header(uint32_t length)
+{
+    QByteArray bytes(MSG_HEADER_ID, sizeof MSG_HEADER_ID);
+    char be[4];
+    qToBigEndian(length, be);
+    return bytes + QByteArray(be, 4);
+}
+
+QByteArray keepalive()
+{
+    return ScriptedPeer::pack(Message(code(MessageType::KEEPALIVE)));
+}
+
+QStringList errors(const SignalRecorder &recorder)
+{
+    QStringList result;
+    for (const SignalRecorder::Emission &e : recorder.emissions()) {
+        if (e.name == "error")
+            result << e.args.value(0).toString();
+    }
+    return result;
+}
+
+QList<int> statuses(const SignalRecorder &recorder)
+{
+    QList<int> result;
+    for (const SignalRecorder::Emission &e : recorder.emissions()) {
+        if (e.name == "status")
+            result << e.args.value(0).toInt();
+    }
+    return result;
+}
+
+// A USER_EXISTS request large enough to overrun a small socket window; the
+// index is its first characters so that the order can be checked.
+QString bigAddress(int index)
+{
+    return QStringLiteral("%1").arg(index, 5, 10, QLatin1Char('0')) +
+           QString(60000, QLatin1Char('a')) + QStringLiteral("@example.org");
+}
+
+int addressIndex(const WirePacket &packet)
+{
+    const WireField *email = packet.field(FieldKind::String, "email");
+    return email ? email->value.left(5).toInt() : -1;
+}
+
+} // namespace
+
+class TestWorkerClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void refusedConnection();
+    void framingFaults_data();
+    void framingFaults();
+    void stopOnQuietConnection();
+    void startTwiceKeepsTheRunningSession();
+    void reconnectWithoutCredentials_data();
+    void reconnectWithoutCredentials();
+    void fastReconnect_data();
+    void fastReconnect();
+    void requestWithoutConnectionSendsNothing();
+    void writesRacingAPeerReset();
+    void partialWriteUnderBackPressure_data();
+    void partialWriteUnderBackPressure();
+    void logIsAppended();
+};
+
+void TestWorkerClient::initTestCase()
+{
+    initWorkerSuite();
+}
+
+void TestWorkerClient::refusedConnection()
+{
+    WorkerClient worker;
+    worker.setServiceEndpoint(QStringLiteral("127.0.0.1"), ScriptedPeer::refusingPort());
+    SignalRecorder recorder(&worker);
+    QVERIFY(worker.start(QStringLiteral("ada"), QStringLiteral("pw")));
+    QVERIFY(recorder.waitFor("status", 2));
+    QVERIFY(worker.wait(5000));
+    QCOMPARE(recorder.describeAll(),
+             (QStringList{QStringLiteral("status(1)"),
+                          QStringLiteral("error(\"Failed to connect to server\")"),
+                          QStringLiteral("status(3)")}));
+    // The flag stays set until the window's stop().
+    QVERIFY(!worker.start(QStringLiteral("ada"), QStringLiteral("pw")));
+    worker.stop();
+}
+
+void TestWorkerClient::framingFaults_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("closeAfter");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("logLine");
+
+    QByteArray badCrc = keepalive();
+    badCrc[12] = static_cast<char>(badCrc[12] ^ 0x01);
+    QByteArray badMagic = keepalive();
+    badMagic[0] = 'X';
+
+    QTest::newRow("bad CRC") << badCrc << false << true << "Error unpacking data -- format error."
+                             << QString();
+    QTest::newRow("bad magic") << badMagic.left(12) << false << true << QString()
+                               << "processIncoming: Could not cmp MSG_HEADER_ID";
+    QTest::newRow("length 0") << header(0) << false << false << "processIncoming: Socket error"
+                              << "processIncoming: rxLen is 0";
+    QTest::newRow("length 19") << header(19) << false << false << "processIncoming: Socket error"
+                               << "processIncoming: rxLen < 20";
+    QTest::newRow("length 65537") << header(65537) << false << false
+                                  << "processIncoming: Socket error"
+                                  << "processIncoming: rxLen > max";
+    QTest::newRow("close mid-body")
+        << header(40) + QByteArray(10, '\0') << true << false << "processIncoming: Socket error"
+        << "processIncoming: ";
+}
+
+void TestWorkerClient::framingFaults()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, closeAfter);
+    QFETCH(bool, kept);
+    QFETCH(QString, error);
+    QFETCH(QString, logLine);
+
+    WorkerFixture f;
+    QVERIFY(f.connect());
+    const LogTail log(workerLogPath());
+    QVERIFY(f.peer.sendRaw(bytes));
+    if (closeAfter)
+        f.peer.close();
+
+    if (kept) {
+        // The stream goes on: the next packet is received.
+        QVERIFY(f.peer.sendRaw(keepalive()));
+        QVERIFY(f.recorder.waitFor("keepaliveReceived"));
+        QCOMPARE(errors(f.recorder), error.isEmpty() ? QStringList() : QStringList{error});
+        if (!logLine.isEmpty())
+            QVERIFY2(log.texts().contains(logLine), qPrintable(log.texts().join('|')));
+        QVERIFY(!log.texts().contains(QStringLiteral("Drop connection")));
+        return;
+    }
+    QVERIFY(f.waitDisconnected());
+    QCOMPARE(errors(f.recorder), QStringList{error});
+    QVERIFY2(log.containsInOrder({logLine, QStringLiteral("Stop client"),
+                                  QStringLiteral("Error in processIncoming"),
+                                  QStringLiteral("Drop connection")}),
+             qPrintable(log.texts().join('|')));
+    QCOMPARE(statuses(f.recorder), (QList<int>{WorkerClient::Connecting, WorkerClient::Connected,
+                                               WorkerClient::Disconnected}));
+}
+
+void TestWorkerClient::stopOnQuietConnection()
+{
+    WorkerFixture f;
+    QVERIFY(f.connect());
+    const LogTail log(workerLogPath());
+    f.worker.stop();
+    QVERIFY(f.waitDisconnected(3000));
+    QCOMPARE(log.texts(),
+             (QStringList{QStringLiteral("Stop client"), QStringLiteral("Drop connection")}));
+    QVERIFY(f.peer.waitForClose());
+    QVERIFY(errors(f.recorder).isEmpty());
+}
+
+void TestWorkerClient::startTwiceKeepsTheRunningSession()
+{
+    WorkerFixture f;
+    QVERIFY(f.connect(QStringLiteral("First@Example.ORG"), QStringLiteral("pw-one")));
+    QVERIFY(!f.worker.start(QStringLiteral("second"), QStringLiteral("pw-two")));
+
+    // The login still uses the first credentials, the name lower-cased.
+    Message version(code(MessageType::VERSION));
+    version.setU32("version", 0x20000);
+    const QByteArray challenge(32, '\x5a');
+    version.setBlob("_", challenge.constData(), 32);
+    QVERIFY(f.peer.send(version));
+    WirePacket authenticate;
+    QCOMPARE(f.peer.receive(authenticate), ScriptedPeer::Read::Packet);
+    QCOMPARE(authenticate.type, code(MessageType::AUTHENTICATE));
+    const WireField *user = authenticate.field(FieldKind::String, "1");
+    QVERIFY(user);
+    QCOMPARE(user->value, QByteArray("first@example.org"));
+}
+
+void TestWorkerClient::reconnectWithoutCredentials_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("never started") << QString() << QString();
+    QTest::newRow("empty password") << "ada" << QString();
+    QTest::newRow("empty user") << QString() << "pw";
+}
+
+void TestWorkerClient::reconnectWithoutCredentials()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+
+    WorkerFixture f;
+    if (!user.isEmpty() || !password.isEmpty()) {
+        QVERIFY(f.connect(user, password));
+        f.worker.stop();
+        QVERIFY(f.waitDisconnected());
+    }
+    f.recorder.clear();
+    QVERIFY(!f.worker.reconnect());
+    QVERIFY(!f.worker.isRunning());
+    QVERIFY(!f.peer.accept(200));
+    QVERIFY(f.recorder.emissions().isEmpty());
+}
+
+void TestWorkerClient::fastReconnect_data()
+{
+    QTest::addColumn<bool>("peerDrops");
+    QTest::newRow("after the peer dropped") << true;
+    QTest::newRow("right after stop") << false;
+}
+
+void TestWorkerClient::fastReconnect()
+{
+    QFETCH(bool, peerDrops);
+
+    WorkerFixture f;
+    QVERIFY(f.connect());
+    const LogTail log(workerLogPath());
+    if (peerDrops) {
+        f.peer.close();
+        QVERIFY(f.recorder.waitFor("status", 3));
+    }
+    // The previous run may still be returning; the new one must start anyway.
+    f.worker.stop();
+    QVERIFY(f.worker.reconnect());
+    QVERIFY(f.peer.accept());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return statuses(f.recorder).count(WorkerClient::Connected) == 2; }, 5000));
+    QVERIFY(f.worker.isRunning());
+    QVERIFY(log.containsInOrder({QStringLiteral("Stop client"), QStringLiteral("Reconnect")}));
+
+    // The new connection works.
+    QVERIFY(f.peer.sendRaw(keepalive()));
+    QVERIFY(f.recorder.waitFor("keepaliveReceived"));
+}
+
+void TestWorkerClient::requestWithoutConnectionSendsNothing()
+{
+    WorkerFixture f;
+    f.worker.sendKeepalive();
+    f.worker.joinCluster(7);
+    QVERIFY(f.connect());
+    f.worker.stop();
+    QVERIFY(f.waitDisconnected());
+    f.recorder.clear();
+    f.worker.sendKeepalive();
+    f.worker.requestClusterUsers();
+    QVERIFY(f.peer.waitForClose());
+    QCOMPARE(f.peer.pending(), QByteArray());
+    QTest::qWait(0);
+    QVERIFY(f.recorder.emissions().isEmpty());
+}
+
+void TestWorkerClient::writesRacingAPeerReset()
+{
+    WorkerFixture f;
+    QVERIFY(f.connect());
+    f.peer.close(true);
+    // Requests keep coming while the worker notices the reset and releases
+    // its socket; none may touch a released socket or report twice.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            f.worker.sendKeepalive();
+            return statuses(f.recorder).contains(WorkerClient::Disconnected);
+        },
+        5000));
+    QVERIFY(f.worker.wait(5000));
+    for (int i = 0; i < 10; ++i)
+        f.worker.sendKeepalive();
+    QTest::qWait(0);
+    const QStringList reported = errors(f.recorder);
+    QVERIFY(reported.count(QStringLiteral("Failed to write to the server.")) <= 1);
+    QVERIFY(!reported.isEmpty());
+}
+
+void TestWorkerClient::partialWriteUnderBackPressure_data()
+{
+    QTest::addColumn<bool>("peerResumes");
+    QTest::newRow("finished once the peer reads") << true;
+    QTest::newRow("given up when the peer never reads") << false;
+}
+
+void TestWorkerClient::partialWriteUnderBackPressure()
+{
+    QFETCH(bool, peerResumes);
+
+    const DebugCapture debug;
+    WorkerFixture f;
+    f.peer.setReceiveBufferSize(4096);
+    f.worker.setWriteCompletionTimeout(peerResumes ? 20000 : 300);
+    QVERIFY(f.connect());
+
+    // The peer stops reading; requests go out from another thread until a
+    // packet is only partly accepted.
+    constexpr int requests = 100;
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> writer(QThread::create([&] {
+        for (int i = 0; i < requests; ++i)
+            f.worker.checkUserExists(bigAddress(i));
+        done = true;
+    }));
+    writer->start();
+    QVERIFY(
+        QTest::qWaitFor([&] { return debug.contains(QStringLiteral("Partial write:")); }, 10000));
+
+    QList<int> received;
+    if (peerResumes) {
+        WirePacket packet;
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            const ScriptedPeer::Read read = f.peer.receive(packet, done ? 500 : 5000);
+            if (read != ScriptedPeer::Read::Packet) {
+                QCOMPARE(read, ScriptedPeer::Read::TimedOut);
+                if (done)
+                    break;
+                continue;
+            }
+            received << addressIndex(packet);
+        }
+        QVERIFY(writer->wait(5000));
+        QVERIFY(!received.isEmpty());
+        QVERIFY(errors(f.recorder).isEmpty());
+        // Still one clean stream in both directions.
+        f.worker.sendKeepalive();
+        QCOMPARE(f.nextRequest(), QStringLiteral("KEEPALIVE{}"));
+        QVERIFY(f.peer.sendRaw(keepalive()));
+        QVERIFY(f.recorder.waitFor("keepaliveReceived"));
+    } else {
+        QVERIFY(writer->wait(20000));
+        QVERIFY(f.waitDisconnected());
+        QCOMPARE(errors(f.recorder), QStringList{QStringLiteral("Failed to write to the server.")});
+        WirePacket packet;
+        ScriptedPeer::Read read;
+        while ((read = f.peer.receive(packet)) == ScriptedPeer::Read::Packet)
+            received << addressIndex(packet);
+        // The stream ends inside the packet that was given up, nothing after it.
+        QCOMPARE(read, ScriptedPeer::Read::Closed);
+        const QByteArray rest = f.peer.pending();
+        QVERIFY(!rest.isEmpty());
+        QVERIFY(rest.startsWith(QByteArray(MSG_HEADER_ID, sizeof MSG_HEADER_ID)));
+        QVERIFY(rest.size() < qFromBigEndian<uint32_t>(rest.constData() + 8));
+    }
+    // Whole packets only, in order; requests that found no room were dropped.
+    for (qsizetype i = 1; i < received.size(); ++i)
+        QVERIFY2(received[i] > received[i - 1], qPrintable(QString::number(received[i])));
+    QVERIFY(!received.contains(-1));
+}
+
+void TestWorkerClient::logIsAppended()
+{
+    QFile file(workerLogPath());
+    const qint64 before = file.size();
+    QVERIFY(before > 0);
+    {
+        WorkerClient worker;
+        worker.setServiceEndpoint(QStringLiteral("127.0.0.1"), ScriptedPeer::refusingPort());
+        QVERIFY(worker.start(QStringLiteral("ada"), QStringLiteral("pw")));
+        QVERIFY(worker.wait(5000));
+    }
+    QVERIFY(file.size() > before);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY(content.endsWith("] Stop client\n"));
+}
+
+QTEST_GUILESS_MAIN(TestWorkerClient)
+#include "tst_workerclient.moc"
