@@ -1,0 +1,236 @@
+#include "InterfaceChoice.h"
+#include "RelayOptions.h"
+#include "TeamChoice.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kv;
+
+namespace {
+
+RelayDefaults defaults()
+{
+    RelayDefaults d;
+    d.host = QStringLiteral("service.example");
+    d.port = 13000;
+    d.udpBasePort = 13000;
+    d.serverProgram = QStringLiteral("/opt/server");
+    return d;
+}
+
+QProcessEnvironment environmentWith(const QString &password)
+{
+    QProcessEnvironment environment;
+    if (!password.isNull())
+        environment.insert(QLatin1String(PASSWORD_ENV), password);
+    return environment;
+}
+
+HostInterface host(const QString &name, bool loopback, const QStringList &addresses)
+{
+    HostInterface result{name, loopback, {}};
+    for (const QString &address : addresses)
+        result.addresses.append(QHostAddress(address));
+    return result;
+}
+
+const QList<HostInterface> HOSTS = {
+    host(QStringLiteral("lo"), true, {QStringLiteral("127.0.0.1")}),
+    host(QStringLiteral("eth0"), false,
+         {QStringLiteral("169.254.3.4"), QStringLiteral("10.1.2.3"), QStringLiteral("10.1.2.9")}),
+    host(QStringLiteral("wlan0"), false, {QStringLiteral("192.168.7.5")}),
+};
+
+} // namespace
+
+class TestRelayTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultsApply();
+    void passwordSources();
+    void refusedCommandLines_data();
+    void refusedCommandLines();
+    void teamChoice_data();
+    void teamChoice();
+    void interfaceChoice_data();
+    void interfaceChoice();
+};
+
+void TestRelayTool::defaultsApply()
+{
+    QString message;
+    bool help = false;
+    const std::optional<RelayOptions> options = parseRelayOptions(
+        {"kv-relay", "--user", "ada"}, environmentWith("pw"), defaults(), message, help);
+    QVERIFY2(options, qPrintable(message));
+    QCOMPARE(options->host, QStringLiteral("service.example"));
+    QCOMPARE(options->port, uint16_t(13000));
+    QCOMPARE(options->udpBasePort, uint16_t(13000));
+    QCOMPARE(options->serverProgram, QStringLiteral("/opt/server"));
+    QVERIFY(options->team.isEmpty());
+    QVERIFY(options->interfaceName.isEmpty());
+    QVERIFY(!options->openServer);
+    QCOMPARE(options->statsSeconds, 0.0);
+}
+
+void TestRelayTool::passwordSources()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("pw"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("s3cret p\xc3\xa4ss\r\nsecond line\n");
+    out.close();
+
+    QString message;
+    bool help = false;
+    // The file's first line, without its line end, wins over the environment.
+    std::optional<RelayOptions> options =
+        parseRelayOptions({"kv-relay", "--user", "ada", "--password-file", file},
+                          environmentWith("from-env"), defaults(), message, help);
+    QVERIFY2(options, qPrintable(message));
+    QCOMPARE(options->password, QStringLiteral("s3cret p\u00e4ss"));
+
+    options = parseRelayOptions({"kv-relay", "--user", "ada"}, environmentWith("from-env"),
+                                defaults(), message, help);
+    QVERIFY(options);
+    QCOMPARE(options->password, QStringLiteral("from-env"));
+}
+
+void TestRelayTool::refusedCommandLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("reason");
+
+    const QString pw = QStringLiteral("pw");
+    QTest::newRow("no user") << QStringList{} << pw << "--user is required";
+    QTest::newRow("no password") << QStringList{"--user", "ada"} << QString()
+                                 << "no password: give --password-file FILE or set KV_PASSWORD";
+    QTest::newRow("password on the command line")
+        << QStringList{"--user", "ada", "--password", "pw"} << QString() << "password";
+    QTest::newRow("unreadable password file")
+        << QStringList{"--user", "ada", "--password-file", "/nonexistent/pw"} << pw
+        << "cannot read the password file /nonexistent/pw";
+    QTest::newRow("port 0") << QStringList{"--user", "ada", "--port", "0"} << pw << "--port";
+    QTest::newRow("port too high")
+        << QStringList{"--user", "ada", "--port", "65536"} << pw << "--port";
+    QTest::newRow("base port not a number")
+        << QStringList{"--user", "ada", "--udp-base-port", "x"} << pw << "--udp-base-port";
+    QTest::newRow("stats of zero")
+        << QStringList{"--user", "ada", "--stats", "0"} << pw << "--stats";
+    QTest::newRow("stray argument")
+        << QStringList{"--user", "ada", "extra"} << pw << "unexpected argument: extra";
+}
+
+void TestRelayTool::refusedCommandLines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, password);
+    QFETCH(QString, reason);
+
+    QString message;
+    bool help = true;
+    const std::optional<RelayOptions> options = parseRelayOptions(
+        QStringList{"kv-relay"} + arguments, environmentWith(password), defaults(), message, help);
+    QVERIFY(!options);
+    QVERIFY(!help);
+    QVERIFY2(message.contains(reason), qPrintable(message));
+}
+
+void TestRelayTool::teamChoice_data()
+{
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<int>("teams");
+    QTest::addColumn<int>("chosen"); // -1: none
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("only team, none named") << "" << 1 << 7 << "";
+    QTest::newRow("several, none named")
+        << "" << 3 << -1
+        << "the account has several teams, choose one with --team: Red (7), Blue (8), 7 (9)";
+    QTest::newRow("by name") << "Blue" << 3 << 8 << "";
+    QTest::newRow("by id") << "8" << 3 << 8 << "";
+    QTest::newRow("id before a name of digits") << "7" << 3 << 7 << "";
+    QTest::newRow("name of digits") << "9" << 3 << 9 << "";
+    QTest::newRow("name is case-sensitive")
+        << "blue" << 3 << -1
+        << "unknown team \"blue\"; the account's teams: Red (7), Blue (8), 7 (9)";
+    QTest::newRow("named but not the only one")
+        << "Blue" << 1 << -1 << "unknown team \"Blue\"; the account's teams: Red (7)";
+    QTest::newRow("empty list") << "" << 0 << -1 << "the service offered no team";
+}
+
+void TestRelayTool::teamChoice()
+{
+    QFETCH(QString, wanted);
+    QFETCH(int, teams);
+    QFETCH(int, chosen);
+    QFETCH(QString, reason);
+
+    const ClusterVector_t all = {{7, "Red"}, {8, "Blue"}, {9, "7"}};
+    const ClusterVector_t offered(all.begin(), all.begin() + teams);
+    QString why;
+    const std::optional<cluster_t> team = chooseTeam(offered, wanted, why);
+    QCOMPARE(team ? team->id : -1, chosen);
+    QCOMPARE(why, reason);
+}
+
+void TestRelayTool::interfaceChoice_data()
+{
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("default is the list's first entry") << ""
+                                                       << "eth0"
+                                                       << "10.1.2.3"
+                                                       << "";
+    QTest::newRow("by name") << "wlan0"
+                             << "wlan0"
+                             << "192.168.7.5"
+                             << "";
+    QTest::newRow("by address") << "192.168.7.5"
+                                << "wlan0"
+                                << "192.168.7.5"
+                                << "";
+    QTest::newRow("explicit loopback") << "127.0.0.1"
+                                       << "lo"
+                                       << "127.0.0.1"
+                                       << "";
+    QTest::newRow("second address names itself") << "10.1.2.9"
+                                                 << "10.1.2.9"
+                                                 << "10.1.2.9"
+                                                 << "";
+    QTest::newRow("loopback by name is not offered")
+        << "lo"
+        << ""
+        << ""
+        << "unknown interface \"lo\"; usable interfaces: eth0 [10.1.2.3], wlan0 [192.168.7.5]";
+    QTest::newRow("foreign address") << "10.9.9.9"
+                                     << ""
+                                     << ""
+                                     << "no interface has the address 10.9.9.9";
+}
+
+void TestRelayTool::interfaceChoice()
+{
+    QFETCH(QString, wanted);
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+    QFETCH(QString, reason);
+
+    QString why;
+    const std::optional<InterfaceEntry> entry = chooseInterface(HOSTS, wanted, why);
+    QCOMPARE(entry ? entry->name : QString(), name);
+    QCOMPARE(entry ? entry->address : QString(), address);
+    QCOMPARE(why, reason);
+}
+
+QTEST_GUILESS_MAIN(TestRelayTool)
+#include "tst_relaytool.moc"
