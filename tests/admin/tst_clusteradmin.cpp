@@ -1,0 +1,634 @@
+#include "AdminRequests.h"
+#include "ClusterAdmin.h"
+#include "ClusterUserSecurity.h"
+#include "ModalWatcher.h"
+#include "WorkerClient.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <memory>
+
+using kv::cluster_security_level;
+using kv::cluster_user_t;
+using kv::ClusterAdmin;
+using kv::test::ModalWatcher;
+
+namespace {
+
+enum Column
+{
+    Name = 0,
+    Email = 1,
+    Level = 2,
+    Reset = 3,
+};
+
+// Writes each request the view makes as one line.
+class RecordingRequests : public kv::AdminRequests
+{
+public:
+    explicit RecordingRequests(QStringList *sent) : _sent(sent) {}
+
+    void requestClusterUsers() override { _sent->append(QStringLiteral("users")); }
+    void removeClusterUser(int32_t user) override
+    {
+        _sent->append(QStringLiteral("remove %1").arg(user));
+    }
+    void resetPassword(int32_t user) override
+    {
+        _sent->append(QStringLiteral("reset %1").arg(user));
+    }
+    void updateClusterUser(int32_t user, cluster_security_level sec) override
+    {
+        _sent->append(QStringLiteral("update %1 %2").arg(user).arg(int(sec)));
+    }
+
+private:
+    QStringList *_sent;
+};
+
+cluster_user_t user(int32_t id, const char *name, int32_t level, int32_t reset = 0)
+{
+    cluster_user_t record;
+    record.opaque1 = 100 + id;
+    record.userId = id;
+    record.name = name;
+    record.email = std::string(name) + "@example.com";
+    record.securityLevel = static_cast<cluster_security_level>(level);
+    record.resetPending = reset;
+    return record;
+}
+
+constexpr int32_t ME = 1;
+constexpr int32_t NORMAL = 12;
+constexpr int32_t SUPERVISOR = 13;
+constexpr int32_t INVITE = 20;
+constexpr int32_t INVITE_ADMIN = 21;
+
+} // namespace
+
+class TestClusterAdmin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void showsMembersAndInvitations();
+    void levelOutsideRangeIsReadable();
+    void secondListReplacesFirst();
+    void removalNoticeRemovesTheRightRow();
+    void updateNoticeChangesOnlyTheLevel();
+    void resetNotice();
+    void actionsOnToolBarWhileShown();
+    void refreshAsksForUsers();
+    void noCurrentRowDoesNothing();
+
+    void removeFlow_data();
+    void removeFlow();
+    void removeActsOnSortedRow();
+    void resetFlow_data();
+    void resetFlow();
+    void teamSecurityRefusals_data();
+    void teamSecurityRefusals();
+    void teamSecurityDialog_data();
+    void teamSecurityDialog();
+    void teamSecurityChangeShownOnNotice();
+    void radiosFlow_data();
+    void radiosFlow();
+
+private:
+    void loadTeam();
+    int sourceRow(int32_t id) const;
+    int proxyRow(int32_t id) const;
+    QString cell(int32_t id, int column) const;
+    void select(int32_t id);
+    void trigger(const QString &action);
+
+    std::unique_ptr<kv::WorkerClient> _worker;
+    std::unique_ptr<QWidget> _host;
+    QToolBar *_toolBar = nullptr;
+    ClusterAdmin *_view = nullptr;
+    QTreeView *_tree = nullptr;
+    QSortFilterProxyModel *_proxy = nullptr;
+    ModalWatcher *_watcher = nullptr;
+    QStringList _sent;
+};
+
+void TestClusterAdmin::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    kv::registerProtocolMetaTypes();
+}
+
+void TestClusterAdmin::init()
+{
+    _sent.clear();
+    _worker = std::make_unique<kv::WorkerClient>();
+    _host = std::make_unique<QWidget>();
+    _toolBar = new QToolBar(_host.get());
+    _toolBar->addAction(QStringLiteral("Existing"));
+    _view = new ClusterAdmin(_worker.get(), std::make_unique<RecordingRequests>(&_sent), _toolBar,
+                             _host.get());
+    _tree = _view->findChild<QTreeView *>(QStringLiteral("_tvUsers"));
+    QVERIFY(_tree);
+    _proxy = qobject_cast<QSortFilterProxyModel *>(_tree->model());
+    QVERIFY(_proxy);
+    _watcher = new ModalWatcher(_host.get());
+    // A dialog no test expects is closed, so that the test fails instead of hanging.
+    _watcher->setDialogHandler([](QWidget *dialog) {
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        return true;
+    });
+    _host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_host.get()));
+    QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+}
+
+void TestClusterAdmin::cleanup()
+{
+    _host.reset();
+    _worker.reset();
+}
+
+void TestClusterAdmin::loadTeam()
+{
+    emit _worker->clusterUsers(
+        ME, {user(ME, "ada", 1), user(NORMAL, "bo", 0), user(SUPERVISOR, "cy", 2, 1)},
+        {user(INVITE, "di", 0), user(INVITE_ADMIN, "ed", 1)});
+}
+
+int TestClusterAdmin::sourceRow(int32_t id) const
+{
+    const QAbstractItemModel *model = _proxy->sourceModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, Name).data(Qt::UserRole).toInt() == id)
+            return row;
+    }
+    return -1;
+}
+
+int TestClusterAdmin::proxyRow(int32_t id) const
+{
+    const int row = sourceRow(id);
+    return row < 0 ? -1 : _proxy->mapFromSource(_proxy->sourceModel()->index(row, 0)).row();
+}
+
+QString TestClusterAdmin::cell(int32_t id, int column) const
+{
+    return _proxy->sourceModel()->index(sourceRow(id), column).data().toString();
+}
+
+void TestClusterAdmin::select(int32_t id)
+{
+    const int row = proxyRow(id);
+    QVERIFY(row >= 0);
+    _tree->setCurrentIndex(_proxy->index(row, Email));
+}
+
+void TestClusterAdmin::trigger(const QString &text)
+{
+    for (QAction *action : _toolBar->actions()) {
+        if (action->text() == text) {
+            action->trigger();
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no action %1 on the tool bar").arg(text)));
+}
+
+void TestClusterAdmin::showsMembersAndInvitations()
+{
+    loadTeam();
+    const QAbstractItemModel *model = _proxy->sourceModel();
+    QCOMPARE(model->rowCount(), 5);
+    QCOMPARE(model->columnCount(), 4);
+    const QStringList headers{"Name", "Email", "Security Level", "Reset Password?"};
+    for (int column = 0; column < 4; ++column)
+        QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), headers.at(column));
+
+    // Members first, then invitations, each in the order received.
+    const QList<int32_t> order{ME, NORMAL, SUPERVISOR, INVITE, INVITE_ADMIN};
+    for (int row = 0; row < order.size(); ++row)
+        QCOMPARE(model->index(row, Name).data(Qt::UserRole).toInt(), order.at(row));
+
+    QCOMPARE(cell(SUPERVISOR, Name), QStringLiteral("cy"));
+    QCOMPARE(cell(SUPERVISOR, Email), QStringLiteral("cy@example.com"));
+    QCOMPARE(cell(SUPERVISOR, Level), QStringLiteral("Supervisor"));
+    QCOMPARE(model->index(sourceRow(SUPERVISOR), Reset).data(), QVariant(true));
+    QCOMPARE(cell(NORMAL, Level), QStringLiteral("Normal"));
+    QCOMPARE(model->index(sourceRow(NORMAL), Reset).data(), QVariant(false));
+    QCOMPARE(cell(ME, Level), QStringLiteral("Admin"));
+    QCOMPARE(cell(INVITE_ADMIN, Level), QStringLiteral("Admin"));
+
+    for (int column = 0; column < 4; ++column) {
+        QCOMPARE(model->index(sourceRow(INVITE), column).data(Qt::BackgroundRole),
+                 QVariant(QBrush(Qt::cyan)));
+        QCOMPARE(model->index(sourceRow(INVITE_ADMIN), column).data(Qt::BackgroundRole),
+                 QVariant(QBrush(Qt::cyan)));
+        QVERIFY(!model->index(sourceRow(NORMAL), column).data(Qt::BackgroundRole).isValid());
+    }
+}
+
+void TestClusterAdmin::levelOutsideRangeIsReadable()
+{
+    emit _worker->clusterUsers(ME, {user(30, "high", 5), user(31, "low", -1)}, {});
+    QCOMPARE(cell(30, Level), QStringLiteral("Level 5"));
+    QCOMPARE(cell(31, Level), QStringLiteral("Level -1"));
+}
+
+void TestClusterAdmin::secondListReplacesFirst()
+{
+    loadTeam();
+    emit _worker->clusterUsers(7, {user(7, "fay", 1)}, {user(8, "gus", 0)});
+    const QAbstractItemModel *model = _proxy->sourceModel();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(cell(7, Name), QStringLiteral("fay"));
+    QCOMPARE(cell(8, Name), QStringLiteral("gus"));
+    QCOMPARE(sourceRow(NORMAL), -1);
+
+    // Notices for ids of the old list only change nothing.
+    emit _worker->clusterUserUpdated(NORMAL, kv::SecurityAdmin);
+    emit _worker->passwordReset(NORMAL, QStringLiteral("Xy7!secret"));
+    emit _worker->clusterUserRemoved(SUPERVISOR);
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+    QVERIFY(_watcher->seen().isEmpty());
+
+    // The new own id counts: removing oneself is refused.
+    select(7);
+    trigger(QStringLiteral("Remove"));
+    QCOMPARE(_watcher->titles(), QStringList{"It's You"});
+    QVERIFY(_sent.isEmpty());
+}
+
+void TestClusterAdmin::removalNoticeRemovesTheRightRow()
+{
+    emit _worker->clusterUsers(ME, {user(12, "twelve", 0), user(1, "one", 1)},
+                               {user(112, "invite", 0)});
+    emit _worker->clusterUserRemoved(1);
+    const QAbstractItemModel *model = _proxy->sourceModel();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(cell(12, Name), QStringLiteral("twelve"));
+    QCOMPARE(cell(112, Name), QStringLiteral("invite"));
+    QCOMPARE(sourceRow(1), -1);
+
+    emit _worker->clusterUserRemoved(99);
+    emit _worker->clusterUserRemoved(1);
+    QCOMPARE(model->rowCount(), 2);
+
+    emit _worker->clusterUserRemoved(112);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(cell(12, Name), QStringLiteral("twelve"));
+}
+
+void TestClusterAdmin::updateNoticeChangesOnlyTheLevel()
+{
+    loadTeam();
+    emit _worker->clusterUserUpdated(NORMAL, kv::SecuritySupervisor);
+    QCOMPARE(cell(NORMAL, Level), QStringLiteral("Supervisor"));
+    QCOMPARE(cell(NORMAL, Name), QStringLiteral("bo"));
+
+    emit _worker->clusterUserUpdated(INVITE, kv::SecurityAdmin);
+    QCOMPARE(cell(INVITE, Level), QStringLiteral("Admin"));
+    QCOMPARE(_proxy->sourceModel()->index(sourceRow(INVITE), Name).data(Qt::BackgroundRole),
+             QVariant(QBrush(Qt::cyan)));
+
+    // The updated level decides the flows: Supervisor now has full access.
+    QSignalSpy radios(_view, &ClusterAdmin::radioSecurity);
+    select(NORMAL);
+    trigger(QStringLiteral("Radios"));
+    QCOMPARE(radios.count(), 0);
+    QCOMPARE(_watcher->boxes().size(), 1);
+    QCOMPARE(_watcher->boxes().at(0).text, QStringLiteral("User has full access."));
+}
+
+void TestClusterAdmin::resetNotice()
+{
+    loadTeam();
+    emit _worker->passwordReset(99, QStringLiteral("Unknown1!"));
+    QVERIFY(_watcher->seen().isEmpty());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+
+    emit _worker->passwordReset(NORMAL, QStringLiteral("Fresh9#pw"));
+    QCOMPARE(_proxy->sourceModel()->index(sourceRow(NORMAL), Reset).data(), QVariant(true));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Fresh9#pw"));
+    QCOMPARE(_watcher->boxes().size(), 1);
+    const kv::test::SeenModal box = _watcher->boxes().at(0);
+    QCOMPARE(box.kind, QStringLiteral("information"));
+    QCOMPARE(box.title, QStringLiteral("Password reset"));
+    QCOMPARE(box.text, QStringLiteral("Password for bo@example.com has been reset and will need to "
+                                      "be changed at next login. It has been set to \"Fresh9#pw\" "
+                                      "and also copied to the Windows clipboard."));
+}
+
+void TestClusterAdmin::actionsOnToolBarWhileShown()
+{
+    const QStringList shown{"Existing",       "Back",          "Invite", "Remove",
+                            "Reset Password", "Team Security", "Radios"};
+    QStringList texts;
+    for (QAction *action : _toolBar->actions())
+        texts.append(action->text());
+    QCOMPARE(texts, shown);
+
+    QSignalSpy back(_view, &ClusterAdmin::back);
+    QSignalSpy invite(_view, &ClusterAdmin::inviteUser);
+    QList<QAction *> actions = _toolBar->actions();
+    actions.at(1)->trigger();
+    actions.at(2)->trigger();
+    QCOMPARE(back.count(), 1);
+    QCOMPARE(invite.count(), 1);
+
+    // Hidden: off the tool bar, and no signals even when triggered.
+    _view->hide();
+    QCOMPARE(_toolBar->actions().size(), 1);
+    loadTeam();
+    select(NORMAL);
+    QSignalSpy radios(_view, &ClusterAdmin::radioSecurity);
+    actions.at(1)->trigger();
+    actions.at(2)->trigger();
+    actions.at(6)->trigger();
+    QCOMPARE(back.count(), 1);
+    QCOMPARE(invite.count(), 1);
+    QCOMPARE(radios.count(), 0);
+
+    _view->show();
+    QCOMPARE(_toolBar->actions().size(), 7);
+    actions.at(1)->trigger();
+    QCOMPARE(back.count(), 2);
+}
+
+void TestClusterAdmin::refreshAsksForUsers()
+{
+    _view->refresh();
+    QCOMPARE(_sent, QStringList{"users"});
+}
+
+void TestClusterAdmin::noCurrentRowDoesNothing()
+{
+    QSignalSpy radios(_view, &ClusterAdmin::radioSecurity);
+    const QStringList flows{"Remove", "Reset Password", "Team Security", "Radios"};
+    for (const QString &flow : flows)
+        trigger(flow); // empty list
+    loadTeam();
+    for (const QString &flow : flows)
+        trigger(flow); // rows, none current
+    QTest::qWait(20);
+    QVERIFY(_watcher->seen().isEmpty());
+    QVERIFY(_sent.isEmpty());
+    QCOMPARE(radios.count(), 0);
+}
+
+void TestClusterAdmin::removeFlow_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("sent");
+
+    const QString confirm = QStringLiteral("Confirn");
+    QTest::newRow("own row") << int(ME) << int(QMessageBox::Yes) << QStringLiteral("It's You")
+                             << QStringList{};
+    QTest::newRow("member, yes") << int(NORMAL) << int(QMessageBox::Yes) << confirm
+                                 << QStringList{"remove 12"};
+    QTest::newRow("member, no") << int(NORMAL) << int(QMessageBox::No) << confirm << QStringList{};
+    QTest::newRow("invitation, yes")
+        << int(INVITE) << int(QMessageBox::Yes) << confirm << QStringList{"remove 20"};
+}
+
+void TestClusterAdmin::removeFlow()
+{
+    QFETCH(int, id);
+    QFETCH(int, answer);
+    QFETCH(QString, title);
+    QFETCH(QStringList, sent);
+
+    loadTeam();
+    select(id);
+    _watcher->setBoxAnswer(static_cast<QMessageBox::StandardButton>(answer));
+    trigger(QStringLiteral("Remove"));
+    QCOMPARE(_watcher->boxes().size(), 1);
+    const kv::test::SeenModal box = _watcher->boxes().at(0);
+    QCOMPARE(box.kind, QStringLiteral("information"));
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, id == ME ? QStringLiteral("Cannot remove yourself from the team.")
+                                : QStringLiteral("Are you sure you want to remove this user from "
+                                                 "the team?"));
+    QCOMPARE(_sent, sent);
+    // Nothing changes until the notice.
+    QCOMPARE(_proxy->sourceModel()->rowCount(), 5);
+}
+
+void TestClusterAdmin::removeActsOnSortedRow()
+{
+    loadTeam();
+    _tree->sortByColumn(Email, Qt::DescendingOrder);
+    QVERIFY(proxyRow(NORMAL) != sourceRow(NORMAL));
+    select(NORMAL);
+    _watcher->setBoxAnswer(QMessageBox::Yes);
+    trigger(QStringLiteral("Remove"));
+    QCOMPARE(_sent, QStringList{"remove 12"});
+
+    emit _worker->clusterUserRemoved(NORMAL);
+    QCOMPARE(_proxy->rowCount(), 4);
+    QCOMPARE(sourceRow(NORMAL), -1);
+    QCOMPARE(cell(SUPERVISOR, Name), QStringLiteral("cy"));
+    QCOMPARE(cell(INVITE, Name), QStringLiteral("di"));
+}
+
+void TestClusterAdmin::resetFlow_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("own row: nothing at all")
+        << int(ME) << int(QMessageBox::Yes) << QString() << QString() << QStringList{};
+    QTest::newRow("invitation")
+        << int(INVITE) << int(QMessageBox::Yes) << QStringLiteral("Invalid")
+        << QStringLiteral("This user has not requested the team invite and you cannot manage the "
+                          "account until the invite is accepted.")
+        << QStringList{};
+    const QString question = QStringLiteral("Reset password for cy@example.com? They will be "
+                                            "required to change it at next login attempt.");
+    QTest::newRow("member, yes") << int(SUPERVISOR) << int(QMessageBox::Yes)
+                                 << QStringLiteral("Reset Password") << question
+                                 << QStringList{"reset 13"};
+    QTest::newRow("member, no") << int(SUPERVISOR) << int(QMessageBox::No)
+                                << QStringLiteral("Reset Password") << question << QStringList{};
+}
+
+void TestClusterAdmin::resetFlow()
+{
+    QFETCH(int, id);
+    QFETCH(int, answer);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QStringList, sent);
+
+    loadTeam();
+    select(id);
+    _watcher->setBoxAnswer(static_cast<QMessageBox::StandardButton>(answer));
+    trigger(QStringLiteral("Reset Password"));
+    QTest::qWait(20);
+    if (title.isEmpty()) {
+        QVERIFY(_watcher->seen().isEmpty());
+    } else {
+        QCOMPARE(_watcher->boxes().size(), 1);
+        QCOMPARE(_watcher->boxes().at(0).kind, QStringLiteral("information"));
+        QCOMPARE(_watcher->boxes().at(0).title, title);
+        QCOMPARE(_watcher->boxes().at(0).text, text);
+    }
+    QCOMPARE(_sent, sent);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+}
+
+void TestClusterAdmin::teamSecurityRefusals_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("own row") << int(ME) << QStringLiteral("critical") << QStringLiteral("It's You")
+                             << QStringLiteral("Cannot remove team administrator rights for "
+                                               "yourself.");
+    QTest::newRow("invitation")
+        << int(INVITE) << QStringLiteral("information") << QStringLiteral("Invite")
+        << QStringLiteral("This is an invite that has not been accepted. Remove the invite and "
+                          "issue a new invite to change the user's team access.");
+}
+
+void TestClusterAdmin::teamSecurityRefusals()
+{
+    QFETCH(int, id);
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    loadTeam();
+    select(id);
+    trigger(QStringLiteral("Team Security"));
+    QCOMPARE(_watcher->seen().size(), 1);
+    QCOMPARE(_watcher->seen().at(0).kind, kind);
+    QCOMPARE(_watcher->seen().at(0).title, title);
+    QCOMPARE(_watcher->seen().at(0).text, text);
+    QVERIFY(_sent.isEmpty());
+}
+
+void TestClusterAdmin::teamSecurityDialog_data()
+{
+    QTest::addColumn<int>("rowLevel");
+    QTest::addColumn<int>("chosen"); // -1: leave the preset
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("accepted unchanged") << 2 << -1 << true << 2 << QStringList{};
+    QTest::newRow("cancelled with a change") << 2 << 0 << false << 2 << QStringList{};
+    QTest::newRow("changed") << 2 << 1 << true << 2 << QStringList{"update 40 1"};
+    QTest::newRow("normal to supervisor") << 0 << 2 << true << 0 << QStringList{"update 40 2"};
+    QTest::newRow("level outside the offered ones, unchanged")
+        << 5 << -1 << true << -1 << QStringList{};
+    QTest::newRow("level outside the offered ones, chosen")
+        << 5 << 0 << true << -1 << QStringList{"update 40 0"};
+}
+
+void TestClusterAdmin::teamSecurityDialog()
+{
+    QFETCH(int, rowLevel);
+    QFETCH(int, chosen);
+    QFETCH(bool, accept);
+    QFETCH(int, preset);
+    QFETCH(QStringList, sent);
+
+    emit _worker->clusterUsers(ME, {user(ME, "ada", 1), user(40, "hal", rowLevel)}, {});
+    int seenPreset = -2;
+    _watcher->setDialogHandler([&](QWidget *widget) {
+        auto *dialog = qobject_cast<kv::ClusterUserSecurity *>(widget);
+        if (!dialog)
+            return false;
+        seenPreset = dialog->selectedLevel();
+        if (chosen >= 0)
+            dialog->setLevel(chosen);
+        QMetaObject::invokeMethod(dialog, accept ? "accept" : "reject", Qt::QueuedConnection);
+        return true;
+    });
+    const QString shownLevel = cell(40, Level);
+    select(40);
+    trigger(QStringLiteral("Team Security"));
+    QCOMPARE(_watcher->seen().size(), 1);
+    QCOMPARE(_watcher->seen().at(0).title, QStringLiteral("User Level"));
+    QCOMPARE(seenPreset, preset);
+    QCOMPARE(_sent, sent);
+    // The row changes only on the service's notice.
+    QCOMPARE(cell(40, Level), shownLevel);
+}
+
+void TestClusterAdmin::teamSecurityChangeShownOnNotice()
+{
+    loadTeam();
+    _watcher->setDialogHandler([](QWidget *widget) {
+        auto *dialog = qobject_cast<kv::ClusterUserSecurity *>(widget);
+        dialog->setLevel(1);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    select(NORMAL);
+    trigger(QStringLiteral("Team Security"));
+    QCOMPARE(_sent, QStringList{"update 12 1"});
+    QCOMPARE(cell(NORMAL, Level), QStringLiteral("Normal"));
+    emit _worker->clusterUserUpdated(NORMAL, kv::SecurityAdmin);
+    QCOMPARE(cell(NORMAL, Level), QStringLiteral("Admin"));
+}
+
+void TestClusterAdmin::radiosFlow_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("text"); // empty: radioSecurity is emitted
+
+    QTest::newRow("own row") << int(ME) << QStringLiteral("You have full access.");
+    QTest::newRow("supervisor") << int(SUPERVISOR) << QStringLiteral("User has full access.");
+    QTest::newRow("admin invitation")
+        << int(INVITE_ADMIN) << QStringLiteral("User has full access.");
+    QTest::newRow("normal member") << int(NORMAL) << QString();
+    QTest::newRow("normal invitation") << int(INVITE) << QString();
+}
+
+void TestClusterAdmin::radiosFlow()
+{
+    QFETCH(int, id);
+    QFETCH(QString, text);
+
+    loadTeam();
+    QSignalSpy radios(_view, &ClusterAdmin::radioSecurity);
+    select(id);
+    trigger(QStringLiteral("Radios"));
+    QTest::qWait(20);
+    if (text.isEmpty()) {
+        QCOMPARE(radios.count(), 1);
+        QCOMPARE(radios.at(0).at(0).toInt(), id);
+        QVERIFY(_watcher->seen().isEmpty());
+    } else {
+        QCOMPARE(radios.count(), 0);
+        QCOMPARE(_watcher->boxes().size(), 1);
+        QCOMPARE(_watcher->boxes().at(0).title, QStringLiteral("Invalid"));
+        QCOMPARE(_watcher->boxes().at(0).text, text);
+    }
+    QVERIFY(_sent.isEmpty());
+}
+
+QTEST_MAIN(TestClusterAdmin)
+#include "tst_clusteradmin.moc"
