@@ -1,6 +1,7 @@
 #include "LoopbackPorts.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 
 #include <algorithm>
 
@@ -13,6 +14,7 @@ constexpr int ATTEMPTS = 100;
 std::unique_ptr<QUdpSocket> bindLoopback(int port)
 {
     auto socket = std::make_unique<QUdpSocket>();
+    socket->setProxy(QNetworkProxy::NoProxy); // no system proxy look-up thread
     if (!socket->bind(QHostAddress::LocalHost, static_cast<uint16_t>(port),
                       QAbstractSocket::DontShareAddress))
         return nullptr;

@@ -6,7 +6,6 @@
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -156,9 +155,8 @@ private slots:
             sender->setBasePort(ports.base());
         }
         sender->setAddress(address);
-        QSignalSpy finished(sender.get(), &QThread::finished);
         sender->start();
-        QVERIFY(finished.wait(WAIT_MS));
+        QVERIFY(sender->wait(QDeadlineTimer(WAIT_MS))); // the thread ends by itself
         QCOMPARE(logTexts(), QStringList({QStringLiteral("Starting logging"),
                                           QStringLiteral("Failed to bind to udp socket")}));
         sender->queueTelemetry(1, "dropped"); // harmless once the thread has ended

@@ -4,6 +4,7 @@
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 
 #include <chrono>
 
@@ -50,6 +51,7 @@ std::optional<QHostAddress> ItemReceiver::resolveAddress(const QString &addressN
 ItemReceiver::ItemReceiver(const Q7Item &item, const QHostAddress &address, QObject *parent)
     : QObject(parent), _item(item), _address(address)
 {
+    _socket.setProxy(QNetworkProxy::NoProxy); // a local listener; skips the system proxy look-up
     connect(&_socket, &QUdpSocket::readyRead, this, &ItemReceiver::drain);
 }
 

@@ -108,6 +108,9 @@ int main(int argc, char *argv[])
     if (!config.ok())
         return fail(config.error);
 
+    // Before "ready": a stop that follows it must find the handlers in place.
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
     Receivers receivers;
     for (const kv::Q7Item &item : config.items) {
         const auto where = QStringLiteral("%1:%2: ").arg(configFile, QString::number(item.line));
@@ -126,8 +129,6 @@ int main(int argc, char *argv[])
     }
     out() << "ready: " << receivers.size() << " items" << Qt::endl;
 
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
     QTimer stopPoll;
     QObject::connect(&stopPoll, &QTimer::timeout, &app, [] {
         if (stopRequested)
