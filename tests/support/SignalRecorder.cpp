@@ -89,7 +89,7 @@ SignalRecorder::SignalRecorder(QObject *source)
         if (method.methodType() != QMetaMethod::Signal)
             continue;
         QMetaObject::connect(source, i, this, base + static_cast<int>(_signals.size()),
-                             Qt::QueuedConnection);
+                             Qt::DirectConnection);
         _signals.append(method);
     }
 }
@@ -104,15 +104,28 @@ int SignalRecorder::qt_metacall(QMetaObject::Call call, int id, void **args)
         Emission emission{method.name(), {}};
         for (int i = 0; i < method.parameterCount(); ++i)
             emission.args.append(QVariant(method.parameterMetaType(i), args[i + 1]));
-        _emissions.append(emission);
+        QMutexLocker locker(&_lock);
+        _emissions.push_back(emission);
     }
     return -1;
+}
+
+QList<SignalRecorder::Emission> SignalRecorder::emissions() const
+{
+    QMutexLocker locker(&_lock);
+    return QList<Emission>(_emissions.begin(), _emissions.end());
+}
+
+void SignalRecorder::clear()
+{
+    QMutexLocker locker(&_lock);
+    _emissions.clear();
 }
 
 QList<QByteArray> SignalRecorder::names() const
 {
     QList<QByteArray> result;
-    for (const Emission &emission : _emissions)
+    for (const Emission &emission : emissions())
         result.append(emission.name);
     return result;
 }
@@ -124,7 +137,7 @@ int SignalRecorder::count(const QByteArray &name) const
 
 QVariantList SignalRecorder::args(const QByteArray &name, int n) const
 {
-    for (const Emission &emission : _emissions) {
+    for (const Emission &emission : emissions()) {
         if (emission.name == name && n-- == 0)
             return emission.args;
     }
@@ -148,7 +161,7 @@ QString SignalRecorder::describe(const Emission &emission)
 QStringList SignalRecorder::describeAll() const
 {
     QStringList result;
-    for (const Emission &emission : _emissions)
+    for (const Emission &emission : emissions())
         result << describe(emission);
     return result;
 }

@@ -2,15 +2,19 @@
 
 #include <QList>
 #include <QMetaMethod>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 
+#include <vector>
+
 namespace kv::test {
 
 // Records every signal that a source's own class declares, in the order of
-// emission, delivered queued to the recorder's thread: safe for signals of
-// another thread, unlike a direct spy.
+// emission. Emissions are copied on the emitting thread under a lock, so
+// signals of other threads are recorded safely (and visibly so to the
+// thread sanitizer, which cannot see Qt's own event hand-over).
 class SignalRecorder : public QObject
 {
 public:
@@ -22,14 +26,15 @@ public:
 
     explicit SignalRecorder(QObject *source);
 
-    const QList<Emission> &emissions() const { return _emissions; }
+    // A copy of what was recorded so far.
+    QList<Emission> emissions() const;
     QList<QByteArray> names() const;
     int count(const QByteArray &name) const;
     // Arguments of the n-th emission of name.
     QVariantList args(const QByteArray &name, int n = 0) const;
     // Runs the event loop until name has been emitted count times in all.
     bool waitFor(const QByteArray &name, int count = 1, int timeoutMs = 5000);
-    void clear() { _emissions.clear(); }
+    void clear();
 
     // "requestFailed(11, \"Malformed server response\")", with records and
     // lists written out.
@@ -40,7 +45,10 @@ public:
 
 private:
     QList<QMetaMethod> _signals;
-    QList<Emission> _emissions;
+    mutable QMutex _lock;
+    // Not implicitly shared: a copy taken under the lock never shares its
+    // buffer with the list that another thread appends to.
+    std::vector<Emission> _emissions;
 };
 
 } // namespace kv::test
