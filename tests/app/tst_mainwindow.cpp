@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QNetworkProxyFactory>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpontaneKeyEvent>
@@ -76,6 +77,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -123,6 +125,12 @@ private:
     std::unique_ptr<MainWindow> window;
     uint16_t udpBase = 0;
 };
+
+void TestMainWindow::initTestCase()
+{
+    // Loopback only: no system proxy look-up (and no thread of its own for it).
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+}
 
 void TestMainWindow::init()
 {
