@@ -3,6 +3,11 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 namespace kv::test {
 
 ServiceProcess::~ServiceProcess()
@@ -34,6 +39,10 @@ bool ServiceProcess::start(const QStringList &arguments)
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("kv.protocol.debug=false"));
     _process.setProcessEnvironment(environment);
+#ifdef Q_OS_LINUX
+    // A test that dies leaves no service behind.
+    _process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     _process.start(program(), QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                                           QStringLiteral("--seed"), testSeed()} +
                                   arguments);
