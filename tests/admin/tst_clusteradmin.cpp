@@ -362,8 +362,11 @@ void TestClusterAdmin::actionsOnToolBarWhileShown()
     QCOMPARE(invite.count(), 1);
     QCOMPARE(radios.count(), 0);
 
+    // Shown again: the rows are kept and the service is not asked again.
     _view->show();
     QCOMPARE(_toolBar->actions().size(), 7);
+    QCOMPARE(_proxy->rowCount(), 5);
+    QVERIFY(_sent.isEmpty());
     actions.at(1)->trigger();
     QCOMPARE(back.count(), 2);
 }

@@ -112,7 +112,7 @@ void TestEmailCheck::agreesWithPatternOnAllShortTexts()
 void TestEmailCheck::agreesWithPatternOnGeneratedTexts()
 {
     const std::string word = "aZ9_";
-    const std::string noise = std::string("aZ9_..@@-+ \xc3", 15) + std::string(1, '\0');
+    const std::string noise = std::string("aZ9_..@@-+ \xc3") + std::string(1, '\0');
     std::mt19937 generator(20240611u);
     auto below = [&generator](std::size_t bound) {
         return std::uniform_int_distribution<std::size_t>(0, bound - 1)(generator);
