@@ -186,6 +186,7 @@ def run_once(build, system, rate, size, duration, workdir):
     cpu = relay.rusage.ru_utime + relay.rusage.ru_stime
     return {
         "sent": int(sent.group(1)),
+        "service_rate": int(sent.group(1)) * 1000.0 / max(int(sent.group(2)), 1),
         "caught_up": bool(done),
         "rate": received / elapsed,
         "lost": int(sent.group(1)) - received,
@@ -205,15 +206,21 @@ def median_run(build, system, rate, size, duration, repeat, workdir):
 
 
 def highest_zero_loss(build, system, duration, workdir, steps):
-    """Doubling from 20k, then halving the gap; single runs."""
+    """Doubling from 20k, then halving the gap; single runs. Stops where the
+    service cannot send any faster: the relay's limit is then above it."""
     good, bad, rate = None, None, 20000
     for _ in range(steps):
         result = run_once(build, system, rate, 64, duration, workdir)
         ok = result["lost"] == 0 and result["caught_up"]
-        print("  search %-18s %7d msg/s: %s" % (system, rate, "no loss" if ok else
-                                                 "lost %d" % result["lost"]), flush=True)
+        service_bound = result["service_rate"] < 0.9 * rate
+        print("  search %-18s %7d msg/s: %s%s" % (
+            system, rate, "no loss" if ok else "lost %d" % result["lost"],
+            ", service sent only %.0f/s" % result["service_rate"] if service_bound else ""),
+            flush=True)
         if ok:
-            good = (rate, result)
+            good = (rate, dict(result, service_bound=service_bound))
+            if service_bound:
+                break
         else:
             bad = rate
         if bad is None:
@@ -245,6 +252,8 @@ def main():
     parser.add_argument("--search-steps", type=int, default=7,
                         help="runs per system for the highest zero-loss rate")
     args = parser.parse_args()
+    # Let a SIGTERM unwind through the clean-ups that end the programs.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     build = os.path.abspath(args.build)
 
     fixed = [("64 B @ 1k", 1000, 64), ("64 B @ 20k", 20000, 64), ("1024 B @ 5k", 5000, 1024)]
@@ -262,14 +271,17 @@ def main():
     print()
     print("100 radios, %.0f s per run, loopback; latency = payload send time to arrival "
           "(p50: median of the radios' p50, p99: median of their p99, * when the worst radio's "
-          "p99 is more than twice that)" % args.duration)
+          "p99 is more than twice that); (>=): the service could send no faster"
+          % args.duration)
     print(ROW % ("relay", "load", "msg/s", "lost", "dup", "reorder", "p50 ms", "p99 ms",
                  "CPU s/100k", "RSS MB"))
     for system in ("kv-relay", "baseline"):
         for label, _, _ in fixed:
             print_row(system, label, results[(system, label)])
         if (system, "max") in results:
-            print_row(system, "64 B max zero-loss", results[(system, "max")])
+            best = results[(system, "max")]
+            print_row(system, "64 B max zero-loss" + (" (>=)" if best.get("service_bound") else ""),
+                      best)
     if ("kv-relay", "max") in results and ("baseline", "max") in results:
         ratio = results[("kv-relay", "max")]["rate"] / results[("baseline", "max")]["rate"]
         print("zero-loss throughput, kv-relay / baseline: %.2f" % ratio)
