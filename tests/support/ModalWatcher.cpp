@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -69,15 +70,12 @@ bool ModalWatcher::waitForCount(int count, int timeoutMs)
 void ModalWatcher::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible())
-        return;
-    // A widget counts again once it was hidden in between (a dialog shown again).
-    _handled.erase(std::remove_if(_handled.begin(), _handled.end(),
-                                  [](const QPointer<QWidget> &w) { return !w || !w->isVisible(); }),
-                   _handled.end());
-    if (_handled.contains(modal))
+    if (!modal || !modal->isVisible() || _handled.contains(modal))
         return;
     _handled.append(modal);
+    // Forgotten when hidden, so a dialog run again at once counts again even
+    // when no poll saw it closed in between.
+    modal->installEventFilter(this);
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         _seen.append({boxKind(box), box->windowTitle(), box->text()});
         answer(box);
@@ -88,6 +86,23 @@ void ModalWatcher::poll()
                          modal->windowTitle(), QString()};
     if (_dialogHandler && _dialogHandler(modal))
         _seen.append(seen);
+}
+
+bool ModalWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Hide)
+        forget(watched);
+    return QObject::eventFilter(watched, event);
+}
+
+void ModalWatcher::forget(QObject *widget)
+{
+    widget->removeEventFilter(this);
+    _handled.erase(std::remove_if(_handled.begin(), _handled.end(),
+                                  [widget](const QPointer<QWidget> &w) {
+                                      return !w || static_cast<QObject *>(w.data()) == widget;
+                                  }),
+                   _handled.end());
 }
 
 void ModalWatcher::answer(QMessageBox *box)

@@ -22,7 +22,8 @@ struct SeenModal
 // Watches for the application's active modal widget while nested event loops
 // run. Message boxes are recorded and answered at once; other dialogs are
 // passed to the dialog handler and recorded when it dealt with them; the rest
-// are left alone.
+// are left alone. A widget counts as new again each time it is shown after
+// being hidden.
 class ModalWatcher : public QObject
 {
     Q_OBJECT
@@ -50,8 +51,12 @@ public:
     // time-out ends; returns whether the count was reached.
     bool waitForCount(int count, int timeoutMs = 10000);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void poll();
+    void forget(QObject *widget);
     void answer(QMessageBox *box);
 
     QTimer _timer;
