@@ -201,10 +201,15 @@ void MainWindow::on_loginReject()
 
 void MainWindow::on_clientAuthenticationFailed()
 {
+    refuseSession(tr("Login"), tr("Authentication failed."));
+}
+
+void MainWindow::refuseSession(const QString &title, const QString &text)
+{
     // Set first: the drop that follows must not reconnect with these credentials.
     loginRefused = true;
     reconnectTimer.stop();
-    QMessageBox::information(this, tr("Login"), tr("Authentication failed."));
+    QMessageBox::information(this, title, text);
     worker->stop();
     loginDialog->show();
 }
@@ -400,8 +405,15 @@ void MainWindow::openTelemetryServer()
 
 void MainWindow::refuseJoin(const QString &text)
 {
-    QMessageBox::information(this, tr("Team"), text);
-    worker->stop();
+    if (!sessionStarted) {
+        QMessageBox::information(this, tr("Team"), text);
+        worker->stop();
+        return;
+    }
+    // A rejoin the service refuses would be refused again at every attempt:
+    // end the reconnection and let the user log in (and choose) again.
+    rememberedTeam = -1;
+    refuseSession(tr("Team"), text);
 }
 
 void MainWindow::on_clientClusterNotFound()

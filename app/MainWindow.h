@@ -117,9 +117,12 @@ private:
     // The interface chosen in the login dialog, if the list has one.
     const InterfaceEntry *chosenInterface() const;
     void joinTeam(int32_t id, const QString &name);
+    // The box, then the worker stopped for good and the login dialog shown.
+    void refuseSession(const QString &title, const QString &text);
     void scheduleReconnect();
     void reconnectNow();
-    // A refused join: the box, then the worker is stopped.
+    // A refused join: the box, then the worker is stopped; after a session
+    // started, also the end of reconnection and the login dialog.
     void refuseJoin(const QString &text);
     // The radio assignment's requests and the service's confirmations share
     // one slot each; this tells them apart.
@@ -158,7 +161,8 @@ private:
     // Runs started and not yet ended by their Disconnected: a Disconnected
     // that leaves others in flight belongs to an earlier run.
     int runsInFlight = 0;
-    // The service refused the login: no reconnection until a fresh login.
+    // The service refused the login, or a rejoin: no reconnection until a
+    // fresh login.
     bool loginRefused = false;
     // The service refused the protocol version: nothing can succeed this run.
     bool outOfDate = false;

@@ -90,6 +90,8 @@ private slots:
     void emptyTeamListJoinsNothing();
     void joinRefused_data();
     void joinRefused();
+    void refusedRejoinAsksForLogin_data();
+    void refusedRejoinAsksForLogin();
     void keepaliveSilenceReconnectsToSameTeam();
     void dropReconnectsWithBackoff();
     void forcedPasswordChangeRetriesAfterFailure();
@@ -372,6 +374,51 @@ void TestMainWindow::joinRefused()
     QVERIFY(service->waitForNoConnection());
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
     QCOMPARE(service->connectionsAccepted(), 1);
+}
+
+void TestMainWindow::refusedRejoinAsksForLogin_data()
+{
+    joinRefused_data();
+}
+
+void TestMainWindow::refusedRejoinAsksForLogin()
+{
+    QFETCH(int, join);
+    QFETCH(QString, text);
+    service->script.teams = {{7, "Red"}, {9, "Blue"}};
+    int choices = 0;
+    modals->setDialogHandler([&choices](QWidget *dialog) {
+        if (!qobject_cast<ClusterSelectionDialog *>(dialog))
+            return false;
+        // Blue at the first login, Red at the next.
+        dialog->findChild<QListWidget *>(QStringLiteral("lstClusters"))
+            ->setCurrentRow(choices++ == 0 ? 1 : 0);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return true;
+    });
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    service->script.join = static_cast<ScriptedService::Join>(join);
+    service->dropConnections();
+    QVERIFY(modals->waitForCount(2));
+    QCOMPARE(modals->seen().at(1).title, QStringLiteral("Team"));
+    QCOMPARE(modals->seen().at(1).text, text);
+    QVERIFY(spinUntil([&] { return loginDialog()->isVisible(); }));
+    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
+    // No attempt at the backoff's next step (1 s after the refused one).
+    QTest::qWait(1500);
+    QCOMPARE(service->connectionsAccepted(), 2);
+    QCOMPARE(count(QStringLiteral("Team")), 1);
+
+    // A fresh login asks for the team again instead of rejoining the refused one.
+    service->script.join = ScriptedService::Join::Radios;
+    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 3));
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 7u);
+    QCOMPARE(modals->titles(), (QStringList{"Select Team", "Team", "Select Team"}));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QVERIFY(waitForLabel(2, QStringLiteral("Red")));
 }
 
 void TestMainWindow::keepaliveSilenceReconnectsToSameTeam()
