@@ -1,13 +1,14 @@
 #include "Crc32.h"
-#include "DebugCapture.h"
 #include "Message.h"
 #include "MessageType.h"
+#include "ProtocolLines.h"
 
 #include <QtTest>
 
 #include <limits>
 
 using namespace kv;
+using namespace kv::test;
 
 namespace {
 
@@ -57,6 +58,7 @@ class tst_Message : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { enableProtocolDebug(); }
     void crcCheckValue();
     void typeNames();
     void goldenPackets_data();
@@ -270,7 +272,7 @@ void tst_Message::flippedByteFailsCrc()
             const DebugCapture debug;
             Message decoded;
             QVERIFY2(!unpackPacket(decoded, damaged), qPrintable(QString::number(offset)));
-            QCOMPARE(debug.lines(), QStringList{"CRC error"});
+            QCOMPARE(protocolLines(debug), QStringList{"CRC error"});
         }
     }
 }
@@ -344,7 +346,7 @@ void tst_Message::invalidInt32ListIsDropped()
                                      fieldRecord(49, "good", QByteArray::fromHex("ffffffff")))));
     QVERIFY(!message.hasI32List("bad"));
     QCOMPARE(message.getI32List("good"), Int32List_t{-1});
-    QCOMPARE(debug.lines(), QStringList{"Invalid datalen unpacking int32 list"});
+    QCOMPARE(protocolLines(debug), QStringList{"Invalid datalen unpacking int32 list"});
 }
 
 QTEST_APPLESS_MAIN(tst_Message)

@@ -1,10 +1,11 @@
-#include "DebugCapture.h"
 #include "MemoryByteSource.h"
 #include "MessageReceiver.h"
+#include "ProtocolLines.h"
 
 #include <QtTest>
 
 using namespace kv;
+using namespace kv::test;
 
 namespace {
 
@@ -71,6 +72,7 @@ class tst_MessageReceiver : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { enableProtocolDebug(); }
     void dispatchesToItsHandler();
     void headerOneBytePerRead();
     void bodyAcrossReads();
@@ -94,7 +96,7 @@ void tst_MessageReceiver::dispatchesToItsHandler()
     QCOMPARE(c.receive(), ReceiveResult::Dispatched);
     QCOMPARE(c.recorder.radios, std::vector<int32_t>{42});
     QCOMPARE(c.recorder.data, std::vector<std::string>{"payload"});
-    QCOMPARE(debug.lines(), QStringList{"TELEMETRY"});
+    QCOMPARE(protocolLines(debug), QStringList{"TELEMETRY"});
     QCOMPARE(c.receive(), ReceiveResult::Incomplete);
     QVERIFY(c.receiver.errorText().empty());
 }
@@ -218,7 +220,7 @@ void tst_MessageReceiver::badCrcThenGoodPacket()
 
     const DebugCapture debug;
     QCOMPARE(c.receive(), ReceiveResult::UnpackFailed);
-    QCOMPARE(debug.lines(), QStringList{"CRC error"});
+    QCOMPARE(protocolLines(debug), QStringList{"CRC error"});
     QCOMPARE(c.receive(), ReceiveResult::Dispatched);
     QCOMPARE(c.recorder.radios, std::vector<int32_t>{2});
     QVERIFY(c.receiver.errorText().empty());
@@ -271,7 +273,7 @@ void tst_MessageReceiver::typesWithoutHandlers()
         QCOMPARE(c.receive(), ReceiveResult::Dispatched);
     }
     QCOMPARE(c.recorder.others, std::vector<uint32_t>{1});
-    QCOMPARE(debug.lines(), (QStringList{"ADMIN_CM_REMOVE", "ACK"}));
+    QCOMPARE(protocolLines(debug), (QStringList{"ADMIN_CM_REMOVE", "ACK"}));
 }
 
 void tst_MessageReceiver::handlerSlotsOutOfRangeOrCleared()

@@ -1,9 +1,10 @@
-#include "DebugCapture.h"
+#include "ProtocolLines.h"
 #include "Records.h"
 
 #include <QtTest>
 
 using namespace kv;
+using namespace kv::test;
 
 namespace {
 
@@ -72,6 +73,7 @@ class tst_Records : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { enableProtocolDebug(); }
     void readerStopsAtItsEnd();
     void clusterGolden();
     void clusterUserFields();
@@ -207,7 +209,7 @@ void tst_Records::clusterLists()
 
     const DebugCapture capture;
     QCOMPARE(fieldsOf(decodeClusters(shared(bytes)), &cluster_t::id), ids);
-    QCOMPARE(capture.lines(), debug);
+    QCOMPARE(protocolLines(capture), debug);
 }
 
 void tst_Records::clusterUserLists_data()
@@ -249,7 +251,7 @@ void tst_Records::clusterUserLists()
 
     const DebugCapture capture;
     QCOMPARE(fieldsOf(decodeClusterUsers(shared(bytes)), &cluster_user_t::userId), userIds);
-    QCOMPARE(capture.lines(), debug);
+    QCOMPARE(protocolLines(capture), debug);
 }
 
 void tst_Records::userRecords_data()
@@ -286,7 +288,7 @@ void tst_Records::userRecords()
     const DebugCapture capture;
     user_t user;
     QCOMPARE(decode(reader, user), decoded);
-    QCOMPARE(capture.lines(), debug);
+    QCOMPARE(protocolLines(capture), debug);
 }
 
 void tst_Records::absentListIsEmpty()
@@ -295,7 +297,7 @@ void tst_Records::absentListIsEmpty()
     QVERIFY(decodeClusters(nullptr).empty());
     QVERIFY(decodeClusterUsers(nullptr).empty());
     QVERIFY(decodeClusterUsers(std::make_shared<std::vector<uint8_t>>()).empty());
-    QVERIFY(capture.lines().isEmpty());
+    QVERIFY(protocolLines(capture).isEmpty());
 }
 
 void tst_Records::metaTypes()
