@@ -1,6 +1,9 @@
 # kv_add_test(NAME name SOURCES ... LIBS ... LABELS unit|gui|e2e [threaded])
-# Builds one Qt Test executable and registers it with ctest. GUI suites run
+# Builds one Qt Test executable and registers it with ctest; the threaded
+# ones are collected for the threaded_tests target (the TSan build). GUI suites run
 # offscreen; every suite gets its own temporary configuration directory.
+# Suites start helper programs with QProcess while threads run; the child
+# execs at once, so forking there is safe under TSan (die_after_fork=0).
 function(kv_add_test)
     cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -8,5 +11,8 @@ function(kv_add_test)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES
         LABELS "${T_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.config;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.config;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:die_after_fork=0")
+    if("threaded" IN_LIST T_LABELS)
+        set_property(GLOBAL APPEND PROPERTY KV_THREADED_TESTS ${T_NAME})
+    endif()
 endfunction()
