@@ -18,6 +18,8 @@ bool LogFile::open()
 {
     if (_file.isOpen())
         return true;
+    // The first run may log before anyone has created the directory.
+    ensureConfigDirectory();
     if (!_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         qCDebug(lcClient) << "failed to open log file";
         return false;
