@@ -1,4 +1,5 @@
 #include "ServiceOptions.h"
+#include "ToolArguments.h"
 
 #include "Message.h"
 #include "TelemetryPayload.h"
@@ -61,20 +62,8 @@ std::optional<ServiceOptions> parseOptions(const QStringList &arguments, QString
                                     QStringLiteral("FILE"));
     parser.addOptions({listen, seed, interval, size, flood, count, events});
 
-    help = false;
-    if (!parser.parse(arguments)) {
-        message = parser.errorText();
+    if (!parseToolArguments(parser, helpOption, arguments, help, message))
         return std::nullopt;
-    }
-    if (parser.isSet(helpOption)) {
-        help = true;
-        message = parser.helpText();
-        return std::nullopt;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        message = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments()[0]);
-        return std::nullopt;
-    }
 
     ServiceOptions options;
     bool ok = true;

@@ -1,4 +1,5 @@
 #include "RelayOptions.h"
+#include "ToolArguments.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -80,20 +81,8 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
     parser.addOptions({host, port, user, passwordFile, team, interfaceOption, udpBase, openServer,
                        serverProgram, stats});
 
-    help = false;
-    if (!parser.parse(arguments)) {
-        message = parser.errorText();
+    if (!parseToolArguments(parser, helpOption, arguments, help, message))
         return std::nullopt;
-    }
-    if (parser.isSet(helpOption)) {
-        help = true;
-        message = parser.helpText();
-        return std::nullopt;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        message = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments()[0]);
-        return std::nullopt;
-    }
 
     RelayOptions options;
     options.host = parser.value(host);

@@ -1,0 +1,25 @@
+#include "ToolArguments.h"
+
+namespace kv {
+
+bool parseToolArguments(QCommandLineParser &parser, const QCommandLineOption &helpOption,
+                        const QStringList &arguments, bool &help, QString &message)
+{
+    help = false;
+    if (!parser.parse(arguments)) {
+        message = parser.errorText();
+        return false;
+    }
+    if (parser.isSet(helpOption)) {
+        help = true;
+        message = parser.helpText();
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        message = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments()[0]);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kv
