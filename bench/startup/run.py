@@ -10,6 +10,9 @@ Measures, as medians of N runs:
 - the resident set (VmRSS) at the login dialog for both, and of the client
   after it has logged in to kv-devservice, joined a team and stayed idle for
   S seconds with the service's demo telemetry flowing.
+
+It runs inside scripts/private-network, so the relayed telemetry goes to an
+interface that exists only in the benchmark's own network namespace.
 """
 
 import argparse
@@ -150,7 +153,16 @@ def row(name, values, unit, target=""):
                                                 max(values), unit, target))
 
 
+def enter_private_network():
+    if os.environ.get("KV_PRIVATE_NETWORK") == "1":
+        return
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    wrapper = os.path.join(root, "scripts", "private-network")
+    os.execv(wrapper, [wrapper, sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
+
+
 def main():
+    enter_private_network()
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--runs", type=int, default=7)
