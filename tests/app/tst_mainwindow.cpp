@@ -6,12 +6,12 @@
 #include "ScriptedService.h"
 #include "Settings.h"
 #include "TempConfigDir.h"
+#include "WaitUntil.h"
 #include "WorkerClient.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,14 +43,6 @@ void closeLikeTheUser(QWidget *window)
     QSpontaneKeyEvent::setSpontaneous(&event);
     // sendEvent() would clear the flag; the handler gets the event directly.
     static_cast<QObject *>(window)->event(&event);
-}
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(5);
-    return done();
 }
 
 // A UDP base port whose radio ports 101 and 102 lie within range and are free.
@@ -182,12 +174,12 @@ QLabel *TestMainWindow::statusLabel(int index) const
 
 bool TestMainWindow::waitForLabel(int index, const QString &text)
 {
-    return spinUntil([&] { return statusLabel(index) && statusLabel(index)->text() == text; });
+    return waitUntil([&] { return statusLabel(index) && statusLabel(index)->text() == text; });
 }
 
 bool TestMainWindow::waitForWorkerStopped()
 {
-    return spinUntil([&] { return !worker()->isRunning(); });
+    return waitUntil([&] { return !worker()->isRunning(); });
 }
 
 int TestMainWindow::count(const QString &title) const
@@ -208,7 +200,7 @@ void TestMainWindow::logInAndJoin(bool openServer)
 {
     logIn(openServer);
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
-    QVERIFY(spinUntil([&] { return window->findChild<RadioTraffic *>() != nullptr; }));
+    QVERIFY(waitUntil([&] { return window->findChild<RadioTraffic *>() != nullptr; }));
 }
 
 void TestMainWindow::startsWithLoginDialogAndHiddenMenus()
@@ -244,7 +236,7 @@ void TestMainWindow::refusedLoginShowsDialogAgain()
     QCOMPARE(modals->seen().first().kind, QStringLiteral("information"));
     QCOMPARE(modals->seen().first().title, QStringLiteral("Login"));
     QCOMPARE(modals->seen().first().text, QStringLiteral("Authentication failed."));
-    QVERIFY(spinUntil([&] { return loginDialog()->isVisible(); }));
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
     QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
     QVERIFY(loginDialog()->shouldOpenServer());
@@ -262,7 +254,7 @@ void TestMainWindow::refusedReconnectionWaitsForFreshLogin()
     service->dropConnections();
     QVERIFY(modals->waitForCount(1));
     QCOMPARE(modals->seen().first().text, QStringLiteral("Authentication failed."));
-    QVERIFY(spinUntil([&] { return loginDialog()->isVisible(); }));
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
     QVERIFY(waitForWorkerStopped());
     // No further attempt with the refused credentials.
     QTest::qWait(1500);
@@ -403,7 +395,7 @@ void TestMainWindow::refusedRejoinAsksForLogin()
     QVERIFY(modals->waitForCount(2));
     QCOMPARE(modals->seen().at(1).title, QStringLiteral("Team"));
     QCOMPARE(modals->seen().at(1).text, text);
-    QVERIFY(spinUntil([&] { return loginDialog()->isVisible(); }));
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
     QVERIFY(waitForWorkerStopped());
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
     // No attempt at the backoff's next step (1 s after the refused one).
@@ -475,7 +467,7 @@ void TestMainWindow::forcedPasswordChangeRetriesAfterFailure()
     createWindow(loopbackOptions());
     logIn();
     QVERIFY(service->waitFor(MessageType::CHANGE_PW, 2));
-    QVERIFY(spinUntil([&] { return window->findChild<QDialog *>("ChangePassword") == nullptr; }));
+    QVERIFY(waitUntil([&] { return window->findChild<QDialog *>("ChangePassword") == nullptr; }));
     QTest::qWait(100);
     QCOMPARE(modals->titles(), (QStringList{"Password Change", "Failed", "Password Change"}));
     QCOMPARE(modals->seen().at(1).kind, QStringLiteral("information"));
@@ -589,7 +581,7 @@ void TestMainWindow::telemetryRelayedAfterJoin()
     telemetry.setI32("radio", 101);
     telemetry.setString("data", std::string("\x01\x02payload", 9));
     service->send(telemetry);
-    QVERIFY(spinUntil([&] { return radio.hasPendingDatagrams(); }));
+    QVERIFY(waitUntil([&] { return radio.hasPendingDatagrams(); }));
     QByteArray datagram(int(radio.pendingDatagramSize()), 0);
     radio.readDatagram(datagram.data(), datagram.size());
     QCOMPARE(datagram, QByteArray("\x01\x02payload", 9));
@@ -605,7 +597,7 @@ void TestMainWindow::adminReconnectDoesNotDuplicateConnections()
     QVERIFY(team->menuAction()->isVisible());
     service->dropConnections();
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
-    QVERIFY(spinUntil([&] { return window->findChildren<RadioTraffic *>().size() == 1; }));
+    QVERIFY(waitUntil([&] { return window->findChildren<RadioTraffic *>().size() == 1; }));
     QVERIFY(team->menuAction()->isVisible());
     emit worker()->clusterUserExists(QStringLiteral("eve@example.org"), -1);
     QCOMPARE(modals->titles(), QStringList{"User In Team"});
