@@ -72,6 +72,8 @@ void DevService::print(const QString &line)
 void DevService::onNewConnection()
 {
     while (QTcpSocket *socket = _server.nextPendingConnection()) {
+        // Telemetry goes out in small writes; send each at once.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         const int id = _nextConnection++;
         const QString peer =
             QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
