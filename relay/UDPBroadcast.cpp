@@ -3,6 +3,8 @@
 #include "LogFile.h"
 #include "RelayLog.h"
 
+#include <QtCore/qtsan_impl.h>
+
 namespace kv {
 
 UDPBroadcast::UDPBroadcast(QObject *parent) : QThread(parent) {}
@@ -18,6 +20,7 @@ void UDPBroadcast::queueTelemetry(int32_t serial, const std::string &packet)
         return;
     }
     _queue.push_back({static_cast<uint16_t>(serial), packet});
+    _packetQueued.wakeOne();
 }
 
 bool UDPBroadcast::hasQueuedPackets()
@@ -56,9 +59,17 @@ void UDPBroadcast::run()
         return;
     }
 
+    const unsigned long idlePauseMs = _idlePauseMs;
     while (!isInterruptionRequested()) {
-        const bool sent = drainQueue(socket, destination, log);
-        msleep(sent ? SENT_PAUSE_MS : IDLE_PAUSE_MS);
+        QMutexLocker lock(&_queueLock);
+        if (drainQueue(socket, destination, log)) {
+            lock.unlock();
+            msleep(SENT_PAUSE_MS);
+        } else {
+            // The lock is held from the empty pass into the wait, so a packet
+            // queued in between cannot be missed.
+            waitForPacket(idlePauseMs);
+        }
     }
 
 #ifdef _WIN32
@@ -69,9 +80,20 @@ void UDPBroadcast::run()
     platform::closeSocket(socket);
 }
 
+void UDPBroadcast::waitForPacket(unsigned long milliseconds)
+{
+    // The wait gives the lock up and takes it back inside Qt's library, out of
+    // the thread sanitizer's sight, while QMutex's inline code reports its own
+    // lock and unlock: report these two as well (no-ops in other builds).
+    QtTsan::mutexPreUnlock(&_queueLock, 0u);
+    QtTsan::mutexPostUnlock(&_queueLock, 0u);
+    _packetQueued.wait(&_queueLock, milliseconds);
+    QtTsan::mutexPreLock(&_queueLock, 0u);
+    QtTsan::mutexPostLock(&_queueLock, 0u, 0);
+}
+
 bool UDPBroadcast::drainQueue(platform::SocketHandle socket, sockaddr_in &destination, LogFile &log)
 {
-    QMutexLocker lock(&_queueLock);
     const bool any = !_queue.empty();
     while (!_queue.empty()) {
         const TelemetryPacket &packet = _queue.front();

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <cstdint>
 #include <deque>
@@ -25,7 +26,11 @@ struct TelemetryPacket
 
 // Re-sends every queued telemetry packet as one UDP datagram from
 // address:basePort to address:basePort + serial, on a thread of its own.
-// Stop it with requestInterruption() followed by wait().
+// After a pass that sent something it pauses for the sent pause, so that
+// packets arriving meanwhile go out together; after a pass that found the
+// queue empty it waits up to the idle pause, and a queued packet ends that
+// wait at once. Stop it with requestInterruption() followed by wait(); the
+// request is noticed within one pause.
 class UDPBroadcast : public QThread
 {
 public:
@@ -39,6 +44,8 @@ public:
     QString address() const { return _address; }
     void setBasePort(uint16_t basePort) { _basePort = basePort; }
     uint16_t basePort() const { return _basePort; }
+    // The longest wait after a pass that found the queue empty.
+    void setIdlePause(unsigned long milliseconds) { _idlePauseMs = milliseconds; }
 
     // Queues a copy of the packet. Radios without a usable port (see
     // relayPortFor) are dropped, with one debug line per radio.
@@ -50,12 +57,18 @@ protected:
     void run() override;
 
 private:
+    // Waits until a packet is queued or the time is up; the caller holds the
+    // queue lock.
+    void waitForPacket(unsigned long milliseconds);
     // Sends everything queued; true when the queue held at least one packet.
+    // The caller holds the queue lock.
     bool drainQueue(platform::SocketHandle socket, sockaddr_in &destination, LogFile &log);
 
     QString _address;
     uint16_t _basePort = UDP_BASE_PORT;
+    unsigned long _idlePauseMs = IDLE_PAUSE_MS;
     QMutex _queueLock;
+    QWaitCondition _packetQueued; // with _queueLock: ends the idle pause
     std::deque<TelemetryPacket> _queue;
     QSet<int32_t> _reportedSerials; // radios already named in a debug line
 };

@@ -186,6 +186,32 @@ private slots:
         QVERIFY(capturedDebug[0].startsWith(QStringLiteral("Radio 65578 ")));
     }
 
+    void packetQueuedDuringIdlePauseEndsIt()
+    {
+        // The idle pause outlasts every wait of this test: a packet queued
+        // while the sender waits arrives only if queueing it ends the wait.
+        kv::test::LoopbackPorts ports;
+        QVERIFY(ports.open({5}));
+        QUdpSocket &receiver = ports.receiver(5);
+        sender->setBasePort(ports.base());
+        sender->setIdlePause(4 * WAIT_MS);
+        sender->start();
+        for (int round = 0; round < 3; ++round) {
+            const QByteArray packet = QByteArray::number(round);
+            sender->queueTelemetry(5, packet.toStdString());
+            QCOMPARE(receiveAll(receiver, 1), QList<QByteArray>{packet});
+            // Nothing else arrives; meanwhile the sender ends its pause after
+            // sending, finds the queue empty and waits.
+            QVERIFY(!receiver.waitForReadyRead(10 * UDPBroadcast::SENT_PAUSE_MS));
+        }
+
+        // The request alone is noticed at the end of the pause; a packet
+        // queued after it ends the pause, and the thread then stops.
+        sender->requestInterruption();
+        sender->queueTelemetry(5, "wake");
+        QVERIFY(sender->wait(QDeadlineTimer(WAIT_MS)));
+    }
+
     void interruptionWithPacketsQueued()
     {
         kv::test::LoopbackPorts ports;
