@@ -124,6 +124,7 @@ private slots:
         QTest::newRow("no send time") << sequenced(1, 0);
         QTest::newRow("implausible send time") << sequenced(1, NOW_NS - 2 * 3600 * 1000 * MS);
         QTest::newRow("send time in the future") << sequenced(1, NOW_NS + 2 * 3600 * 1000 * MS);
+        QTest::newRow("send time past the signed range") << sequenced(1, INT64_MIN + 1);
     }
 
     void datagramsWithoutTheLayoutAreOnlyCounted()

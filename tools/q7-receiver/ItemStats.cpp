@@ -15,8 +15,11 @@ void ItemStats::add(const char *data, int64_t size, int64_t receivedNs)
         return;
     const uint64_t sequence = qFromLittleEndian<quint64>(data);
     const int64_t sentNs = static_cast<int64_t>(qFromLittleEndian<quint64>(data + 8));
+    // Both times are non-negative here, so their difference cannot overflow.
+    if (sentNs <= 0 || receivedNs < 0)
+        return;
     const int64_t latency = receivedNs - sentNs;
-    if (sentNs <= 0 || std::llabs(latency) > PLAUSIBLE_CLOCK_SPAN_NS)
+    if (std::llabs(latency) > PLAUSIBLE_CLOCK_SPAN_NS)
         return;
 
     if (_sequenced == 0) {
