@@ -277,7 +277,7 @@ void MainWindow::on_clientStatus(WorkerClient::Status status)
     switch (static_cast<int32_t>(status)) {
     case WorkerClient::Connected:
         keepaliveTimer->start(options.keepaliveInterval, this);
-        missedKeepalives = 0;
+        missedKeepalives.reset();
         break;
     case WorkerClient::Disconnected:
         if (runsInFlight > 0)
@@ -324,8 +324,7 @@ void MainWindow::timerEvent(QTimerEvent *event)
     } else if (id == keepaliveTimer->timerId()) {
         if (!worker->isRunning())
             return;
-        ++missedKeepalives;
-        if (missedKeepalives > KEEPALIVE_LIMIT)
+        if (missedKeepalives.tick() == KeepaliveWatch::Action::GiveUp)
             worker->stop();
         else
             worker->sendKeepalive();
@@ -336,7 +335,7 @@ void MainWindow::timerEvent(QTimerEvent *event)
 
 void MainWindow::on_keepaliveReceived()
 {
-    missedKeepalives = 0;
+    missedKeepalives.reset();
 }
 
 // --- joining a team ---------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InterfaceEntry.h"
+#include "KeepaliveWatch.h"
 #include "ReconnectBackoff.h"
 #include "Records.h"
 #include "RelayPort.h"
@@ -43,8 +44,6 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    static constexpr int KEEPALIVE_INTERVAL = 2000;
-    static constexpr int KEEPALIVE_LIMIT = 5;
     // The display of a client whose protocol version the service refused.
     static constexpr int32_t OUT_OF_DATE_STATUS = 4;
 
@@ -52,7 +51,7 @@ public:
     // UDP base port and whether a system tray is assumed.
     struct Options
     {
-        int keepaliveInterval = KEEPALIVE_INTERVAL;
+        int keepaliveInterval = KeepaliveWatch::KEEPALIVE_INTERVAL_MS;
         std::optional<QList<HostInterface>> hostInterfaces;
         uint16_t udpBasePort = UDP_BASE_PORT;
         std::optional<bool> systemTray;
@@ -153,7 +152,7 @@ private:
     ChangePassword *passwordDialog = nullptr;
     QString oldPassword;
     QBasicTimer *keepaliveTimer = nullptr;
-    int32_t missedKeepalives = 0;
+    KeepaliveWatch missedKeepalives;
 
     Options options;
     Settings settings;
