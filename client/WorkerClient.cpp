@@ -274,9 +274,10 @@ WorkerClient::WriteResult WorkerClient::writePacket(const Message &message)
                 return WriteResult::Dropped;
             qCDebug(lcClient) << "Partial write:" << sent << "of" << packet.size
                               << "bytes, waiting to send the rest";
+            // A wait cut short by a signal goes round again; the deadline ends it.
             const int remaining = static_cast<int>(deadline.remainingTime());
-            if (remaining > 0 &&
-                platform::waitWritable(_socket->handle(), remaining) == platform::WaitResult::Ready)
+            if (remaining > 0 && platform::waitWritable(_socket->handle(), remaining) !=
+                                     platform::WaitResult::Failed)
                 continue;
         }
         _writeFailed = true;

@@ -11,6 +11,11 @@
 #include <atomic>
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <pthread.h>
+#include <signal.h>
+#endif
+
 using namespace kv;
 using namespace kv::test;
 
@@ -307,13 +312,18 @@ void TestWorkerClient::writesRacingAPeerReset()
 void TestWorkerClient::partialWriteUnderBackPressure_data()
 {
     QTest::addColumn<bool>("peerResumes");
-    QTest::newRow("finished once the peer reads") << true;
-    QTest::newRow("given up when the peer never reads") << false;
+    QTest::addColumn<bool>("interrupted");
+    QTest::newRow("finished once the peer reads") << true << false;
+#ifndef Q_OS_WIN
+    QTest::newRow("finished after a signal cut the wait short") << true << true;
+#endif
+    QTest::newRow("given up when the peer never reads") << false << false;
 }
 
 void TestWorkerClient::partialWriteUnderBackPressure()
 {
     QFETCH(bool, peerResumes);
+    QFETCH(bool, interrupted);
 
     const DebugCapture debug;
     WorkerFixture f;
@@ -325,7 +335,13 @@ void TestWorkerClient::partialWriteUnderBackPressure()
     // packet is only partly accepted.
     constexpr int requests = 100;
     std::atomic<bool> done{false};
+#ifndef Q_OS_WIN
+    std::atomic<pthread_t> writerThread{};
+#endif
     std::unique_ptr<QThread> writer(QThread::create([&] {
+#ifndef Q_OS_WIN
+        writerThread = pthread_self();
+#endif
         for (int i = 0; i < requests; ++i)
             f.worker.checkUserExists(bigAddress(i));
         done = true;
@@ -333,6 +349,21 @@ void TestWorkerClient::partialWriteUnderBackPressure()
     writer->start();
     QVERIFY(
         QTest::qWaitFor([&] { return debug.contains(QStringLiteral("Partial write:")); }, 10000));
+#ifndef Q_OS_WIN
+    if (interrupted) {
+        // The writer now waits for room; a handled signal ends that wait early.
+        static std::atomic<bool> handled;
+        handled = false;
+        struct sigaction action = {};
+        struct sigaction previous = {};
+        action.sa_handler = [](int) { handled = true; };
+        sigemptyset(&action.sa_mask);
+        QCOMPARE(sigaction(SIGUSR1, &action, &previous), 0);
+        QCOMPARE(pthread_kill(writerThread, SIGUSR1), 0);
+        QVERIFY(QTest::qWaitFor([] { return handled.load(); }, 5000));
+        sigaction(SIGUSR1, &previous, nullptr);
+    }
+#endif
 
     QList<int> received;
     if (peerResumes) {
