@@ -87,7 +87,9 @@ bool ChangePassword::runChange(const QString &current)
 
 QString ChangePassword::currentPassword() const
 {
-    return _leOldPW->text();
+    // A forced change locks the field, which keeps at most its maximum length
+    // of the password it was given: the password itself is the stored one.
+    return _current.isEmpty() ? _leOldPW->text() : _current;
 }
 
 QString ChangePassword::newPassword() const
@@ -98,7 +100,7 @@ QString ChangePassword::newPassword() const
 bool ChangePassword::passesPolicy()
 {
     const QString violation =
-        policyViolation(_leNewPW->text(), _leOldPW->text(), _leConfirmPW->text());
+        policyViolation(_leNewPW->text(), currentPassword(), _leConfirmPW->text());
     if (violation.isEmpty())
         return true;
     QMessageBox::information(this, tr("Invalid Password"), violation, QMessageBox::Ok);

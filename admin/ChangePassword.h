@@ -19,6 +19,7 @@ public:
 
     // False only when a voluntary change was cancelled.
     bool runChange(const QString &current);
+    // The password given for a forced change, else the text of the field.
     QString currentPassword() const;
     QString newPassword() const;
     // Checks the fields as they stand; shows the first failing rule's message.

@@ -42,6 +42,7 @@ private slots:
     void voluntaryRetriesUntilValidOrCancelled();
     void forcedCancelWithEmptyFields();
     void forcedCancelWithValidFieldsFromEarlierUse();
+    void forcedChangeKeepsCurrentPasswordLongerThanField();
 
 private:
     QLineEdit *edit(ChangePassword &dialog, const char *name)
@@ -202,6 +203,21 @@ void TestChangePassword::forcedCancelWithValidFieldsFromEarlierUse()
     QVERIFY(dialog.runChange(QStringLiteral("Login#pw1")));
     QCOMPARE(watcher.titles(), (QStringList{"Password Change", "Required"}));
     QCOMPARE(dialog.newPassword(), QStringLiteral("Fresh#pw9"));
+}
+
+void TestChangePassword::forcedChangeKeepsCurrentPasswordLongerThanField()
+{
+    // The login accepts longer passwords than the field holds.
+    const QString current = QStringLiteral("Login#pw1") + QString(200, QLatin1Char('x'));
+    ChangePassword dialog;
+    ModalWatcher watcher;
+    DialogScript script(watcher);
+    // Differs from the current password, though not from the field's share of it.
+    script.then(DialogScript::accept(newPassword(current.left(128))))
+        .then(DialogScript::accept(newPassword(QStringLiteral("Other#pw2"))));
+    QVERIFY(dialog.runChange(current));
+    QCOMPARE(watcher.titles(), QStringList{"Password Change"});
+    QCOMPARE(dialog.currentPassword(), current);
 }
 
 QTEST_MAIN(TestChangePassword)
