@@ -49,6 +49,9 @@ void RadioTraffic::setRadios(const Int32List_t &serials)
 
 void RadioTraffic::addRadio(int32_t serial)
 {
+    // One row per radio: a second row would never be updated.
+    if (radioRows.contains(serial))
+        return;
     auto *radioItem = new QStandardItem;
     radioItem->setData(serial, Qt::EditRole);
     auto *dataItem = new QStandardItem(tr("0 bytes"));

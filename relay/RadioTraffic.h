@@ -40,7 +40,7 @@ public:
 
     // Replaces all rows by one per serial, in the given order.
     void setRadios(const Int32List_t &serials);
-    // Appends a row showing "0 bytes" and "Never".
+    // Appends a row showing "0 bytes" and "Never", unless the radio has one.
     void addRadio(int32_t serial);
     // Adds counts taken from the worker; unknown radios get a row first.
     void updateTraffic(const TrafficMap &taken);

@@ -98,6 +98,15 @@ private slots:
         QCOMPARE(rows(view)[1][1], QStringLiteral("10.00 bytes"));
     }
 
+    void repeatedSerialHasOneRow()
+    {
+        RadioTraffic view;
+        view.setRadios({5, 3, 5});
+        view.updateTraffic(taken({{5, {10, FIRST}}}));
+        QCOMPARE(rows(view), (QList<QStringList>{{"5", "10.00 bytes", FIRST.toString(Qt::TextDate)},
+                                                 {"3", "0 bytes", "Never"}}));
+    }
+
     void unknownRadiosAppendInAscendingOrder()
     {
         RadioTraffic view;
