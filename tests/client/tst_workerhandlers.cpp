@@ -330,6 +330,13 @@ void TestWorkerHandlers::handlers_data()
         << userRadios(true) << QStringList{"clusterUserRadios(4, \"Bö\", [101,102,103], [102])"};
     QTest::newRow("CLUSTER_USER_RADIOS without user_cnt")
         << userRadios(false) << failed(21, malformed);
+    QTest::newRow("CLUSTER_USER_RADIOS user only as a list")
+        << QByteArray(Msg(MessageType::CLUSTER_USER_RADIOS)
+                          .str("name", "Bo")
+                          .i32("all_cnt", 0)
+                          .i32("user_cnt", 1)
+                          .ints("user", {4}))
+        << failed(21, malformed);
     QTest::newRow("CLUSTER_USER_RADIOS counts only")
         << QByteArray(Msg(MessageType::CLUSTER_USER_RADIOS)
                           .i32("user", 4)
@@ -386,6 +393,9 @@ void TestWorkerHandlers::handlers_data()
         << QStringList{"userAddResponse({12 \"Cy\" \"cy@example.org\" 1 0}, \"First-1\")"};
     QTest::newRow("USER_JOIN_CLUSTER without password")
         << QByteArray(Msg(MessageType::USER_JOIN_CLUSTER).shared("_", list({cy})))
+        << QStringList{"message(\"User add, but server sent a corrupt response.\")"};
+    QTest::newRow("USER_JOIN_CLUSTER without record")
+        << QByteArray(Msg(MessageType::USER_JOIN_CLUSTER).str("_", "First-1"))
         << QStringList{"message(\"User add, but server sent a corrupt response.\")"};
     QTest::newRow("USER_JOIN_CLUSTER undecodable record")
         << QByteArray(

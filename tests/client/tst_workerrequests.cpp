@@ -14,6 +14,7 @@ using namespace kv::test;
 
 using Request = std::function<void(WorkerClient &)>;
 Q_DECLARE_METATYPE(Request)
+Q_DECLARE_METATYPE(kv::MessageType)
 
 namespace {
 
@@ -53,6 +54,7 @@ private slots:
     void requests();
     void joinClusterIsLogged();
     void loginAndPasswordChangeKeepSecretsOut();
+    void passwordChangeWithoutChallengeSendsNothing_data();
     void passwordChangeWithoutChallengeSendsNothing();
     void newConnectionReplacesTheChallenge();
 
@@ -230,8 +232,22 @@ void TestWorkerRequests::loginAndPasswordChangeKeepSecretsOut()
     }
 }
 
+void TestWorkerRequests::passwordChangeWithoutChallengeSendsNothing_data()
+{
+    QTest::addColumn<MessageType>("answer");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::newRow("GOODBYE") << MessageType::GOODBYE << QByteArray("authenticationFailed");
+    QTest::newRow("NO_CLUSTER") << MessageType::NO_CLUSTER << QByteArray("authenticationNoCluster");
+    QTest::newRow("CLUSTER_LIST") << MessageType::CLUSTER_LIST
+                                  << QByteArray("authenticationNoCluster");
+    QTest::newRow("ADMIN") << MessageType::ADMIN << QByteArray("admin");
+}
+
 void TestWorkerRequests::passwordChangeWithoutChallengeSendsNothing()
 {
+    QFETCH(MessageType, answer);
+    QFETCH(QByteArray, signal);
+
     WorkerFixture f;
     QVERIFY(f.connect(USER, OLD_PASSWORD));
     f.worker.sendPasswordChange(OLD_PASSWORD, NEW_PASSWORD);
@@ -240,8 +256,8 @@ void TestWorkerRequests::passwordChangeWithoutChallengeSendsNothing()
     const QByteArray challenge(32, '\x07');
     QVERIFY(f.peer.sendRaw(versionPacket(challenge)));
     expectAuthenticate(f, challenge, OLD_PASSWORD);
-    QVERIFY(f.peer.send(Message(code(MessageType::ADMIN))));
-    QVERIFY(f.recorder.waitFor("admin"));
+    QVERIFY(f.peer.send(Message(code(answer))));
+    QVERIFY(f.recorder.waitFor(signal));
     f.worker.sendPasswordChange(OLD_PASSWORD, NEW_PASSWORD);
 
     f.worker.sendKeepalive();
