@@ -365,12 +365,16 @@ void MainWindow::on_clientClusterJoined(Int32List_t joinedSerials, cluster_secur
     backoff.reset();
     teamLabel->setText(teamName);
 
+    // A rejoin while an administration view is up keeps that view the only one
+    // shown; the new traffic view appears when the user goes back to it.
+    const bool adminViewShown =
+        (adminView && adminView->isVisibleTo(this)) || (radioView && radioView->isVisibleTo(this));
     if (trafficView)
         trafficView->deleteLater();
     trafficView = new RadioTraffic(this);
     centralLayout->addWidget(trafficView, 0);
     trafficView->setRadios(joinedSerials);
-    trafficView->show();
+    trafficView->setVisible(!adminViewShown);
     serials = joinedSerials;
 
     if (!sessionStarted && loginDialog->shouldOpenServer()) {

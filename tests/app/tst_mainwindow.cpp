@@ -1,3 +1,4 @@
+#include "ClusterAdmin.h"
 #include "ClusterSelectionDialog.h"
 #include "LoginDialog.h"
 #include "MainWindow.h"
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QNetworkProxyFactory>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpontaneKeyEvent>
@@ -93,7 +95,7 @@ private slots:
     void invitationsAcceptedAndRejected();
     void telemetryWithSenderDown();
     void telemetryRelayedAfterJoin();
-    void adminReconnectDoesNotDuplicateConnections();
+    void adminReconnectKeepsViewAndConnections();
     void outOfDateServiceVersion();
     void noUsableInterface();
     void closeHidesToTrayAndRestores();
@@ -588,17 +590,32 @@ void TestMainWindow::telemetryRelayedAfterJoin()
     QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Transmitting"));
 }
 
-void TestMainWindow::adminReconnectDoesNotDuplicateConnections()
+void TestMainWindow::adminReconnectKeepsViewAndConnections()
 {
     service->script.level = 1;
     createWindow(loopbackOptions());
     logInAndJoin();
     auto *team = window->findChild<QMenu *>(QStringLiteral("menuCluster"));
     QVERIFY(team->menuAction()->isVisible());
+    auto *users = window->findChild<QAction *>(QStringLiteral("actClusterUsers"));
+    users->trigger();
+    auto *adminView = window->findChild<ClusterAdmin *>();
+    QVERIFY(adminView && adminView->isVisible());
+    const QPointer<RadioTraffic> first = window->findChild<RadioTraffic *>();
+
     service->dropConnections();
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
-    QVERIFY(waitUntil([&] { return window->findChildren<RadioTraffic *>().size() == 1; }));
+    QVERIFY(
+        waitUntil([&] { return !first && window->findChildren<RadioTraffic *>().size() == 1; }));
     QVERIFY(team->menuAction()->isVisible());
+    // The rebuilt traffic view waits behind the users view until the toggle.
+    QCoreApplication::processEvents();
+    auto *traffic = window->findChild<RadioTraffic *>();
+    QVERIFY(adminView->isVisible());
+    QVERIFY(!traffic->isVisible());
+    users->trigger();
+    QVERIFY(!adminView->isVisible());
+    QVERIFY(traffic->isVisible());
     emit worker()->clusterUserExists(QStringLiteral("eve@example.org"), -1);
     QCOMPARE(modals->titles(), QStringList{"User In Team"});
 }
