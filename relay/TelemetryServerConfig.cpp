@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QUuid>
 
 namespace kv {
@@ -74,6 +75,7 @@ TelemetryServerConfig::TelemetryServerConfig(const QString &addressName, const Q
     const QString teamAttr = xmlAttributeEscaped(team);
     const QString addressAttr = xmlAttributeEscaped(addressName);
     QString items;
+    QSet<int32_t> written; // a second item on the same port would stop the server
     for (unsigned i = 0; i < count; ++i) {
         const int32_t serial = serials[i];
         const std::optional<uint16_t> port = relayPortFor(serial, basePort);
@@ -81,6 +83,9 @@ TelemetryServerConfig::TelemetryServerConfig(const QString &addressName, const Q
             reportNoRelayPort(serial, basePort);
             continue;
         }
+        if (written.contains(serial))
+            continue;
+        written.insert(serial);
         // One pass over the template, so no value is searched for placeholders.
         const QString number = QString::number(serial);
         items +=

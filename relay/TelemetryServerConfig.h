@@ -40,7 +40,8 @@ public:
     static QString statusMessage(int status);
 
     // Builds the content; status() is then Success or ResourceUnavailable.
-    // Radios without a usable port (see relayPortFor) are left out.
+    // Radios without a usable port (see relayPortFor) are left out; a radio
+    // listed twice gets one item.
     TelemetryServerConfig(const QString &addressName, const QString &team, const int32_t *serials,
                           unsigned count, uint16_t basePort = UDP_BASE_PORT);
 

@@ -221,9 +221,10 @@ private slots:
         QCOMPARE(found.value_or(0), port);
     }
 
-    void radiosWithoutPortAreLeftOut()
+    void radiosWithoutPortOrRepeatedAreLeftOut()
     {
-        const auto config = build("Ethernet", "Red", {0, -7, 52535, 52536, 101, 65536 + 101});
+        const auto config =
+            build("Ethernet", "Red", {0, -7, 52535, 52536, 101, 65536 + 101, 52535, 101});
         QString error;
         QStringList written;
         for (const QXmlStreamAttributes &address : elements(config->content(), "Address", &error))
