@@ -20,7 +20,7 @@ bool LogFile::open()
         return true;
     // The first run may log before anyone has created the directory.
     ensureConfigDirectory();
-    if (!_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    if (!_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         qCDebug(lcClient) << "failed to open log file";
         return false;
     }
