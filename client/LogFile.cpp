@@ -5,9 +5,18 @@
 
 namespace kv {
 
-LogFile::LogFile(const QString &fileName) : _file(configDirectory() + QLatin1Char('/') + fileName)
+namespace {
+
+// Empty when there is no configuration directory, so that opening fails.
+QString logPath(const QString &fileName)
 {
+    const QString dir = configDirectory();
+    return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + fileName;
 }
+
+} // namespace
+
+LogFile::LogFile(const QString &fileName) : _file(logPath(fileName)) {}
 
 LogFile::~LogFile()
 {
