@@ -47,6 +47,7 @@ void TestDialogs::loginStartsUncheckedAndEmpty()
 {
     LoginDialog dialog(nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Login"));
+    QCOMPARE(dialog.size(), QSize(383, 232));
     QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
     QVERIFY(!dialog.shouldOpenServer());
     QCOMPARE(dialog.interfaceIndex(), -1);
@@ -85,6 +86,7 @@ void TestDialogs::loginButtonsAcceptAndReject()
 void TestDialogs::selectionJoinMode()
 {
     ClusterSelectionDialog dialog(twoTeams(), nullptr, ClusterSelectionDialog::JoinMode);
+    QCOMPARE(dialog.size(), QSize(316, 202));
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Team"));
     QVERIFY(child<QPushButton>(&dialog, "pbAccept")->isVisible());
@@ -93,6 +95,7 @@ void TestDialogs::selectionJoinMode()
     QVERIFY(!child<QPushButton>(&dialog, "pbUnassign")->isVisible());
     QVERIFY(!child<QLabel>(&dialog, "_lblInfo")->isVisible());
     QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowMinimizeButtonHint));
     auto *list = child<QListWidget>(&dialog, "lstClusters");
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->item(0)->text(), QStringLiteral("Red"));

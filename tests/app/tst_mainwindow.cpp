@@ -1,5 +1,6 @@
 #include "ClusterAdmin.h"
 #include "ClusterSelectionDialog.h"
+#include "DebugCapture.h"
 #include "LoginDialog.h"
 #include "MainWindow.h"
 #include "ModalWatcher.h"
@@ -14,10 +15,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QPushButton>
@@ -26,6 +29,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <memory>
@@ -76,6 +80,13 @@ private slots:
     void cleanup();
 
     void startsWithLoginDialogAndHiddenMenus();
+    void formActions_data();
+    void formActions();
+    void configDirectoryAtStart_data();
+    void configDirectoryAtStart();
+    void loginCancelEndsProgram_data();
+    void loginCancelEndsProgram();
+    void unreachableServiceAtFirstLogin();
     void refusedLoginShowsDialogAgain();
     void refusedReconnectionWaitsForFreshLogin();
     void noTeamAsksForInvitations();
@@ -96,6 +107,8 @@ private slots:
     void telemetryWithSenderDown();
     void telemetryRelayedAfterJoin();
     void adminReconnectKeepsViewAndConnections();
+    void teamCommandBoxes_data();
+    void teamCommandBoxes();
     void outOfDateServiceVersion();
     void noUsableInterface();
     void closeHidesToTrayAndRestores();
@@ -114,6 +127,8 @@ private:
     bool waitForLabel(int index, const QString &text);
     bool waitForWorkerStopped();
     int count(const QString &title) const;
+    // "kind|title|text" of each box seen, in order.
+    QStringList boxes() const;
 
     std::unique_ptr<TempConfigDir> config;
     std::unique_ptr<ScriptedService> service;
@@ -189,6 +204,14 @@ int TestMainWindow::count(const QString &title) const
     return int(modals->titles().count(title));
 }
 
+QStringList TestMainWindow::boxes() const
+{
+    QStringList result;
+    for (const SeenModal &box : modals->seen())
+        result.append(box.kind + '|' + box.title + '|' + box.text);
+    return result;
+}
+
 void TestMainWindow::logIn(bool openServer)
 {
     LoginDialog *dialog = loginDialog();
@@ -210,6 +233,12 @@ void TestMainWindow::startsWithLoginDialogAndHiddenMenus()
     createWindow(loopbackOptions());
     QCOMPARE(window->windowTitle(), QStringLiteral("Korvane Vantix"));
     QCOMPARE(window->objectName(), QStringLiteral("morvik_clientClass"));
+    QCOMPARE(window->size(), QSize(684, 446));
+    QVERIFY(!window->windowIcon().pixmap(32).isNull());
+    QStringList menus;
+    for (const QAction *menu : window->menuBar()->actions())
+        menus.append(menu->text());
+    QCOMPARE(menus, (QStringList{"&File", "&Team", "&Admin"}));
     QVERIFY(loginDialog()->isVisible());
     QCOMPARE(loginDialog()->_cmbIfaces->itemText(0), QStringLiteral("test-lo [127.0.0.1]"));
     QVERIFY(QDir(config->appConfigDir()).exists());
@@ -227,6 +256,118 @@ void TestMainWindow::startsWithLoginDialogAndHiddenMenus()
     QVERIFY(!admin->menuAction()->isVisible());
     auto *quit = window->findChild<QAction *>(QStringLiteral("actFileQuit"));
     QCOMPARE(quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+}
+
+void TestMainWindow::formActions_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<QString>("menu");
+    const auto row = [](const char *name, const char *action, const char *text,
+                        const char *shortcut, const char *menu) {
+        QTest::newRow(name) << QString(action) << QString(text) << QString(shortcut)
+                            << QString(menu);
+    };
+    row("radios", "actAdminRadios", "&Radios", "F2", "menuAdmin");
+    row("quit", "actFileQuit", "&Quit", "Ctrl+Q", "menuFile");
+    row("admin users", "actAdminUsers", "&Users", "F3", "menuAdmin");
+    row("invite", "actClusterInviteUser", "&Invite User", "", "menuCluster");
+    row("team users", "actClusterUsers", "&Users", "", "menuCluster");
+    row("teams", "actAdminTeams", "Teams", "F4", "menuAdmin");
+}
+
+void TestMainWindow::formActions()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, text);
+    QFETCH(QString, shortcut);
+    QFETCH(QString, menu);
+    createWindow(loopbackOptions());
+    auto *act = window->findChild<QAction *>(action);
+    QVERIFY(act);
+    QCOMPARE(act->text(), text);
+    QCOMPARE(act->shortcut(), QKeySequence(shortcut));
+    QVERIFY(act->icon().isNull());
+    QVERIFY(window->findChild<QMenu *>(menu)->actions().contains(act));
+}
+
+void TestMainWindow::configDirectoryAtStart_data()
+{
+    QTest::addColumn<bool>("creatable");
+    QTest::newRow("exists or created") << true;
+    QTest::newRow("cannot be created") << false;
+}
+
+void TestMainWindow::configDirectoryAtStart()
+{
+    QFETCH(bool, creatable);
+    // A regular file where the configuration home should be: nothing can go below it.
+    const QString blocker = config->root() + QStringLiteral("/home-is-a-file");
+    if (!creatable) {
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        qputenv("XDG_CONFIG_HOME", blocker.toLocal8Bit());
+    }
+    const QString dir = config->appConfigDir();
+    DebugCapture debug;
+    createWindow(loopbackOptions());
+    QVERIFY(debug.contains(QStringLiteral("Create dir: ") + dir));
+    QCOMPARE(debug.contains(QStringLiteral("Failed to create app data directory.")), !creatable);
+    QCOMPARE(QDir(dir).exists(), creatable);
+    QVERIFY(loginDialog()->isVisible());
+}
+
+void TestMainWindow::loginCancelEndsProgram_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("cancel") << "cancel";
+    QTest::newRow("escape") << "escape";
+    QTest::newRow("close") << "close";
+}
+
+void TestMainWindow::loginCancelEndsProgram()
+{
+    QFETCH(QString, how);
+    createWindow(loopbackOptions());
+    LoginDialog *dialog = loginDialog();
+    QTimer::singleShot(0, dialog, [&] {
+        if (how == QLatin1String("cancel"))
+            QTest::mouseClick(dialog->cancelButton, Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->close();
+    });
+    QTimer guard; // ends with the test, so it cannot fire into a later one
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    // The application's own loop: an exit() outside it would end every later nested loop.
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(service->connectionsAccepted(), 0);
+}
+
+void TestMainWindow::unreachableServiceAtFirstLogin()
+{
+    service->stopListening();
+    DebugCapture debug;
+    createWindow(loopbackOptions());
+    QSignalSpy statuses(worker(), &WorkerClient::status);
+    logIn();
+    QVERIFY(waitUntil([&] { return statuses.size() == 2; }));
+    QVERIFY(waitForWorkerStopped());
+    QVERIFY(debug.contains(QStringLiteral("Client Status: 1")));
+    QVERIFY(debug.contains(QStringLiteral("Client Status: 3")));
+    QVERIFY(debug.contains(QStringLiteral("Client error: ")));
+    // No team was joined: nothing restarts the worker, and only a debug line tells.
+    QTest::qWait(1500);
+    QCOMPARE(statuses.size(), 2);
+    QVERIFY(modals->seen().isEmpty());
+    QVERIFY(!loginDialog()->isVisible());
+    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected"));
+    QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Offline"));
 }
 
 void TestMainWindow::refusedLoginShowsDialogAgain()
@@ -527,10 +668,7 @@ void TestMainWindow::answerBoxes()
         emit client->admin();
     else
         emit client->message(QStringLiteral("reason"));
-    QStringList actual;
-    for (const SeenModal &box : modals->seen())
-        actual.append(box.kind + '|' + box.title + '|' + box.text);
-    QCOMPARE(actual, expected);
+    QCOMPARE(boxes(), expected);
 }
 
 void TestMainWindow::invitationsAcceptedAndRejected_data()
@@ -562,6 +700,9 @@ void TestMainWindow::invitationsAcceptedAndRejected()
              int8_t(accept ? 1 : 0));
     QVERIFY(modals->waitForCount(3));
     QCOMPARE(modals->titles(), (QStringList{"Team Invites", "Select Team", "Success"}));
+    QCOMPARE(boxes().first(),
+             QStringLiteral("information|Team Invites|You have pending team invites, do you wish "
+                            "to review them?"));
     QCOMPARE(modals->seen().last().text, text);
 }
 
@@ -618,6 +759,33 @@ void TestMainWindow::adminReconnectKeepsViewAndConnections()
     QVERIFY(traffic->isVisible());
     emit worker()->clusterUserExists(QStringLiteral("eve@example.org"), -1);
     QCOMPARE(modals->titles(), QStringList{"User In Team"});
+}
+
+void TestMainWindow::teamCommandBoxes_data()
+{
+    QTest::addColumn<int32_t>("id");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("already in the team")
+        << -1
+        << QStringList{"information|User In Team|This account is already registered and "
+                       "assigned to this team."};
+    QTest::newRow("no such user, not registered")
+        << 0
+        << QStringList{"information|No such user|This user does not exist, do you want to "
+                       "register an account?"};
+}
+
+void TestMainWindow::teamCommandBoxes()
+{
+    QFETCH(int32_t, id);
+    QFETCH(QStringList, expected);
+    service->script.level = 1;
+    modals->setBoxAnswer(QMessageBox::No);
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    emit worker()->clusterUserExists(QStringLiteral("eve@example.org"), id);
+    QCOMPARE(boxes(), expected);
+    QVERIFY(!window->findChild<QDialog *>(QStringLiteral("UserEdit")));
 }
 
 void TestMainWindow::outOfDateServiceVersion()
