@@ -13,23 +13,23 @@ namespace kv {
 
 namespace {
 
-struct FieldSpec
+struct FieldShape
 {
     const char *name;
     FieldKind kind;
     bool secret;
 };
 
-struct RequestSpec
+struct RequestShape
 {
     MessageType type;
-    std::vector<FieldSpec> fields;
+    std::vector<FieldShape> fields;
 };
 
 // The fields of every request a client sends.
-const std::vector<RequestSpec> &requestSpecs()
+const std::vector<RequestShape> &requestShapes()
 {
-    static const std::vector<RequestSpec> specs = {
+    static const std::vector<RequestShape> shapes = {
         {MessageType::AUTHENTICATE,
          {{"1", FieldKind::String, false}, {"1", FieldKind::Blob, true}}},
         {MessageType::CHANGE_PW, {{"1", FieldKind::Blob, true}, {"2", FieldKind::Blob, true}}},
@@ -51,7 +51,7 @@ const std::vector<RequestSpec> &requestSpecs()
           {"e", FieldKind::String, false}}},
         {MessageType::USER_ADD, {{"user", FieldKind::I32, false}, {"_", FieldKind::I32, false}}},
     };
-    return specs;
+    return shapes;
 }
 
 const char *kindName(FieldKind kind)
@@ -71,7 +71,7 @@ const char *kindName(FieldKind kind)
 }
 
 // The field's value, or nothing when the message lacks it.
-std::optional<QJsonValue> valueOf(const Message &m, const FieldSpec &f)
+std::optional<QJsonValue> valueOf(const Message &m, const FieldShape &f)
 {
     switch (f.kind) {
     case FieldKind::U32:
@@ -108,10 +108,10 @@ bool EventLog::open(const QString &path)
 QJsonArray EventLog::fields(const Message &message)
 {
     QJsonArray result;
-    for (const RequestSpec &spec : requestSpecs()) {
-        if (code(spec.type) != message.type())
+    for (const RequestShape &shape : requestShapes()) {
+        if (code(shape.type) != message.type())
             continue;
-        for (const FieldSpec &f : spec.fields) {
+        for (const FieldShape &f : shape.fields) {
             const std::optional<QJsonValue> value = valueOf(message, f);
             if (!value)
                 continue;
