@@ -358,9 +358,12 @@ void TestMainWindow::unreachableServiceAtFirstLogin()
     logIn();
     QVERIFY(waitUntil([&] { return statuses.size() == 2; }));
     QVERIFY(waitForWorkerStopped());
-    QVERIFY(debug.contains(QStringLiteral("Client Status: 1")));
-    QVERIFY(debug.contains(QStringLiteral("Client Status: 3")));
-    QVERIFY(debug.contains(QStringLiteral("Client error: ")));
+    // The spy counts on the worker thread; the window's queued slots may still be due.
+    QVERIFY(waitUntil([&] {
+        return debug.contains(QStringLiteral("Client Status: 1")) &&
+               debug.contains(QStringLiteral("Client Status: 3")) &&
+               debug.contains(QStringLiteral("Client error: "));
+    }));
     // No team was joined: nothing restarts the worker, and only a debug line tells.
     QTest::qWait(1500);
     QCOMPARE(statuses.size(), 2);
