@@ -1,6 +1,11 @@
 #include "ChangePassword.h"
 
+#include "LoginCrypto.h"
+
+#include <QLabel>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -23,35 +28,48 @@ bool isAsciiDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+bool isAsciiAlphanumeric(char c)
+{
+    return isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c);
+}
+
 // Any byte of the UTF-8 form outside [a-zA-Z0-9]: spaces, punctuation and
 // every non-ASCII character count as special.
 bool hasSpecialCharacter(const QByteArray &utf8)
 {
-    for (char c : utf8) {
-        if (!isAsciiLower(c) && !isAsciiUpper(c) && !isAsciiDigit(c))
-            return true;
-    }
-    return false;
+    return !std::all_of(utf8.cbegin(), utf8.cend(), isAsciiAlphanumeric);
+}
+
+bool hasAny(const QByteArray &utf8, bool (*isKind)(char))
+{
+    return std::any_of(utf8.cbegin(), utf8.cend(), isKind);
 }
 
 bool hasLowerUpperAndDigit(const QByteArray &utf8)
 {
-    bool lower = false;
-    bool upper = false;
-    bool digit = false;
-    for (char c : utf8) {
-        lower = lower || isAsciiLower(c);
-        upper = upper || isAsciiUpper(c);
-        digit = digit || isAsciiDigit(c);
-    }
-    return lower && upper && digit;
+    return hasAny(utf8, isAsciiLower) && hasAny(utf8, isAsciiUpper) && hasAny(utf8, isAsciiDigit);
 }
+
+const QString MET_MARK = QStringLiteral("\u2713");
+const QString UNMET_MARK = QStringLiteral("\u2717");
 
 } // namespace
 
 ChangePassword::ChangePassword(QWidget *parent) : QDialog(parent)
 {
     setupUi(this);
+    // The checklist goes right under the new password's fields, above the spacer.
+    const int checklistRow = verticalLayout->indexOf(formLayout_2) + 1;
+    const QList<Check> checks = checklist(QString(), QString(), QString());
+    for (int i = 0; i < checks.size(); ++i) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QStringLiteral("_lblCheck%1").arg(i));
+        verticalLayout->insertWidget(checklistRow + i, label);
+        _checkLabels.append(label);
+    }
+    for (QLineEdit *edit : {_leOldPW, _leNewPW, _leConfirmPW})
+        connect(edit, &QLineEdit::textChanged, this, &ChangePassword::updateChecklist);
+    updateChecklist();
 }
 
 QString ChangePassword::policyText()
@@ -65,21 +83,19 @@ bool ChangePassword::runChange(const QString &current)
 {
     _current = current;
     _leOldPW->setText(current);
-    if (current.isEmpty()) {
-        _lblInstructions->setText(policyText());
-    } else {
+    const bool forced = !current.isEmpty();
+    pbCancel->setText(forced ? tr("Log Out") : tr("Cancel"));
+    if (forced) {
         _leOldPW->setEnabled(false);
-        _leNewPW->setFocus();
         _lblInstructions->setText(
             QStringLiteral("%1\r\n\r\n%2").arg(policyText(), tr("Password change is required.")));
+    } else {
+        _lblInstructions->setText(policyText());
     }
     for (;;) {
-        if (exec() != QDialog::Accepted) {
-            if (_current.isEmpty())
-                return false;
-            QMessageBox::information(this, tr("Required"), tr("A password change is required."),
-                                     QMessageBox::Ok);
-        }
+        (forced ? _leNewPW : _leOldPW)->setFocus();
+        if (exec() != QDialog::Accepted)
+            return false;
         if (passesPolicy())
             return true;
     }
@@ -121,7 +137,42 @@ QString ChangePassword::policyViolation(const QString &newPassword, const QStrin
         return tr("Password requires at least one special character.");
     if (!hasLowerUpperAndDigit(utf8))
         return tr("Password needs at least one digit, uppercase and lowercase character.");
+    if (!isLatin1(newPassword))
+        return tr("Password may only contain Latin letters, digits and symbols.");
     return QString();
+}
+
+QList<ChangePassword::Check> ChangePassword::checklist(const QString &newPassword,
+                                                       const QString &current,
+                                                       const QString &confirmation)
+{
+    const QByteArray utf8 = newPassword.toUtf8();
+    return {
+        {tr("At least 8 characters"), newPassword.size() >= MIN_PASSWORD_LENGTH},
+        {tr("A lowercase letter"), hasAny(utf8, isAsciiLower)},
+        {tr("An uppercase letter"), hasAny(utf8, isAsciiUpper)},
+        {tr("A digit"), hasAny(utf8, isAsciiDigit)},
+        {tr("A special character"), hasSpecialCharacter(utf8)},
+        {tr("Only Latin letters, digits and symbols"), isLatin1(newPassword)},
+        {tr("Different from the current password"),
+         !newPassword.isEmpty() && newPassword != current},
+        {tr("Both new passwords match"), !newPassword.isEmpty() && newPassword == confirmation},
+    };
+}
+
+void ChangePassword::updateChecklist()
+{
+    const QList<Check> checks =
+        checklist(_leNewPW->text(), currentPassword(), _leConfirmPW->text());
+    bool allMet = true;
+    for (int i = 0; i < checks.size(); ++i) {
+        QLabel *label = _checkLabels[i];
+        label->setText(
+            QStringLiteral("%1 %2").arg(checks[i].met ? MET_MARK : UNMET_MARK, checks[i].text));
+        label->setProperty("met", checks[i].met);
+        allMet = allMet && checks[i].met;
+    }
+    pbOK->setEnabled(allMet);
 }
 
 } // namespace kv

@@ -3,21 +3,35 @@
 #include "ui_ChangePassword.h"
 
 #include <QDialog>
+#include <QList>
 #include <QString>
+
+class QLabel;
 
 namespace kv {
 
 // Modal dialog for a new password, enforcing the local password policy.
-// Forced change: runChange() with the current password; the dialog cannot be
-// left without a new password that passes. Voluntary change: runChange("").
+// Under the fields a checklist ticks each rule as it is met, and OK is
+// enabled only when all hold. Forced change: runChange() with the current
+// password, which is locked; Cancel reads "Log Out". Voluntary change:
+// runChange("").
 class ChangePassword : public QDialog, private Ui::ChangePassword
 {
     Q_OBJECT
 
 public:
+    // One line of the checklist.
+    struct Check
+    {
+        QString text;
+        bool met;
+    };
+
     explicit ChangePassword(QWidget *parent = nullptr);
 
-    // False only when a voluntary change was cancelled.
+    // True when the fields hold a new password that passes; false when the
+    // user left the dialog (a voluntary change cancelled, a forced one
+    // answered with Log Out).
     bool runChange(const QString &current);
     // The password given for a forced change, else the text of the field.
     QString currentPassword() const;
@@ -29,11 +43,16 @@ public:
     // empty string when it passes.
     static QString policyViolation(const QString &newPassword, const QString &current,
                                    const QString &confirmation);
+    // Every rule as the checklist shows it, met or not.
+    static QList<Check> checklist(const QString &newPassword, const QString &current,
+                                  const QString &confirmation);
 
 private:
     static QString policyText();
+    void updateChecklist();
 
     QString _current;
+    QList<QLabel *> _checkLabels;
 };
 
 } // namespace kv

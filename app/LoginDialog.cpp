@@ -1,11 +1,22 @@
 #include "LoginDialog.h"
 
+#include <QLabel>
+#include <QPushButton>
+
 namespace kv {
 
 LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
 {
     setupUi(this);
     _chkQ7->setChecked(false);
+    _messageLabel = new QLabel(this);
+    _messageLabel->setObjectName(QStringLiteral("_lblMessage"));
+    _messageLabel->setWordWrap(true);
+    _messageLabel->hide();
+    verticalLayout->insertWidget(verticalLayout->indexOf(frame) + 1, _messageLabel);
+    connect(_leUsername, &QLineEdit::textChanged, this, &LoginDialog::updateOkButton);
+    connect(_lePassword, &QLineEdit::textChanged, this, &LoginDialog::updateOkButton);
+    updateOkButton();
 }
 
 LoginDialog::~LoginDialog() = default;
@@ -33,6 +44,35 @@ QString LoginDialog::username() const
 QString LoginDialog::password() const
 {
     return _lePassword->text();
+}
+
+void LoginDialog::setMessage(const QString &text)
+{
+    _messageLabel->setText(text);
+    _messageLabel->setVisible(!text.isEmpty());
+}
+
+QString LoginDialog::message() const
+{
+    return _messageLabel->text();
+}
+
+void LoginDialog::showAgain()
+{
+    show();
+    focusPassword();
+}
+
+void LoginDialog::focusPassword()
+{
+    _lePassword->setFocus();
+    _lePassword->selectAll();
+}
+
+void LoginDialog::updateOkButton()
+{
+    okButton->setEnabled(!_leUsername->text().trimmed().isEmpty() &&
+                         !_lePassword->text().isEmpty());
 }
 
 } // namespace kv

@@ -4,10 +4,13 @@
 
 #include <QDialog>
 
+class QLabel;
+
 namespace kv {
 
 // The login form: user name, password, interface and whether to open the
-// telemetry server. Accepting and rejecting are handled by the main window.
+// telemetry server. OK is enabled once a user name and a password are typed.
+// Accepting and rejecting are handled by the main window.
 class LoginDialog : public QDialog, public Ui::LoginDialog
 {
     Q_OBJECT
@@ -22,6 +25,20 @@ public:
     bool shouldOpenServer() const;
     QString username() const;
     QString password() const;
+
+    // The line under the form that says why the dialog is back; empty hides it.
+    void setMessage(const QString &text);
+    QString message() const;
+    // Shows the dialog again with what the user typed, the password selected
+    // for retyping.
+    void showAgain();
+    // The password field takes the keyboard focus, its text selected.
+    void focusPassword();
+
+private:
+    void updateOkButton();
+
+    QLabel *_messageLabel = nullptr;
 };
 
 } // namespace kv

@@ -210,8 +210,15 @@ void MainWindow::refuseSession(const QString &title, const QString &text)
     loginRefused = true;
     reconnectTimer.stop();
     QMessageBox::information(this, title, text);
+    endSession();
+}
+
+void MainWindow::endSession()
+{
+    loginRefused = true;
+    reconnectTimer.stop();
     worker->stop();
-    loginDialog->show();
+    loginDialog->showAgain();
 }
 
 void MainWindow::on_clientAuthenticationNoCluster()
@@ -538,7 +545,15 @@ void MainWindow::on_changePassword(QString old)
         passwordDialog = new ChangePassword(this);
     else if (passwordDialog->isVisible())
         return; // a repeated demand while the dialog is open is answered by it
-    passwordDialog->runChange(old);
+    if (!passwordDialog->runChange(old)) {
+        // Log Out: no loop back into the dialog, the login dialog instead.
+        delete passwordDialog;
+        passwordDialog = nullptr;
+        passwordChangePending = false;
+        oldPassword.clear();
+        endSession();
+        return;
+    }
     worker->sendPasswordChange(passwordDialog->currentPassword(), passwordDialog->newPassword());
 }
 
@@ -547,8 +562,9 @@ void MainWindow::on_changedPassword()
     qCDebug(lcApp) << "kv::MainWindow::on_changedPassword";
     delete passwordDialog;
     passwordDialog = nullptr;
-    if (oldPassword.isEmpty())
-        QMessageBox::information(this, tr("Changed"), tr("Password changed."));
+    // Confirmed after a change demanded at login as well: the user chose a
+    // password and should know the service took it.
+    QMessageBox::information(this, tr("Changed"), tr("Password changed."));
     oldPassword.clear();
     passwordChangePending = false;
 }

@@ -118,6 +118,8 @@ private:
     void joinTeam(int32_t id, const QString &name);
     // The box, then the worker stopped for good and the login dialog shown.
     void refuseSession(const QString &title, const QString &text);
+    // The worker stopped for good and the login dialog shown again.
+    void endSession();
     void scheduleReconnect();
     void reconnectNow();
     // A refused join: the box, then the worker is stopped; after a session

@@ -1,5 +1,6 @@
 #include "LoginCrypto.h"
 
+#include <algorithm>
 #include <argon2.h>
 #include <cryptopp/hmac.h>
 #include <cryptopp/misc.h>
@@ -18,6 +19,11 @@ void wipe(QByteArray &bytes)
 }
 
 } // namespace
+
+bool isLatin1(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xff; });
+}
 
 std::optional<QByteArray> passwordKey(const QString &user, const QString &password)
 {

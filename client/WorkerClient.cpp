@@ -383,6 +383,10 @@ void WorkerClient::sendPasswordChange(const QString &oldPassword, const QString 
         emit message(tr("The password cannot be changed now. Please log in again."));
         return;
     }
+    if (!isLatin1(newPassword)) {
+        emit message(tr("The new password may only contain Latin letters, digits and symbols."));
+        return;
+    }
     const std::optional<QByteArray> oldKey = passwordKey(user, oldPassword);
     const std::optional<QByteArray> newKey = passwordKey(user, newPassword);
     if (!oldKey || !newKey)

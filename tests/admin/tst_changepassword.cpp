@@ -4,7 +4,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 
 using kv::ChangePassword;
 using kv::test::ModalWatcher;
@@ -22,6 +26,8 @@ const QString MISMATCH = QStringLiteral("New passwords do not match.");
 const QString NO_SPECIAL = QStringLiteral("Password requires at least one special character.");
 const QString NO_MIX =
     QStringLiteral("Password needs at least one digit, uppercase and lowercase character.");
+const QString NOT_LATIN1 =
+    QStringLiteral("Password may only contain Latin letters, digits and symbols.");
 
 Texts newPassword(const QString &password)
 {
@@ -40,8 +46,11 @@ private slots:
     void passesPolicyShowsFirstFailure();
     void voluntaryCancelReturnsFalseSilently();
     void voluntaryRetriesUntilValidOrCancelled();
-    void forcedCancelWithEmptyFields();
-    void forcedCancelWithValidFieldsFromEarlierUse();
+    void checklistTicksAsRulesAreMet_data();
+    void checklistTicksAsRulesAreMet();
+    void forcedLogOutLeavesWithoutBoxes_data();
+    void forcedLogOutLeavesWithoutBoxes();
+    void forcedChangeStartsInNewField();
     void forcedChangeKeepsCurrentPasswordLongerThanField();
 
 private:
@@ -91,12 +100,23 @@ void TestChangePassword::policy_data()
                                                   "Abcdef1");
     QTest::newRow("accented letter is the special character")
         << accentedMix << old << accentedMix << QString();
-    QTest::newRow("astral character counts twice: 7 code points pass")
+    // Past the length rule, which is what these two rows are about.
+    QTest::newRow("astral character counts twice: 7 code points are long enough")
         << QStringLiteral("Ab1") + emoji + QStringLiteral("xyz") << old
-        << QStringLiteral("Ab1") + emoji + QStringLiteral("xyz") << QString();
+        << QStringLiteral("Ab1") + emoji + QStringLiteral("xyz") << NOT_LATIN1;
     QTest::newRow("astral character counts twice: 6 code points fail")
         << QStringLiteral("Ab1") + emoji + QStringLiteral("xy") << old
         << QStringLiteral("Ab1") + emoji + QStringLiteral("xy") << TOO_SHORT;
+    const QString latin1Accents = QString::fromUtf8("Caf\u00e9-\u00c4\u00df\u00f8"
+                                                    "9x");
+    QTest::newRow("Latin-1 accented letters") << latin1Accents << old << latin1Accents << QString();
+    const QString euro = QString::fromUtf8("Secret\u20ac1");
+    QTest::newRow("euro sign is outside Latin-1") << euro << old << euro << NOT_LATIN1;
+    const QString cyrillic = QString::fromUtf8("\u041f\u0430\u0440\u043e\u043b\u044c2024aA");
+    QTest::newRow("Cyrillic letters") << cyrillic << old << cyrillic << NOT_LATIN1;
+    const QString cyrillicOnly = QString::fromUtf8("\u041f\u0430\u0440\u043e\u043b\u044c2024a");
+    QTest::newRow("Cyrillic without an ASCII capital: the mix rule comes first")
+        << cyrillicOnly << old << cyrillicOnly << NO_MIX;
 }
 
 void TestChangePassword::policy()
@@ -106,6 +126,12 @@ void TestChangePassword::policy()
     QFETCH(QString, confirmation);
     QFETCH(QString, violation);
     QCOMPARE(ChangePassword::policyViolation(password, current, confirmation), violation);
+    // The checklist is all ticked exactly when the policy passes.
+    const QList<ChangePassword::Check> checks =
+        ChangePassword::checklist(password, current, confirmation);
+    const bool allMet = std::all_of(checks.cbegin(), checks.cend(),
+                                    [](const ChangePassword::Check &c) { return c.met; });
+    QCOMPARE(allMet, violation.isEmpty());
 }
 
 void TestChangePassword::passesPolicyShowsFirstFailure()
@@ -169,39 +195,103 @@ void TestChangePassword::voluntaryRetriesUntilValidOrCancelled()
     QCOMPARE(watcher.boxes().at(0).text, SAME);
 }
 
-void TestChangePassword::forcedCancelWithEmptyFields()
+void TestChangePassword::checklistTicksAsRulesAreMet_data()
 {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QStringList>("unmet");
+
+    const QStringList everything{"At least 8 characters",   "A lowercase letter",
+                                 "An uppercase letter",     "A digit",
+                                 "A special character",     "Different from the current password",
+                                 "Both new passwords match"};
+    QTest::newRow("empty") << QString() << QString() << everything;
+    QTest::newRow("lowercase only, no confirmation")
+        << QStringLiteral("abc") << QString()
+        << QStringList{"At least 8 characters", "An uppercase letter", "A digit",
+                       "A special character", "Both new passwords match"};
+    QTest::newRow("the current password")
+        << QStringLiteral("Old#pass1") << QStringLiteral("Old#pass1")
+        << QStringList{"Different from the current password"};
+    QTest::newRow("euro sign") << QString::fromUtf8("Secret\u20ac1")
+                               << QString::fromUtf8("Secret\u20ac1")
+                               << QStringList{"Only Latin letters, digits and symbols"};
+    QTest::newRow("all met") << QStringLiteral("New#pass1") << QStringLiteral("New#pass1")
+                             << QStringList{};
+}
+
+void TestChangePassword::checklistTicksAsRulesAreMet()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(QStringList, unmet);
     ChangePassword dialog;
+    edit(dialog, "_leOldPW")->setText(QStringLiteral("Old#pass1"));
+    edit(dialog, "_leNewPW")->setText(password);
+    edit(dialog, "_leConfirmPW")->setText(confirmation);
+
+    QStringList shownUnmet;
+    const QList<QLabel *> labels = dialog.findChildren<QLabel *>(QRegularExpression("^_lblCheck"));
+    QCOMPARE(labels.size(), 8);
+    for (const QLabel *label : labels) {
+        const bool met = label->property("met").toBool();
+        QVERIFY(
+            label->text().startsWith(met ? QStringLiteral("\u2713 ") : QStringLiteral("\u2717 ")));
+        if (!met)
+            shownUnmet.append(label->text().mid(2));
+    }
+    QCOMPARE(shownUnmet, unmet);
+    QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("pbOK"))->isEnabled(), unmet.isEmpty());
+}
+
+void TestChangePassword::forcedLogOutLeavesWithoutBoxes_data()
+{
+    QTest::addColumn<QString>("earlierPassword");
+    QTest::newRow("empty fields") << QString();
+    QTest::newRow("a valid new password from an earlier use") << QStringLiteral("Fresh#pw9");
+}
+
+void TestChangePassword::forcedLogOutLeavesWithoutBoxes()
+{
+    QFETCH(QString, earlierPassword);
+    ChangePassword dialog;
+    edit(dialog, "_leNewPW")->setText(earlierPassword);
+    edit(dialog, "_leConfirmPW")->setText(earlierPassword);
     ModalWatcher watcher;
     DialogScript script(watcher);
-    script.then(DialogScript::reject()).then(DialogScript::accept(newPassword("Fresh#pw9")));
-    QVERIFY(dialog.runChange(QStringLiteral("Login#pw1")));
-    QCOMPARE(watcher.titles(),
-             (QStringList{"Password Change", "Required", "Invalid Password", "Password Change"}));
-    QCOMPARE(watcher.boxes().at(0).text, QStringLiteral("A password change is required."));
-    QCOMPARE(watcher.boxes().at(1).text, TOO_SHORT);
-    QCOMPARE(dialog.currentPassword(), QStringLiteral("Login#pw1"));
-    QCOMPARE(dialog.newPassword(), QStringLiteral("Fresh#pw9"));
+    QString cancelText;
+    script.then([&](QDialog *shown) {
+        auto *cancel = shown->findChild<QPushButton *>(QStringLiteral("pbCancel"));
+        cancelText = cancel->text();
+        cancel->click();
+    });
+    QVERIFY(!dialog.runChange(QStringLiteral("Login#pw1")));
+    QCOMPARE(cancelText, QStringLiteral("Log Out"));
+    QCOMPARE(watcher.titles(), QStringList{"Password Change"});
     QVERIFY(!edit(dialog, "_leOldPW")->isEnabled());
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("_lblInstructions"))->text(),
              POLICY + QStringLiteral("\r\n\r\nPassword change is required."));
 }
 
-void TestChangePassword::forcedCancelWithValidFieldsFromEarlierUse()
+void TestChangePassword::forcedChangeStartsInNewField()
 {
     ChangePassword dialog;
-    {
-        ModalWatcher watcher;
-        DialogScript script(watcher);
-        script.then(DialogScript::accept(newPassword("Fresh#pw9")));
-        QVERIFY(dialog.runChange(QStringLiteral("Login#pw1")));
-    }
-    // The service asks again; the fields keep the earlier new password.
     ModalWatcher watcher;
     DialogScript script(watcher);
-    script.then(DialogScript::reject());
+    QWidget *focused = nullptr;
+    bool okEnabledAtFirst = true;
+    script.then([&](QDialog *shown) {
+        focused = shown->focusWidget();
+        auto *ok = shown->findChild<QPushButton *>(QStringLiteral("pbOK"));
+        okEnabledAtFirst = ok->isEnabled();
+        edit(dialog, "_leNewPW")->setText(QStringLiteral("Fresh#pw9"));
+        edit(dialog, "_leConfirmPW")->setText(QStringLiteral("Fresh#pw9"));
+        ok->click();
+    });
     QVERIFY(dialog.runChange(QStringLiteral("Login#pw1")));
-    QCOMPARE(watcher.titles(), (QStringList{"Password Change", "Required"}));
+    QCOMPARE(focused, edit(dialog, "_leNewPW"));
+    QVERIFY(!okEnabledAtFirst);
+    QCOMPARE(watcher.titles(), QStringList{"Password Change"});
     QCOMPARE(dialog.newPassword(), QStringLiteral("Fresh#pw9"));
 }
 

@@ -20,6 +20,9 @@ private slots:
     void loginStartsUncheckedAndEmpty();
     void loginReturnsFieldsAsTyped();
     void loginButtonsAcceptAndReject();
+    void loginOkNeedsUserAndPassword_data();
+    void loginOkNeedsUserAndPassword();
+    void loginShownAgainSelectsPassword();
     void selectionJoinMode();
     void selectionInviteMode();
     void selectionEscapeKeepsCurrentRow();
@@ -74,6 +77,8 @@ void TestDialogs::loginButtonsAcceptAndReject()
     LoginDialog dialog(nullptr);
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     QSignalSpy rejected(&dialog, &QDialog::rejected);
+    dialog._leUsername->setText(QStringLiteral("ada@example.org"));
+    dialog._lePassword->setText(QStringLiteral("Demo-pass1"));
     dialog.show();
     QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     QCOMPARE(accepted.size(), 1);
@@ -81,6 +86,53 @@ void TestDialogs::loginButtonsAcceptAndReject()
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QCOMPARE(rejected.size(), 1);
+}
+
+void TestDialogs::loginOkNeedsUserAndPassword_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("both empty") << QString() << QString() << false;
+    QTest::newRow("no password") << QStringLiteral("ada") << QString() << false;
+    QTest::newRow("no user") << QString() << QStringLiteral("pw") << false;
+    QTest::newRow("user only spaces") << QStringLiteral("  ") << QStringLiteral("pw") << false;
+    QTest::newRow("password of one space") << QStringLiteral("ada") << QStringLiteral(" ") << true;
+}
+
+void TestDialogs::loginOkNeedsUserAndPassword()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, enabled);
+    LoginDialog dialog(nullptr);
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    dialog.show();
+    QTest::keyClicks(dialog._leUsername, user);
+    QTest::keyClicks(dialog._lePassword, password);
+    QCOMPARE(dialog.okButton->isEnabled(), enabled);
+    // Neither the button nor Enter sends an incomplete form.
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    QTest::keyClick(dialog._lePassword, Qt::Key_Return);
+    QCOMPARE(accepted.isEmpty(), !enabled);
+}
+
+void TestDialogs::loginShownAgainSelectsPassword()
+{
+    LoginDialog dialog(nullptr);
+    dialog._leUsername->setText(QStringLiteral("ada@example.org"));
+    dialog._lePassword->setText(QStringLiteral("wrong"));
+    QVERIFY(dialog.message().isEmpty());
+    auto *line = child<QLabel>(&dialog, "_lblMessage");
+    dialog.setMessage(QStringLiteral("Authentication failed."));
+    dialog.showAgain();
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), QStringLiteral("Authentication failed."));
+    QCOMPARE(dialog.focusWidget(), dialog._lePassword);
+    QCOMPARE(dialog._lePassword->selectedText(), QStringLiteral("wrong"));
+    QCOMPARE(dialog._leUsername->text(), QStringLiteral("ada@example.org"));
+    dialog.setMessage(QString());
+    QVERIFY(!line->isVisible());
 }
 
 void TestDialogs::selectionJoinMode()

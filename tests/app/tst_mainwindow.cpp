@@ -100,6 +100,7 @@ private slots:
     void keepaliveSilenceReconnectsToSameTeam();
     void dropReconnectsWithBackoff();
     void forcedPasswordChangeRetriesAfterFailure();
+    void forcedPasswordChangeLogOut();
     void answerBoxes_data();
     void answerBoxes();
     void invitationsAcceptedAndRejected_data();
@@ -385,6 +386,9 @@ void TestMainWindow::refusedLoginShowsDialogAgain()
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
     QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
+    // Typing goes into the password, never over the user name.
+    QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
+    QCOMPARE(loginDialog()->_lePassword->selectedText(), QStringLiteral("Demo-pass1"));
     QVERIFY(loginDialog()->shouldOpenServer());
     QCOMPARE(loginDialog()->interfaceIndex(), 0);
     QVERIFY(waitForWorkerStopped());
@@ -615,10 +619,37 @@ void TestMainWindow::forcedPasswordChangeRetriesAfterFailure()
     QVERIFY(service->waitFor(MessageType::CHANGE_PW, 2));
     QVERIFY(waitUntil([&] { return window->findChild<QDialog *>("ChangePassword") == nullptr; }));
     QTest::qWait(100);
-    QCOMPARE(modals->titles(), (QStringList{"Password Change", "Failed", "Password Change"}));
+    QVERIFY(modals->waitForCount(4));
+    QCOMPARE(modals->titles(),
+             (QStringList{"Password Change", "Failed", "Password Change", "Changed"}));
     QCOMPARE(modals->seen().at(1).kind, QStringLiteral("information"));
     QCOMPARE(modals->seen().at(1).text,
              QStringLiteral("Password change failed: Password was used before."));
+    QCOMPARE(modals->seen().at(3).text, QStringLiteral("Password changed."));
+}
+
+void TestMainWindow::forcedPasswordChangeLogOut()
+{
+    service->script.login = ScriptedService::Login::ChangePassword;
+    modals->setDialogHandler([](QWidget *dialog) {
+        if (dialog->objectName() != QStringLiteral("ChangePassword"))
+            return false;
+        QMetaObject::invokeMethod(dialog->findChild<QPushButton *>(QStringLiteral("pbCancel")),
+                                  &QPushButton::click, Qt::QueuedConnection);
+        return true;
+    });
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(modals->waitForCount(1));
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
+    QVERIFY(waitForWorkerStopped());
+    QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
+    QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
+    // Nothing sent, no loop back into the dialog, no reconnection.
+    QTest::qWait(1200);
+    QCOMPARE(modals->titles(), QStringList{"Password Change"});
+    QVERIFY(service->receivedOf(MessageType::CHANGE_PW).isEmpty());
+    QCOMPARE(service->connectionsAccepted(), 1);
 }
 
 void TestMainWindow::answerBoxes_data()

@@ -57,6 +57,7 @@ private slots:
     void passwordChangeWithoutChallengeSendsNothing_data();
     void passwordChangeWithoutChallengeSendsNothing();
     void newConnectionReplacesTheChallenge();
+    void newPasswordOutsideLatin1IsNotSent();
 
 private:
     // Reads AUTHENTICATE and checks it against the name and password.
@@ -286,6 +287,23 @@ void TestWorkerRequests::newConnectionReplacesTheChallenge()
     WirePacket change;
     QCOMPARE(f.peer.receive(change), ScriptedPeer::Read::Packet);
     QCOMPARE(blob(change, "1"), passwordProof(key(OLD_PASSWORD), second));
+}
+
+void TestWorkerRequests::newPasswordOutsideLatin1IsNotSent()
+{
+    const QByteArray challenge(32, '\x0c');
+    WorkerFixture f;
+    QVERIFY(f.connect(USER, OLD_PASSWORD));
+    QVERIFY(f.peer.sendRaw(versionPacket(challenge)));
+    expectAuthenticate(f, challenge, OLD_PASSWORD);
+    // Its Latin-1 form would be "Secret?1", the key of a different password.
+    f.worker.sendPasswordChange(OLD_PASSWORD, QString::fromUtf8("Secret\u20ac1"));
+    f.worker.sendKeepalive();
+    QCOMPARE(f.nextRequest(), QStringLiteral("KEEPALIVE{}"));
+    QVERIFY(f.recorder.waitFor("message"));
+    QCOMPARE(f.recorder.args("message").value(0).toString(),
+             QStringLiteral("The new password may only contain Latin letters, digits and "
+                            "symbols."));
 }
 
 QTEST_GUILESS_MAIN(TestWorkerRequests)
