@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
@@ -24,8 +25,12 @@ enum Column
     EmailColumn = 1,
     LevelColumn = 2,
     ResetColumn = 3,
-    ColumnCount = 4,
+    StatusColumn = 4,
+    ColumnCount = 5,
 };
+
+// What the proxy sorts by: the name and e-mail as case-folded text, the rest as numbers.
+constexpr int SortRole = Qt::UserRole + 1;
 
 QString fromUtf8(const std::string &bytes)
 {
@@ -47,30 +52,40 @@ ClusterAdmin::ClusterAdmin(WorkerClient *client, std::unique_ptr<AdminRequests> 
 {
     setupUi(this);
     usersProxy->setSourceModel(usersModel);
+    usersProxy->setSortRole(SortRole);
+    usersProxy->setSortLocaleAware(true);
     usersModel->setHeaderData(NameColumn, Qt::Horizontal, tr("Name"));
     usersModel->setHeaderData(EmailColumn, Qt::Horizontal, tr("Email"));
     usersModel->setHeaderData(LevelColumn, Qt::Horizontal, tr("Security Level"));
     usersModel->setHeaderData(ResetColumn, Qt::Horizontal, tr("Reset Password?"));
+    usersModel->setHeaderData(StatusColumn, Qt::Horizontal, tr("Status"));
 
     _tvUsers->setModel(usersProxy);
     _tvUsers->setSortingEnabled(true);
+    _tvUsers->sortByColumn(NameColumn, Qt::AscendingOrder);
     _tvUsers->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _tvUsers->setAlternatingRowColors(true);
     _tvUsers->setSelectionBehavior(QAbstractItemView::SelectRows);
     _tvUsers->setSelectionMode(QAbstractItemView::SingleSelection);
+    _tvUsers->setRootIsDecorated(false);
+    _tvUsers->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    _tvUsers->header()->setStretchLastSection(true);
 
     connect(createAction("back_icon.png", tr("Back")), &QAction::triggered, this,
             &ClusterAdmin::back);
     connect(createAction("add_icon.png", tr("Invite")), &QAction::triggered, this,
             &ClusterAdmin::inviteUser);
-    connect(createAction("remove_icon.png", tr("Remove")), &QAction::triggered, this,
-            &ClusterAdmin::removeUser);
-    connect(createAction("reset_icon.png", tr("Reset Password")), &QAction::triggered, this,
-            &ClusterAdmin::resetUserPassword);
-    connect(createAction("elevate_icon.png", tr("Team Security")), &QAction::triggered, this,
-            &ClusterAdmin::changeTeamSecurity);
-    connect(createAction("radio_icon.png", tr("Radios")), &QAction::triggered, this,
-            &ClusterAdmin::openUserRadios);
+    _removeAction = createAction("remove_icon.png", tr("Remove"));
+    connect(_removeAction, &QAction::triggered, this, &ClusterAdmin::removeUser);
+    _resetAction = createAction("reset_icon.png", tr("Reset Password"));
+    connect(_resetAction, &QAction::triggered, this, &ClusterAdmin::resetUserPassword);
+    _securityAction = createAction("elevate_icon.png", tr("Team Security"));
+    connect(_securityAction, &QAction::triggered, this, &ClusterAdmin::changeTeamSecurity);
+    _radiosAction = createAction("radio_icon.png", tr("Radios"));
+    connect(_radiosAction, &QAction::triggered, this, &ClusterAdmin::openUserRadios);
+    connect(_tvUsers->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &ClusterAdmin::updateActions);
+    updateActions();
 
     connect(client, &WorkerClient::clusterUsers, this, &ClusterAdmin::on_clusterUsers);
     connect(client, &WorkerClient::clusterUserRemoved, this, &ClusterAdmin::on_clusterUserRemoved);
@@ -123,14 +138,20 @@ void ClusterAdmin::addRow(const cluster_user_t &userRecord, bool isInvite)
 {
     auto *nameItem = new QStandardItem(fromUtf8(userRecord.name));
     nameItem->setData(userRecord.userId, Qt::UserRole);
+    nameItem->setData(nameItem->text().toCaseFolded(), SortRole);
     auto *emailItem = new QStandardItem(fromUtf8(userRecord.email));
+    emailItem->setData(emailItem->text().toCaseFolded(), SortRole);
     auto *levelItem = new QStandardItem();
     auto *resetItem = new QStandardItem();
-    resetItem->setData(userRecord.resetPending > 0, Qt::DisplayRole);
-    const QList<QStandardItem *> items{nameItem, emailItem, levelItem, resetItem};
+    setResetPending(resetItem, userRecord.resetPending > 0);
+    auto *statusItem = new QStandardItem(isInvite ? tr("Invited") : tr("Member"));
+    statusItem->setData(int(isInvite), SortRole);
+    const QList<QStandardItem *> items{nameItem, emailItem, levelItem, resetItem, statusItem};
     if (isInvite) {
-        for (QStandardItem *item : items)
+        for (QStandardItem *item : items) {
             item->setBackground(QColor(Qt::cyan));
+            item->setToolTip(tr("Invitation sent, not yet accepted"));
+        }
     }
 
     // A repeated id keeps only its latest row, so every row has its entry.
@@ -141,7 +162,19 @@ void ClusterAdmin::addRow(const cluster_user_t &userRecord, bool isInvite)
     usersModel->insertRow(usersModel->rowCount(), items);
     rowsById[userRecord.userId] =
         UserRow{userRecord, isInvite, nameItem, emailItem, levelItem, resetItem};
-    levelItem->setText(levelName(userRecord.securityLevel));
+    setLevel(levelItem, userRecord.securityLevel);
+}
+
+void ClusterAdmin::setLevel(QStandardItem *levelItem, int32_t level)
+{
+    levelItem->setText(levelName(level));
+    levelItem->setData(level, SortRole);
+}
+
+void ClusterAdmin::setResetPending(QStandardItem *resetItem, bool pending)
+{
+    resetItem->setText(pending ? tr("Yes") : tr("No"));
+    resetItem->setData(int(pending), SortRole);
 }
 
 void ClusterAdmin::on_clusterUsers(int32_t me, const ClusterUserVector_t &users,
@@ -157,6 +190,7 @@ void ClusterAdmin::on_clusterUsers(int32_t me, const ClusterUserVector_t &users,
         addRow(user, false);
     for (const cluster_user_t &invite : invites)
         addRow(invite, true);
+    updateActions();
 }
 
 void ClusterAdmin::on_clusterUserRemoved(int32_t id)
@@ -166,6 +200,7 @@ void ClusterAdmin::on_clusterUserRemoved(int32_t id)
         return;
     usersModel->removeRow(entry->second.nameItem->row());
     rowsById.erase(entry);
+    updateActions();
 }
 
 void ClusterAdmin::on_clusterUserUpdated(int32_t id, cluster_security_level sec)
@@ -174,7 +209,8 @@ void ClusterAdmin::on_clusterUserUpdated(int32_t id, cluster_security_level sec)
     if (entry == rowsById.end())
         return;
     entry->second.userRecord.securityLevel = sec;
-    entry->second.levelItem->setText(levelName(sec));
+    setLevel(entry->second.levelItem, sec);
+    updateActions();
 }
 
 void ClusterAdmin::on_passwordReset(int32_t id, const QString &new_pw)
@@ -183,7 +219,7 @@ void ClusterAdmin::on_passwordReset(int32_t id, const QString &new_pw)
     if (entry == rowsById.end())
         return;
     UserRow &row = entry->second;
-    row.resetItem->setData(true, Qt::DisplayRole);
+    setResetPending(row.resetItem, true);
     row.userRecord.resetPending = 1;
     QGuiApplication::clipboard()->setText(new_pw);
     QMessageBox::information(
@@ -278,20 +314,34 @@ void ClusterAdmin::changeTeamSecurity()
                                      static_cast<cluster_security_level>(level));
 }
 
+QString ClusterAdmin::fullAccessReason(const UserRow &row) const
+{
+    if (row.userRecord.userId == me)
+        return tr("You have access to every radio.");
+    if (row.userRecord.securityLevel > SecurityNormal)
+        return tr("%1 users have access to every radio.")
+            .arg(levelName(row.userRecord.securityLevel));
+    return QString();
+}
+
+void ClusterAdmin::updateActions()
+{
+    const std::optional<UserRow> row = currentRow();
+    _removeAction->setEnabled(row.has_value());
+    _securityAction->setEnabled(row.has_value());
+    const bool ownRow = row && row->userRecord.userId == me;
+    _resetAction->setEnabled(row && !ownRow);
+    _resetAction->setToolTip(ownRow ? tr("Your own password cannot be reset here.") : QString());
+    const QString fullAccess = row ? fullAccessReason(*row) : QString();
+    _radiosAction->setEnabled(row && fullAccess.isEmpty());
+    _radiosAction->setToolTip(fullAccess);
+}
+
 void ClusterAdmin::openUserRadios()
 {
     const std::optional<UserRow> row = currentRow();
-    if (!row)
-        return;
-    if (row->userRecord.userId == me) {
-        QMessageBox::information(this, tr("Invalid"), tr("You have full access."), QMessageBox::Ok);
-        return;
-    }
-    if (row->userRecord.securityLevel <= SecurityNormal) {
+    if (row && fullAccessReason(*row).isEmpty())
         emit radioSecurity(row->userRecord.userId);
-        return;
-    }
-    QMessageBox::information(this, tr("Invalid"), tr("User has full access."), QMessageBox::Ok);
 }
 
 } // namespace kv

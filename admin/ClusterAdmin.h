@@ -62,8 +62,14 @@ private:
     QAction *createAction(const char *icon, const QString &text);
     static QString levelName(int32_t level);
     void addRow(const cluster_user_t &userRecord, bool isInvite);
+    static void setLevel(QStandardItem *levelItem, int32_t level);
+    static void setResetPending(QStandardItem *resetItem, bool pending);
     std::optional<UserRow> currentRow() const;
     bool confirm(const QString &title, const QString &text);
+    // Why the row's user needs no radio assignment; empty when they do.
+    QString fullAccessReason(const UserRow &row) const;
+    // Enables the actions that apply to the current row.
+    void updateActions();
 
     // Notices from WorkerClient.
     void on_clusterUsers(int32_t me, const ClusterUserVector_t &users,
@@ -84,6 +90,10 @@ private:
     QStandardItemModel *usersModel;
     QSortFilterProxyModel *usersProxy;
     QList<QAction *> _actions;
+    QAction *_removeAction;
+    QAction *_resetAction;
+    QAction *_securityAction;
+    QAction *_radiosAction;
     int32_t me = 0;
 };
 

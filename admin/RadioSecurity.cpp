@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -25,6 +26,14 @@ RadioSecurity::RadioSecurity(QWidget *toolBar, QWidget *parent)
       _toolBar(toolBar)
 {
     setupUi(this);
+    btnAdd->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    btnRemove->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    connect(lstAvailable, &QListWidget::itemDoubleClicked, this, &RadioSecurity::on_btnAdd_clicked);
+    connect(lstAssigned, &QListWidget::itemDoubleClicked, this,
+            &RadioSecurity::on_btnRemove_clicked);
+    _backAction->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left),
+                               QKeySequence(Qt::Key_Backspace)});
+    _backAction->setToolTip(tr("Back to the team's users (Esc)"));
     connect(_backAction, &QAction::triggered, this, &RadioSecurity::back);
     blockSignals(true);
 }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
@@ -29,6 +30,7 @@ enum Column
     Email = 1,
     Level = 2,
     Reset = 3,
+    Status = 4,
 };
 
 // Writes each request the view makes as one line.
@@ -86,6 +88,13 @@ private slots:
 
     void showsMembersAndInvitations();
     void levelOutsideRangeIsReadable();
+    void sortsAscendingByNameFirst();
+    void sortRoles_data();
+    void sortRoles();
+    void columnsFitTheirContents();
+    void actionsFollowTheCurrentRow_data();
+    void actionsFollowTheCurrentRow();
+    void actionsFollowNotices();
     void secondListReplacesFirst();
     void removalNoticeRemovesTheRightRow();
     void updateNoticeChangesOnlyTheLevel();
@@ -112,6 +121,8 @@ private:
     int sourceRow(int32_t id) const;
     int proxyRow(int32_t id) const;
     QString cell(int32_t id, int column) const;
+    QList<int32_t> shownOrder() const;
+    QAction *action(const QString &text) const;
     void select(int32_t id);
     void trigger(const QString &action);
 
@@ -189,6 +200,23 @@ QString TestClusterAdmin::cell(int32_t id, int column) const
     return _proxy->sourceModel()->index(sourceRow(id), column).data().toString();
 }
 
+QList<int32_t> TestClusterAdmin::shownOrder() const
+{
+    QList<int32_t> ids;
+    for (int row = 0; row < _proxy->rowCount(); ++row)
+        ids.append(_proxy->index(row, Name).data(Qt::UserRole).toInt());
+    return ids;
+}
+
+QAction *TestClusterAdmin::action(const QString &text) const
+{
+    for (QAction *action : _toolBar->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
 void TestClusterAdmin::select(int32_t id)
 {
     const int row = proxyRow(id);
@@ -198,13 +226,9 @@ void TestClusterAdmin::select(int32_t id)
 
 void TestClusterAdmin::trigger(const QString &text)
 {
-    for (QAction *action : _toolBar->actions()) {
-        if (action->text() == text) {
-            action->trigger();
-            return;
-        }
-    }
-    QFAIL(qPrintable(QStringLiteral("no action %1 on the tool bar").arg(text)));
+    QAction *found = action(text);
+    QVERIFY2(found, qPrintable(QStringLiteral("no action %1 on the tool bar").arg(text)));
+    found->trigger();
 }
 
 void TestClusterAdmin::showsMembersAndInvitations()
@@ -212,9 +236,9 @@ void TestClusterAdmin::showsMembersAndInvitations()
     loadTeam();
     const QAbstractItemModel *model = _proxy->sourceModel();
     QCOMPARE(model->rowCount(), 5);
-    QCOMPARE(model->columnCount(), 4);
-    const QStringList headers{"Name", "Email", "Security Level", "Reset Password?"};
-    for (int column = 0; column < 4; ++column)
+    QCOMPARE(model->columnCount(), 5);
+    const QStringList headers{"Name", "Email", "Security Level", "Reset Password?", "Status"};
+    for (int column = 0; column < 5; ++column)
         QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), headers.at(column));
 
     // Members first, then invitations, each in the order received.
@@ -225,18 +249,24 @@ void TestClusterAdmin::showsMembersAndInvitations()
     QCOMPARE(cell(SUPERVISOR, Name), QStringLiteral("cy"));
     QCOMPARE(cell(SUPERVISOR, Email), QStringLiteral("cy@example.com"));
     QCOMPARE(cell(SUPERVISOR, Level), QStringLiteral("Supervisor"));
-    QCOMPARE(model->index(sourceRow(SUPERVISOR), Reset).data(), QVariant(true));
+    QCOMPARE(cell(SUPERVISOR, Reset), QStringLiteral("Yes"));
     QCOMPARE(cell(NORMAL, Level), QStringLiteral("Normal"));
-    QCOMPARE(model->index(sourceRow(NORMAL), Reset).data(), QVariant(false));
+    QCOMPARE(cell(NORMAL, Reset), QStringLiteral("No"));
     QCOMPARE(cell(ME, Level), QStringLiteral("Admin"));
     QCOMPARE(cell(INVITE_ADMIN, Level), QStringLiteral("Admin"));
+    QCOMPARE(cell(NORMAL, Status), QStringLiteral("Member"));
+    QCOMPARE(cell(INVITE, Status), QStringLiteral("Invited"));
 
-    for (int column = 0; column < 4; ++column) {
-        QCOMPARE(model->index(sourceRow(INVITE), column).data(Qt::BackgroundRole),
-                 QVariant(QBrush(Qt::cyan)));
-        QCOMPARE(model->index(sourceRow(INVITE_ADMIN), column).data(Qt::BackgroundRole),
-                 QVariant(QBrush(Qt::cyan)));
-        QVERIFY(!model->index(sourceRow(NORMAL), column).data(Qt::BackgroundRole).isValid());
+    for (int column = 0; column < 5; ++column) {
+        for (int32_t invite : {INVITE, INVITE_ADMIN}) {
+            const QModelIndex index = model->index(sourceRow(invite), column);
+            QCOMPARE(index.data(Qt::BackgroundRole), QVariant(QBrush(Qt::cyan)));
+            QCOMPARE(index.data(Qt::ToolTipRole).toString(),
+                     QStringLiteral("Invitation sent, not yet accepted"));
+        }
+        const QModelIndex member = model->index(sourceRow(NORMAL), column);
+        QVERIFY(!member.data(Qt::BackgroundRole).isValid());
+        QVERIFY(!member.data(Qt::ToolTipRole).isValid());
     }
 }
 
@@ -245,6 +275,133 @@ void TestClusterAdmin::levelOutsideRangeIsReadable()
     emit _worker->clusterUsers(ME, {user(30, "high", 5), user(31, "low", -1)}, {});
     QCOMPARE(cell(30, Level), QStringLiteral("Level 5"));
     QCOMPARE(cell(31, Level), QStringLiteral("Level -1"));
+}
+
+void TestClusterAdmin::sortsAscendingByNameFirst()
+{
+    emit _worker->clusterUsers(ME, {user(3, "zoe", 0), user(ME, "Mia", 1)}, {user(2, "al", 0)});
+    QCOMPARE(_tree->header()->sortIndicatorSection(), int(Name));
+    QCOMPARE(_tree->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(shownOrder(), (QList<int32_t>{2, ME, 3}));
+}
+
+void TestClusterAdmin::sortRoles_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QList<int32_t>>("ascending");
+
+    // Names and e-mails ignore case; levels, reset markers and status sort as numbers
+    // (as text, "Admin" would come before "Normal" and "Invited" before "Member").
+    QTest::newRow("name") << int(Name) << QList<int32_t>{2, ME, 4, 3};
+    QTest::newRow("email") << int(Email) << QList<int32_t>{2, ME, 4, 3};
+    QTest::newRow("level") << int(Level) << QList<int32_t>{3, 2, ME, 4};
+    QTest::newRow("reset") << int(Reset) << QList<int32_t>{ME, 3, 4, 2};
+    QTest::newRow("status") << int(Status) << QList<int32_t>{ME, 3, 4, 2};
+}
+
+void TestClusterAdmin::sortRoles()
+{
+    QFETCH(int, column);
+    QFETCH(QList<int32_t>, ascending);
+
+    emit _worker->clusterUsers(ME,
+                               {user(3, "zoe", 0, 0), user(ME, "Mia", 1), user(4, "Nils", 2, 0)},
+                               {user(2, "al", 0, 1)});
+    _tree->sortByColumn(column, Qt::AscendingOrder);
+    const QList<int32_t> shown = shownOrder();
+    // Rows with equal keys may come in either order; compare the keys' order.
+    const auto key = [&](int32_t id) {
+        return _proxy->sourceModel()
+            ->index(sourceRow(id), column)
+            .data(_proxy->sortRole())
+            .toString()
+            .toLower();
+    };
+    for (int row = 0; row < shown.size(); ++row)
+        QCOMPARE(key(shown.at(row)), key(ascending.at(row)));
+    QCOMPARE(_proxy->sortRole(), Qt::UserRole + 1);
+}
+
+void TestClusterAdmin::columnsFitTheirContents()
+{
+    emit _worker->clusterUsers(ME, {user(ME, "Maximilian Longname-Fitzgerald", 1)},
+                               {user(2, "a-very-long-mailbox-name-that-would-be-cut", 0)});
+    _host->resize(1200, 400);
+    _view->resize(1200, 400);
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics(_tree->font());
+    for (int column : {Name, Email}) {
+        for (int32_t id : {ME, 2}) {
+            const QString text = cell(id, column);
+            QVERIFY2(_tree->columnWidth(column) >= metrics.horizontalAdvance(text),
+                     qPrintable(text));
+        }
+    }
+    QCOMPARE(_tree->header()->sectionResizeMode(Name), QHeaderView::ResizeToContents);
+    QVERIFY(_tree->header()->stretchLastSection());
+}
+
+void TestClusterAdmin::actionsFollowTheCurrentRow_data()
+{
+    QTest::addColumn<int>("id"); // 0: no current row
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<bool>("security");
+    QTest::addColumn<QString>("radiosTip"); // empty: Radios enabled
+
+    QTest::newRow("no row") << 0 << false << false << false << QStringLiteral("Radios");
+    QTest::newRow("own row") << int(ME) << true << false << true
+                             << QStringLiteral("You have access to every radio.");
+    QTest::newRow("normal member") << int(NORMAL) << true << true << true << QString();
+    QTest::newRow("supervisor") << int(SUPERVISOR) << true << true << true
+                                << QStringLiteral("Supervisor users have access to every radio.");
+    QTest::newRow("normal invitation") << int(INVITE) << true << true << true << QString();
+    QTest::newRow("admin invitation") << int(INVITE_ADMIN) << true << true << true
+                                      << QStringLiteral("Admin users have access to every radio.");
+}
+
+void TestClusterAdmin::actionsFollowTheCurrentRow()
+{
+    QFETCH(int, id);
+    QFETCH(bool, remove);
+    QFETCH(bool, reset);
+    QFETCH(bool, security);
+    QFETCH(QString, radiosTip);
+
+    loadTeam();
+    if (id != 0)
+        select(id);
+    QCOMPARE(action(QStringLiteral("Back"))->isEnabled(), true);
+    QCOMPARE(action(QStringLiteral("Invite"))->isEnabled(), true);
+    QCOMPARE(action(QStringLiteral("Remove"))->isEnabled(), remove);
+    QCOMPARE(action(QStringLiteral("Reset Password"))->isEnabled(), reset);
+    QCOMPARE(action(QStringLiteral("Team Security"))->isEnabled(), security);
+    QAction *radios = action(QStringLiteral("Radios"));
+    QCOMPARE(radios->isEnabled(), radiosTip.isEmpty());
+    QCOMPARE(radios->toolTip(), radiosTip.isEmpty() ? QStringLiteral("Radios") : radiosTip);
+}
+
+void TestClusterAdmin::actionsFollowNotices()
+{
+    loadTeam();
+    select(NORMAL);
+    QAction *radios = action(QStringLiteral("Radios"));
+    QVERIFY(radios->isEnabled());
+    emit _worker->clusterUserUpdated(NORMAL, kv::SecurityAdmin);
+    QVERIFY(!radios->isEnabled());
+    emit _worker->clusterUserUpdated(NORMAL, kv::SecurityNormal);
+    QVERIFY(radios->isEnabled());
+
+    // The current row's removal leaves no current row behind, or another valid one.
+    emit _worker->clusterUserRemoved(NORMAL);
+    const bool anyCurrent = _tree->selectionModel()->currentIndex().isValid();
+    QCOMPARE(action(QStringLiteral("Remove"))->isEnabled(), anyCurrent);
+
+    // A new list with no row current disables them again.
+    _tree->selectionModel()->clearCurrentIndex();
+    emit _worker->clusterUsers(ME, {user(ME, "ada", 1)}, {});
+    QVERIFY(!action(QStringLiteral("Remove"))->isEnabled());
+    QVERIFY(!radios->isEnabled());
 }
 
 void TestClusterAdmin::secondListReplacesFirst()
@@ -304,13 +461,12 @@ void TestClusterAdmin::updateNoticeChangesOnlyTheLevel()
     QCOMPARE(_proxy->sourceModel()->index(sourceRow(INVITE), Name).data(Qt::BackgroundRole),
              QVariant(QBrush(Qt::cyan)));
 
-    // The updated level decides the flows: Supervisor now has full access.
+    // The updated level decides the flows: Supervisor now has every radio.
     QSignalSpy radios(_view, &ClusterAdmin::radioSecurity);
     select(NORMAL);
     trigger(QStringLiteral("Radios"));
     QCOMPARE(radios.count(), 0);
-    QCOMPARE(_watcher->boxes().size(), 1);
-    QCOMPARE(_watcher->boxes().at(0).text, QStringLiteral("User has full access."));
+    QVERIFY(_watcher->seen().isEmpty());
 }
 
 void TestClusterAdmin::resetNotice()
@@ -321,7 +477,7 @@ void TestClusterAdmin::resetNotice()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
 
     emit _worker->passwordReset(NORMAL, QStringLiteral("Fresh9#pw"));
-    QCOMPARE(_proxy->sourceModel()->index(sourceRow(NORMAL), Reset).data(), QVariant(true));
+    QCOMPARE(cell(NORMAL, Reset), QStringLiteral("Yes"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Fresh9#pw"));
     QCOMPARE(_watcher->boxes().size(), 1);
     const kv::test::SeenModal box = _watcher->boxes().at(0);
@@ -600,36 +756,30 @@ void TestClusterAdmin::teamSecurityChangeShownOnNotice()
 void TestClusterAdmin::radiosFlow_data()
 {
     QTest::addColumn<int>("id");
-    QTest::addColumn<QString>("text"); // empty: radioSecurity is emitted
+    QTest::addColumn<bool>("emitted");
 
-    QTest::newRow("own row") << int(ME) << QStringLiteral("You have full access.");
-    QTest::newRow("supervisor") << int(SUPERVISOR) << QStringLiteral("User has full access.");
-    QTest::newRow("admin invitation")
-        << int(INVITE_ADMIN) << QStringLiteral("User has full access.");
-    QTest::newRow("normal member") << int(NORMAL) << QString();
-    QTest::newRow("normal invitation") << int(INVITE) << QString();
+    QTest::newRow("own row") << int(ME) << false;
+    QTest::newRow("supervisor") << int(SUPERVISOR) << false;
+    QTest::newRow("admin invitation") << int(INVITE_ADMIN) << false;
+    QTest::newRow("normal member") << int(NORMAL) << true;
+    QTest::newRow("normal invitation") << int(INVITE) << true;
 }
 
 void TestClusterAdmin::radiosFlow()
 {
     QFETCH(int, id);
-    QFETCH(QString, text);
+    QFETCH(bool, emitted);
 
     loadTeam();
     QSignalSpy radios(_view, &ClusterAdmin::radioSecurity);
     select(id);
     trigger(QStringLiteral("Radios"));
     QTest::qWait(20);
-    if (text.isEmpty()) {
-        QCOMPARE(radios.count(), 1);
+    QCOMPARE(radios.count(), emitted ? 1 : 0);
+    if (emitted)
         QCOMPARE(radios.at(0).at(0).toInt(), id);
-        QVERIFY(_watcher->seen().isEmpty());
-    } else {
-        QCOMPARE(radios.count(), 0);
-        QCOMPARE(_watcher->boxes().size(), 1);
-        QCOMPARE(_watcher->boxes().at(0).title, QStringLiteral("Invalid"));
-        QCOMPARE(_watcher->boxes().at(0).text, text);
-    }
+    // Levels with every radio get a disabled action and its tooltip, never a box.
+    QVERIFY(_watcher->seen().isEmpty());
     QVERIFY(_sent.isEmpty());
 }
 

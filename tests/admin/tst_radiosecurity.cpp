@@ -30,6 +30,10 @@ private slots:
     void ignoredConfirmations();
     void duplicateMovesFirstOnly();
     void backActionOnToolBarWhileShown();
+    void doubleClickAsks();
+    void buttonsShowIconsAndTooltips();
+    void keysGoBack_data();
+    void keysGoBack();
 
 private:
     static QStringList entries(const QListWidget *list);
@@ -233,6 +237,67 @@ void TestRadioSecurity::backActionOnToolBarWhileShown()
 
     _view->show();
     QCOMPARE(_toolBar->actions().size(), 2);
+}
+
+void TestRadioSecurity::doubleClickAsks()
+{
+    QSignalSpy assignSpy(_view, &RadioSecurity::assign);
+    QSignalSpy unassignSpy(_view, &RadioSecurity::unassign);
+    _view->setUserRadios(12, QStringLiteral("Mira"), {1, 2}, {3});
+
+    const auto doubleClick = [](QListWidget *list, int row) {
+        const QRect rect = list->visualItemRect(list->item(row));
+        // An item view takes a double click only on the item that was pressed.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    doubleClick(available(), 1);
+    QCOMPARE(assignSpy.count(), 1);
+    QCOMPARE(assignSpy.at(0), (QList<QVariant>{12, 2}));
+    doubleClick(assigned(), 0);
+    QCOMPARE(unassignSpy.count(), 1);
+    QCOMPARE(unassignSpy.at(0), (QList<QVariant>{12, 3}));
+    // Asking only: the lists wait for the confirmation.
+    QCOMPARE(entries(available()), (QStringList{"1", "2"}));
+}
+
+void TestRadioSecurity::buttonsShowIconsAndTooltips()
+{
+    auto *add = _view->findChild<QPushButton *>("btnAdd");
+    auto *remove = _view->findChild<QPushButton *>("btnRemove");
+    QVERIFY(!add->icon().isNull());
+    QVERIFY(!remove->icon().isNull());
+    QCOMPARE(add->toolTip(), QStringLiteral("Assign"));
+    QCOMPARE(remove->toolTip(), QStringLiteral("Unassign"));
+}
+
+void TestRadioSecurity::keysGoBack_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier);
+}
+
+void TestRadioSecurity::keysGoBack()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    _view->setUserRadios(12, QStringLiteral("Mira"), {1, 2}, {3});
+    _host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_host.get()));
+    available()->setFocus();
+    QSignalSpy backSpy(_view, &RadioSecurity::back);
+    QTest::keyClick(available(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(backSpy.count(), 1);
+
+    // Hidden, the keys do nothing.
+    _view->hide();
+    QTest::keyClick(_host.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(backSpy.count(), 1);
 }
 
 QTEST_MAIN(TestRadioSecurity)

@@ -279,8 +279,11 @@ void TestTeamAdministration::usersViewShowsMembersAndInvitations()
         QVERIFY2(rowOf(name) >= 0, row.name);
         QCOMPARE(cell(name, 1).toString(), QLatin1String(row.email));
         QCOMPARE(cell(name, 2).toString(), QLatin1String(row.level));
-        QCOMPARE(cell(name, 3).toBool(), row.reset);
-        for (int column = 0; column < 4; ++column) {
+        QCOMPARE(cell(name, 3).toString(),
+                 row.reset ? QStringLiteral("Yes") : QStringLiteral("No"));
+        QCOMPARE(cell(name, 4).toString(),
+                 row.invite ? QStringLiteral("Invited") : QStringLiteral("Member"));
+        for (int column = 0; column < 5; ++column) {
             const QVariant background = cell(name, column, Qt::BackgroundRole);
             QCOMPARE(background.isValid() && background.value<QBrush>().color() == Qt::cyan,
                      row.invite);
@@ -316,7 +319,7 @@ void TestTeamAdministration::removeShowsOnlyAfterNotice()
 void TestTeamAdministration::resetPasswordShowsNewPassword()
 {
     select(QStringLiteral("Leo Level"));
-    QVERIFY(!cell(QStringLiteral("Leo Level"), 3).toBool());
+    QCOMPARE(cell(QStringLiteral("Leo Level"), 3).toString(), QStringLiteral("No"));
     modals->queueBoxAnswer(QMessageBox::Yes);
     triggerTool(QStringLiteral("Reset Password"));
     QVERIFY(modals->waitForCount(2));
@@ -326,7 +329,7 @@ void TestTeamAdministration::resetPasswordShowsNewPassword()
     QVERIFY(password.hasMatch());
     QVERIFY(modals->seen().last().text.startsWith(QStringLiteral("Password for leo@team.example")));
     QCOMPARE(QGuiApplication::clipboard()->text(), password.captured(1));
-    QVERIFY(cell(QStringLiteral("Leo Level"), 3).toBool());
+    QCOMPARE(cell(QStringLiteral("Leo Level"), 3).toString(), QStringLiteral("Yes"));
     QCOMPARE(requests(QStringLiteral("RESET_PW")), (QList<Request>{{{"user", 6}}}));
 }
 
@@ -350,10 +353,10 @@ void TestTeamAdministration::radioAssignment()
     emit worker()->clusterUserRadioUnassigned(2, 11);
     QVERIFY(!radioView());
 
-    // Levels above Normal see every radio.
+    // Levels above Normal see every radio: the action is disabled and says why.
     select(QStringLiteral("Sam Super"));
     triggerTool(QStringLiteral("Radios"));
-    QCOMPARE(modals->seen().last().text, QStringLiteral("User has full access."));
+    QVERIFY(modals->seen().isEmpty());
 
     select(QStringLiteral("Nora Normal"));
     triggerTool(QStringLiteral("Radios"));
@@ -389,7 +392,7 @@ void TestTeamAdministration::radioAssignment()
     QVERIFY(flushRequests());
     QCOMPARE(requests(QStringLiteral("CLUSTER_USERS")).size(), 1);
     QCOMPARE(requests(QStringLiteral("CLUSTER_USER_RADIOS")), (QList<Request>{{{"user", 2}}}));
-    QCOMPARE(modals->seen().size(), 1);
+    QVERIFY(modals->seen().isEmpty());
 }
 
 void TestTeamAdministration::inviteInvalidAddressAsksAgain()
