@@ -1,14 +1,17 @@
 #include "MainWindow.h"
 #include "Records.h"
 #include "Socket.h"
+#include "Translators.h"
 #include "WorkerClient.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    kv::installTranslators(app, QLocale::system());
 
     kv::registerProtocolMetaTypes();
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
