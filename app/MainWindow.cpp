@@ -750,6 +750,20 @@ void MainWindow::on_systrayActivated(QSystemTrayIcon::ActivationReason)
     show();
 }
 
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+    if (loginDialog->isVisible()) {
+        loginDialog->raise();
+        loginDialog->activateWindow();
+    }
+}
+
 void MainWindow::on_actFileQuit_triggered()
 {
     close();

@@ -61,6 +61,10 @@ public:
     explicit MainWindow(const Options &options, QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // Shows the window (or the login dialog over it) in front, from the tray
+    // or minimised alike.
+    void bringToFront();
+
     // The tray icon while the window is hidden to the tray, else null.
     QSystemTrayIcon *systemTrayIcon() const { return trayIcon; }
 

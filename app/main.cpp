@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 #include "Records.h"
+#include "SingleInstance.h"
 #include "Socket.h"
 #include "Translators.h"
 #include "WorkerClient.h"
@@ -16,6 +17,11 @@ int main(int argc, char **argv)
     kv::registerProtocolMetaTypes();
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
 
+    // A second start brings the running window forward and ends.
+    kv::SingleInstance instance(QCoreApplication::applicationName());
+    if (!instance.acquire())
+        return 0;
+
     if (!kv::platform::startup()) {
         QMessageBox::critical(nullptr, QObject::tr("Network error"),
                               QObject::tr("Unable to initialize network sockets!"),
@@ -25,6 +31,8 @@ int main(int argc, char **argv)
 
     auto *window = new kv::MainWindow;
     window->show();
+    QObject::connect(&instance, &kv::SingleInstance::raiseRequested, window,
+                     &kv::MainWindow::bringToFront);
     const int result = app.exec();
     // The window's destructor stops the threads that use sockets, so the
     // socket library is cleaned up after it.

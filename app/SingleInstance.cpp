@@ -1,0 +1,71 @@
+#include "SingleInstance.h"
+
+#include "AppLog.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+namespace kv {
+
+namespace {
+
+constexpr int ANSWER_TIMEOUT_MS = 2000;
+const QByteArray RAISE_REQUEST = QByteArrayLiteral("raise\n");
+
+QString runtimePath(const QString &fileName)
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir + QLatin1Char('/') + fileName;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString &name, QObject *parent)
+    : QObject(parent), _serverPath(runtimePath(name + QStringLiteral(".socket"))),
+      _lockFile(runtimePath(name + QStringLiteral(".lock")))
+{
+    // Held for the whole run: only a lock whose process has ended is stale.
+    _lockFile.setStaleLockTime(0);
+    connect(&_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = _server.nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (socket->readAll().contains(RAISE_REQUEST))
+                    emit raiseRequested();
+            });
+        }
+    });
+}
+
+bool SingleInstance::acquire()
+{
+    if (!_lockFile.tryLock(0)) {
+        askRunningToRaise();
+        return false;
+    }
+    // A socket left by an instance that crashed would refuse the listen.
+    QLocalServer::removeServer(_serverPath);
+    _server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!_server.listen(_serverPath))
+        qCDebug(lcApp).noquote() << "Single instance: cannot listen on" << _serverPath << ":"
+                                 << _server.errorString();
+    return true;
+}
+
+void SingleInstance::askRunningToRaise() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(_serverPath);
+    if (!socket.waitForConnected(ANSWER_TIMEOUT_MS)) {
+        qCDebug(lcApp) << "Single instance: the running instance does not answer.";
+        return;
+    }
+    socket.write(RAISE_REQUEST);
+    socket.waitForBytesWritten(ANSWER_TIMEOUT_MS);
+    socket.disconnectFromServer();
+}
+
+} // namespace kv
