@@ -119,7 +119,7 @@ bool ChangePassword::passesPolicy()
         policyViolation(_leNewPW->text(), currentPassword(), _leConfirmPW->text());
     if (violation.isEmpty())
         return true;
-    QMessageBox::information(this, tr("Invalid Password"), violation, QMessageBox::Ok);
+    QMessageBox::warning(this, tr("Invalid Password"), violation, QMessageBox::Ok);
     return false;
 }
 
@@ -136,7 +136,7 @@ QString ChangePassword::policyViolation(const QString &newPassword, const QStrin
     if (!hasSpecialCharacter(utf8))
         return tr("Password requires at least one special character.");
     if (!hasLowerUpperAndDigit(utf8))
-        return tr("Password needs at least one digit, uppercase and lowercase character.");
+        return tr("Password needs at least one digit, one uppercase and one lowercase letter.");
     if (!isLatin1(newPassword))
         return tr("Password may only contain Latin letters, digits and symbols.");
     return QString();

@@ -222,12 +222,11 @@ void ClusterAdmin::on_passwordReset(int32_t id, const QString &new_pw)
     setResetPending(row.resetItem, true);
     row.userRecord.resetPending = 1;
     QGuiApplication::clipboard()->setText(new_pw);
-    QMessageBox::information(
-        this, tr("Password reset"),
-        tr("Password for %1 has been reset and will need to be changed at next login. It has "
-           "been set to \"%2\" and also copied to the Windows clipboard.")
-            .arg(fromUtf8(row.userRecord.email), new_pw),
-        QMessageBox::Ok);
+    QMessageBox::information(this, tr("Password Reset"),
+                             tr("The password of %1 has been reset to \"%2\" and copied to the "
+                                "clipboard. It must be changed at the next login.")
+                                 .arg(fromUtf8(row.userRecord.email), new_pw),
+                             QMessageBox::Ok);
 }
 
 std::optional<ClusterAdmin::UserRow> ClusterAdmin::currentRow() const
@@ -247,8 +246,8 @@ std::optional<ClusterAdmin::UserRow> ClusterAdmin::currentRow() const
 
 bool ClusterAdmin::confirm(const QString &title, const QString &text)
 {
-    return QMessageBox::information(this, title, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void ClusterAdmin::removeUser()
@@ -258,11 +257,14 @@ void ClusterAdmin::removeUser()
         return;
     const int32_t id = row->userRecord.userId;
     if (id == me) {
-        QMessageBox::information(this, tr("It's You"), tr("Cannot remove yourself from the team."),
-                                 QMessageBox::Ok);
+        QMessageBox::warning(this, tr("It's You"), tr("You cannot remove yourself from the team."),
+                             QMessageBox::Ok);
         return;
     }
-    if (confirm(tr("Confirn"), tr("Are you sure you want to remove this user from the team?")))
+    const QString name = fromUtf8(row->userRecord.name);
+    const QString email = fromUtf8(row->userRecord.email);
+    const QString user = name.isEmpty() ? email : QStringLiteral("%1 (%2)").arg(name, email);
+    if (confirm(tr("Remove User"), tr("Remove %1 from the team?").arg(user)))
         _requests->removeClusterUser(id);
 }
 
@@ -272,14 +274,14 @@ void ClusterAdmin::resetUserPassword()
     if (!row || row->userRecord.userId == me)
         return;
     if (row->isInvite) {
-        QMessageBox::information(this, tr("Invalid"),
-                                 tr("This user has not requested the team invite and you cannot "
-                                    "manage the account until the invite is accepted."),
+        QMessageBox::information(this, tr("Invitation Pending"),
+                                 tr("This user has not accepted the team invitation yet. You can "
+                                    "manage the account once they have."),
                                  QMessageBox::Ok);
         return;
     }
-    if (confirm(tr("Reset Password"), tr("Reset password for %1? They will be required to change "
-                                         "it at next login attempt.")
+    if (confirm(tr("Reset Password"), tr("Reset the password of %1? They will have to change it "
+                                         "at their next login.")
                                           .arg(fromUtf8(row->userRecord.email))))
         _requests->resetPassword(row->userRecord.userId);
 }
@@ -290,16 +292,16 @@ void ClusterAdmin::changeTeamSecurity()
     if (!row)
         return;
     if (row->userRecord.userId == me) {
-        QMessageBox::critical(this, tr("It's You"),
-                              tr("Cannot remove team administrator rights for yourself."),
-                              QMessageBox::Ok);
+        QMessageBox::warning(this, tr("It's You"),
+                             tr("You cannot change your own security level in the team."),
+                             QMessageBox::Ok);
         return;
     }
     if (row->isInvite) {
-        QMessageBox::information(this, tr("Invite"),
-                                 tr("This is an invite that has not been accepted. Remove the "
-                                    "invite and issue a new invite to change the user's team "
-                                    "access."),
+        QMessageBox::information(this, tr("Invitation Pending"),
+                                 tr("This invitation has not been accepted yet. To change the "
+                                    "user's team access, remove the invitation and send a new "
+                                    "one."),
                                  QMessageBox::Ok);
         return;
     }

@@ -30,8 +30,9 @@ bool UserEdit::runForEmail(const QString &email)
     while (exec() == QDialog::Accepted) {
         if (isValidEmail(_leEmail->text().toStdString()))
             return true;
-        QMessageBox::information(this, tr("Email"), tr("Email address is not valid."),
-                                 QMessageBox::Ok);
+        QMessageBox::warning(this, tr("Invalid Email"),
+                             tr("\"%1\" is not a valid email address.").arg(_leEmail->text()),
+                             QMessageBox::Ok);
     }
     return false;
 }

@@ -25,7 +25,7 @@ const QString SAME = QStringLiteral("New password cannot be the same as the old 
 const QString MISMATCH = QStringLiteral("New passwords do not match.");
 const QString NO_SPECIAL = QStringLiteral("Password requires at least one special character.");
 const QString NO_MIX =
-    QStringLiteral("Password needs at least one digit, uppercase and lowercase character.");
+    QStringLiteral("Password needs at least one digit, one uppercase and one lowercase letter.");
 const QString NOT_LATIN1 =
     QStringLiteral("Password may only contain Latin letters, digits and symbols.");
 
@@ -143,7 +143,7 @@ void TestChangePassword::passesPolicyShowsFirstFailure()
     edit(dialog, "_leConfirmPW")->setText(QStringLiteral("New#pass"));
     QVERIFY(!dialog.passesPolicy());
     QCOMPARE(watcher.boxes().size(), 1);
-    QCOMPARE(watcher.boxes().at(0).kind, QStringLiteral("information"));
+    QCOMPARE(watcher.boxes().at(0).kind, QStringLiteral("warning"));
     QCOMPARE(watcher.boxes().at(0).title, QStringLiteral("Invalid Password"));
     QCOMPARE(watcher.boxes().at(0).text, MISMATCH);
 

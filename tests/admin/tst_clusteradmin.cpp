@@ -74,6 +74,7 @@ constexpr int32_t NORMAL = 12;
 constexpr int32_t SUPERVISOR = 13;
 constexpr int32_t INVITE = 20;
 constexpr int32_t INVITE_ADMIN = 21;
+constexpr int32_t NAMELESS = 22;
 
 } // namespace
 
@@ -482,10 +483,10 @@ void TestClusterAdmin::resetNotice()
     QCOMPARE(_watcher->boxes().size(), 1);
     const kv::test::SeenModal box = _watcher->boxes().at(0);
     QCOMPARE(box.kind, QStringLiteral("information"));
-    QCOMPARE(box.title, QStringLiteral("Password reset"));
-    QCOMPARE(box.text, QStringLiteral("Password for bo@example.com has been reset and will need to "
-                                      "be changed at next login. It has been set to \"Fresh9#pw\" "
-                                      "and also copied to the Windows clipboard."));
+    QCOMPARE(box.title, QStringLiteral("Password Reset"));
+    QCOMPARE(box.text, QStringLiteral("The password of bo@example.com has been reset to "
+                                      "\"Fresh9#pw\" and copied to the clipboard. It must be "
+                                      "changed at the next login."));
 }
 
 void TestClusterAdmin::actionsOnToolBarWhileShown()
@@ -552,40 +553,54 @@ void TestClusterAdmin::removeFlow_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("sent");
 
-    const QString confirm = QStringLiteral("Confirn");
-    QTest::newRow("own row") << int(ME) << int(QMessageBox::Yes) << QStringLiteral("It's You")
+    const QString question = QStringLiteral("question");
+    const QString confirm = QStringLiteral("Remove User");
+    const QString bo = QStringLiteral("Remove bo (bo@example.com) from the team?");
+    QTest::newRow("own row") << int(ME) << int(QMessageBox::Yes) << QStringLiteral("warning")
+                             << QStringLiteral("It's You")
+                             << QStringLiteral("You cannot remove yourself from the team.")
                              << QStringList{};
-    QTest::newRow("member, yes") << int(NORMAL) << int(QMessageBox::Yes) << confirm
-                                 << QStringList{"remove 12"};
-    QTest::newRow("member, no") << int(NORMAL) << int(QMessageBox::No) << confirm << QStringList{};
+    QTest::newRow("member, yes") << int(NORMAL) << int(QMessageBox::Yes) << question << confirm
+                                 << bo << QStringList{"remove 12"};
+    QTest::newRow("member, no") << int(NORMAL) << int(QMessageBox::No) << question << confirm << bo
+                                << QStringList{};
     QTest::newRow("invitation, yes")
-        << int(INVITE) << int(QMessageBox::Yes) << confirm << QStringList{"remove 20"};
+        << int(INVITE) << int(QMessageBox::Yes) << question << confirm
+        << QStringLiteral("Remove di (di@example.com) from the team?") << QStringList{"remove 20"};
+    QTest::newRow("no name: the e-mail only")
+        << int(NAMELESS) << int(QMessageBox::Yes) << question << confirm
+        << QStringLiteral("Remove @example.com from the team?") << QStringList{"remove 22"};
 }
 
 void TestClusterAdmin::removeFlow()
 {
     QFETCH(int, id);
     QFETCH(int, answer);
+    QFETCH(QString, kind);
     QFETCH(QString, title);
+    QFETCH(QString, text);
     QFETCH(QStringList, sent);
 
-    loadTeam();
+    emit _worker->clusterUsers(ME, {user(ME, "ada", 1), user(NORMAL, "bo", 0)},
+                               {user(INVITE, "di", 0), user(NAMELESS, "", 0)});
     select(id);
     _watcher->setBoxAnswer(static_cast<QMessageBox::StandardButton>(answer));
     trigger(QStringLiteral("Remove"));
     QCOMPARE(_watcher->boxes().size(), 1);
     const kv::test::SeenModal box = _watcher->boxes().at(0);
-    QCOMPARE(box.kind, QStringLiteral("information"));
+    QCOMPARE(box.kind, kind);
     QCOMPARE(box.title, title);
-    QCOMPARE(box.text, id == ME ? QStringLiteral("Cannot remove yourself from the team.")
-                                : QStringLiteral("Are you sure you want to remove this user from "
-                                                 "the team?"));
+    QCOMPARE(box.text, text);
+    if (kind == QLatin1String("question"))
+        QCOMPARE(box.defaultButton, QMessageBox::No);
     QCOMPARE(_sent, sent);
     // Nothing changes until the notice.
-    QCOMPARE(_proxy->sourceModel()->rowCount(), 5);
+    QCOMPARE(_proxy->sourceModel()->rowCount(), 4);
 }
 
 void TestClusterAdmin::removeActsOnSortedRow()
@@ -616,12 +631,12 @@ void TestClusterAdmin::resetFlow_data()
     QTest::newRow("own row: nothing at all")
         << int(ME) << int(QMessageBox::Yes) << QString() << QString() << QStringList{};
     QTest::newRow("invitation")
-        << int(INVITE) << int(QMessageBox::Yes) << QStringLiteral("Invalid")
-        << QStringLiteral("This user has not requested the team invite and you cannot manage the "
-                          "account until the invite is accepted.")
+        << int(INVITE) << int(QMessageBox::Yes) << QStringLiteral("Invitation Pending")
+        << QStringLiteral("This user has not accepted the team invitation yet. You can manage the "
+                          "account once they have.")
         << QStringList{};
-    const QString question = QStringLiteral("Reset password for cy@example.com? They will be "
-                                            "required to change it at next login attempt.");
+    const QString question = QStringLiteral("Reset the password of cy@example.com? They will have "
+                                            "to change it at their next login.");
     QTest::newRow("member, yes") << int(SUPERVISOR) << int(QMessageBox::Yes)
                                  << QStringLiteral("Reset Password") << question
                                  << QStringList{"reset 13"};
@@ -646,7 +661,11 @@ void TestClusterAdmin::resetFlow()
         QVERIFY(_watcher->seen().isEmpty());
     } else {
         QCOMPARE(_watcher->boxes().size(), 1);
-        QCOMPARE(_watcher->boxes().at(0).kind, QStringLiteral("information"));
+        const kv::test::SeenModal box = _watcher->boxes().at(0);
+        const bool asks = box.title == QLatin1String("Reset Password");
+        QCOMPARE(box.kind, asks ? QStringLiteral("question") : QStringLiteral("information"));
+        if (asks)
+            QCOMPARE(box.defaultButton, QMessageBox::No);
         QCOMPARE(_watcher->boxes().at(0).title, title);
         QCOMPARE(_watcher->boxes().at(0).text, text);
     }
@@ -661,13 +680,13 @@ void TestClusterAdmin::teamSecurityRefusals_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("own row") << int(ME) << QStringLiteral("critical") << QStringLiteral("It's You")
-                             << QStringLiteral("Cannot remove team administrator rights for "
-                                               "yourself.");
+    QTest::newRow("own row") << int(ME) << QStringLiteral("warning") << QStringLiteral("It's You")
+                             << QStringLiteral("You cannot change your own security level in the "
+                                               "team.");
     QTest::newRow("invitation")
-        << int(INVITE) << QStringLiteral("information") << QStringLiteral("Invite")
-        << QStringLiteral("This is an invite that has not been accepted. Remove the invite and "
-                          "issue a new invite to change the user's team access.");
+        << int(INVITE) << QStringLiteral("information") << QStringLiteral("Invitation Pending")
+        << QStringLiteral("This invitation has not been accepted yet. To change the user's team "
+                          "access, remove the invitation and send a new one.");
 }
 
 void TestClusterAdmin::teamSecurityRefusals()

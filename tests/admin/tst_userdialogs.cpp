@@ -93,7 +93,7 @@ void TestUserDialogs::userEditModes()
     QCOMPARE(security->count(), 3);
     QCOMPARE(security->itemText(0), QStringLiteral("Normal"));
     QCOMPARE(security->itemText(1), QStringLiteral("Admin"));
-    QCOMPARE(security->itemText(2), QStringLiteral("Series"));
+    QCOMPARE(security->itemText(2), QStringLiteral("Supervisor"));
 
     admin->setChecked(true);
     dialog.setTeamMode();
@@ -154,7 +154,7 @@ void TestUserDialogs::runForEmail_data()
     QTest::addColumn<QString>("finalEmail");
 
     const QString dialog = QStringLiteral("User");
-    const QString box = QStringLiteral("Email");
+    const QString box = QStringLiteral("Invalid Email");
     QTest::newRow("valid address accepted")
         << QStringLiteral("Joe@Example.com") << QList<DialogScript::Step>{DialogScript::accept()}
         << true << QStringList{dialog} << QStringLiteral("Joe@Example.com");
@@ -191,8 +191,10 @@ void TestUserDialogs::runForEmail()
 
     QCOMPARE(dialog.runForEmail(email), result);
     QCOMPARE(watcher.titles(), seen);
-    for (const kv::test::SeenModal &box : watcher.boxes())
-        QCOMPARE(box.text, QStringLiteral("Email address is not valid."));
+    for (const kv::test::SeenModal &box : watcher.boxes()) {
+        QCOMPARE(box.kind, QStringLiteral("warning"));
+        QCOMPARE(box.text, QStringLiteral("\"%1\" is not a valid email address.").arg(email));
+    }
     QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("_leEmail"))->text(), finalEmail);
     QCOMPARE(name->text(), QStringLiteral("Joe")); // fields stay as the user left them
 }

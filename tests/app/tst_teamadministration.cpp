@@ -309,7 +309,7 @@ void TestTeamAdministration::removeShowsOnlyAfterNotice()
     select(QStringLiteral("Rex Remove"));
     modals->queueBoxAnswer(QMessageBox::Yes);
     triggerTool(QStringLiteral("Remove"));
-    QCOMPARE(modals->titles(), QStringList{"Confirn"});
+    QCOMPARE(modals->titles(), QStringList{"Remove User"});
     QVERIFY(rowOf(QStringLiteral("Rex Remove")) >= 0);
     QVERIFY(waitUntil([&] { return rowOf(QStringLiteral("Rex Remove")) < 0; }));
     QCOMPARE(rows()->rowCount(), 7);
@@ -323,11 +323,12 @@ void TestTeamAdministration::resetPasswordShowsNewPassword()
     modals->queueBoxAnswer(QMessageBox::Yes);
     triggerTool(QStringLiteral("Reset Password"));
     QVERIFY(modals->waitForCount(2));
-    QCOMPARE(modals->titles(), (QStringList{"Reset Password", "Password reset"}));
+    QCOMPARE(modals->titles(), (QStringList{"Reset Password", "Password Reset"}));
     static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
     const QRegularExpressionMatch password = quoted.match(modals->seen().last().text);
     QVERIFY(password.hasMatch());
-    QVERIFY(modals->seen().last().text.startsWith(QStringLiteral("Password for leo@team.example")));
+    QVERIFY(
+        modals->seen().last().text.startsWith(QStringLiteral("The password of leo@team.example")));
     QCOMPARE(QGuiApplication::clipboard()->text(), password.captured(1));
     QCOMPARE(cell(QStringLiteral("Leo Level"), 3).toString(), QStringLiteral("Yes"));
     QCOMPARE(requests(QStringLiteral("RESET_PW")), (QList<Request>{{{"user", 6}}}));

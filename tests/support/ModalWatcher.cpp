@@ -77,7 +77,8 @@ void ModalWatcher::poll()
     // when no poll saw it closed in between.
     modal->installEventFilter(this);
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-        _seen.append({boxKind(box), box->windowTitle(), box->text()});
+        _seen.append({boxKind(box), box->windowTitle(), box->text(),
+                      box->standardButton(box->defaultButton())});
         answer(box);
         return;
     }

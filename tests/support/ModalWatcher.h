@@ -17,6 +17,8 @@ struct SeenModal
     QString kind; // "information", "critical", "warning", "question", or the class name
     QString title;
     QString text;
+    // A message box's default button: the one Enter presses.
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 // Watches for the application's active modal widget while nested event loops
