@@ -1,3 +1,3 @@
 #include "AdminLog.h"
 
-Q_LOGGING_CATEGORY(lcAdmin, "kv.admin")
+Q_LOGGING_CATEGORY(lcAdmin, "kv.admin", QtInfoMsg)

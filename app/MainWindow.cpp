@@ -369,7 +369,7 @@ void MainWindow::on_clientClusterJoined(Int32List_t joinedSerials, cluster_secur
         }
     }
     joined = true;
-    backoff.reset();
+    backoff.joined();
     teamLabel->setText(teamName);
 
     // A rejoin while an administration view is up keeps that view the only one

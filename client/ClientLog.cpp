@@ -1,3 +1,3 @@
 #include "ClientLog.h"
 
-Q_LOGGING_CATEGORY(lcClient, "kv.client")
+Q_LOGGING_CATEGORY(lcClient, "kv.client", QtInfoMsg)

@@ -33,22 +33,74 @@ bool LogFile::open()
         qCDebug(lcClient) << "failed to open log file";
         return false;
     }
-    _stream.setDevice(&_file);
+    _size = _file.size();
     return true;
 }
 
 void LogFile::close()
 {
-    _stream.setDevice(nullptr);
+    writeRepeatCounts(true);
     _file.close();
 }
 
 void LogFile::write(const QString &text)
 {
-    if (!_stream.device())
+    writeRepeatCounts(false);
+    writeLine(text);
+}
+
+void LogFile::writeRateLimited(const QString &text)
+{
+    writeRepeatCounts(false);
+    const auto it = _repeats.find(text);
+    if (it != _repeats.end()) {
+        ++it->count;
         return;
-    _stream << formatLine(QDateTime::currentDateTime(), text);
-    _stream.flush();
+    }
+    writeLine(text);
+    if (_repeats.size() < REPEAT_KINDS_LIMIT)
+        _repeats[text].since.start();
+}
+
+void LogFile::writeRepeatCounts(bool all)
+{
+    for (auto it = _repeats.begin(); it != _repeats.end();) {
+        if (!all && !it->since.hasExpired(REPEAT_INTERVAL_MS)) {
+            ++it;
+            continue;
+        }
+        if (it->count == 0) {
+            it = _repeats.erase(it);
+            continue;
+        }
+        writeLine(QStringLiteral("%1 ... repeated %2 times").arg(it.key()).arg(it->count));
+        it->count = 0;
+        it->since.start();
+        ++it;
+    }
+}
+
+void LogFile::writeLine(const QString &text)
+{
+    if (!_file.isOpen())
+        return;
+    const QByteArray line = formatLine(QDateTime::currentDateTime(), text).toUtf8();
+    if (_size > 0 && _size + line.size() > MAX_SIZE)
+        rotate();
+    if (_file.write(line) > 0)
+        _size += line.size();
+    _file.flush();
+}
+
+void LogFile::rotate()
+{
+    const QString path = _file.fileName();
+    const QString previous = path + QStringLiteral(".1");
+    _file.close();
+    QFile::remove(previous);
+    QFile::rename(path, previous);
+    _file.open(QIODevice::WriteOnly | QIODevice::Append);
+    _size = _file.size();
 }
 
 QString LogFile::formatLine(const QDateTime &when, const QString &text)

@@ -1,18 +1,26 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QString>
-#include <QTextStream>
 
 namespace kv {
 
 // An append-only log of timestamped lines in the configuration directory,
 // shared by the worker ("logwc.txt") and the telemetry sender ("log.txt").
-// Not thread-safe: the owner serialises writes.
+// A file that would grow past MAX_SIZE is moved to "<name>.1" (replacing the
+// one before) and started again. Not thread-safe: the owner serialises writes.
 class LogFile
 {
 public:
+    static constexpr qint64 MAX_SIZE = 1024 * 1024;
+    // A repeated line is written once per interval, then as a count.
+    static constexpr qint64 REPEAT_INTERVAL_MS = 10000;
+    // Distinct repeated lines followed at once; further ones are written as they come.
+    static constexpr int REPEAT_KINDS_LIMIT = 32;
+
     explicit LogFile(const QString &fileName);
     ~LogFile();
     LogFile(const LogFile &) = delete;
@@ -21,19 +29,37 @@ public:
     // Opens for appending; on failure writes the debug line "failed to open
     // log file" and later lines are lost.
     bool open();
+    // Writes the counts of repeated lines still held back, then closes.
     void close();
     bool isOpen() const { return _file.isOpen(); }
     QString filePath() const { return _file.fileName(); }
 
     // Writes one line and flushes it.
     void write(const QString &text);
+    // For lines that a fault can repeat without end: the first is written;
+    // repeats within REPEAT_INTERVAL_MS are counted and written as one line
+    // "<text> ... repeated N times" once the interval is over.
+    void writeRateLimited(const QString &text);
 
     // "[2024/3/7 9:5:12] text\n": local time, no leading zeros.
     static QString formatLine(const QDateTime &when, const QString &text);
 
 private:
+    struct Repeats
+    {
+        QElapsedTimer since; // the last line written for this text
+        qint64 count = 0;    // repeats held back since
+    };
+
+    void writeLine(const QString &text);
+    // Writes the counts whose interval is over (every count with all) and
+    // forgets texts that did not repeat within theirs.
+    void writeRepeatCounts(bool all);
+    void rotate();
+
     QFile _file;
-    QTextStream _stream;
+    qint64 _size = 0;
+    QHash<QString, Repeats> _repeats;
 };
 
 } // namespace kv

@@ -1,24 +1,28 @@
 #include "LoginCrypto.h"
 
+#include "SecureWipe.h"
+
 #include <algorithm>
 #include <argon2.h>
 #include <cryptopp/hmac.h>
-#include <cryptopp/misc.h>
 #include <cryptopp/sha.h>
 
 namespace kv {
 
-namespace {
-
-// Zeroes a buffer that held secret bytes, in a way the optimiser keeps.
 void wipe(QByteArray &bytes)
 {
+    // data() detaches: a copy shared with someone else stays theirs to wipe.
     if (!bytes.isEmpty())
-        CryptoPP::SecureWipeBuffer(reinterpret_cast<CryptoPP::byte *>(bytes.data()),
-                                   size_t(bytes.size()));
+        secureWipe(bytes.data(), size_t(bytes.size()));
+    bytes.clear();
 }
 
-} // namespace
+void wipe(QString &text)
+{
+    if (!text.isEmpty())
+        secureWipe(text.data(), size_t(text.size()) * sizeof(QChar));
+    text.clear();
+}
 
 bool isLatin1(const QString &text)
 {

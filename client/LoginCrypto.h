@@ -24,6 +24,10 @@ bool isLatin1(const QString &text);
 // nothing when the derivation fails. The caller lower-cases the user name.
 std::optional<QByteArray> passwordKey(const QString &user, const QString &password);
 
+// Zeroes and empties a buffer or text that held a secret.
+void wipe(QByteArray &bytes);
+void wipe(QString &text);
+
 // HMAC-SHA256 keyed with the challenge over the password key.
 QByteArray passwordProof(const QByteArray &key, const QByteArray &challenge);
 

@@ -1,21 +1,52 @@
 #include "ReconnectBackoff.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace kv {
 
+namespace {
+
+int64_t steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+ReconnectBackoff::ReconnectBackoff(Clock clock, std::optional<uint32_t> seed)
+    : _clock(clock ? std::move(clock) : Clock(steadyMilliseconds)),
+      _random(seed ? *seed : std::random_device()())
+{
+}
+
 int ReconnectBackoff::nextDelay()
 {
+    if (_joinedAt && _clock() - *_joinedAt >= STABLE_SESSION_MS)
+        reset();
+    _joinedAt.reset();
     const int delay = _delay;
     _delay = _attempts == 0 ? INITIAL_DELAY_MS : std::min(_delay * 2, MAX_DELAY_MS);
     ++_attempts;
-    return delay;
+    if (delay == 0)
+        return 0;
+    std::uniform_int_distribution<int> spread(-delay * JITTER_PERCENT / 100,
+                                              delay * JITTER_PERCENT / 100);
+    return delay + spread(_random);
+}
+
+void ReconnectBackoff::joined()
+{
+    _joinedAt = _clock();
 }
 
 void ReconnectBackoff::reset()
 {
     _attempts = 0;
     _delay = 0;
+    _joinedAt.reset();
 }
 
 } // namespace kv

@@ -10,7 +10,10 @@
 namespace kv {
 
 // The service connection's TCP client socket: resolve, connect, then
-// non-blocking bounded reads and single-shot writes.
+// non-blocking bounded reads and single-shot writes. Resolving and connecting
+// share one deadline and end early when a given waker is woken; a host name
+// is resolved on a thread of its own, so that a stuck resolver holds nothing
+// up (a numeric address is taken at once).
 class TcpSocket : public ByteSource
 {
 public:
@@ -22,8 +25,13 @@ public:
     TcpSocket(const TcpSocket &) = delete;
     TcpSocket &operator=(const TcpSocket &) = delete;
 
-    // Resolves and connects, blocking; on false errorText() says why.
-    bool connect();
+    static constexpr int CONNECT_TIMEOUT_MS = 10000;
+
+    // Resolves and connects, walking the address list within timeoutMs in
+    // all; on false errorText() says why, and interrupted() whether the
+    // waker ended it. The socket is left in blocking mode.
+    bool connect(int timeoutMs = CONNECT_TIMEOUT_MS, const platform::Waker *waker = nullptr);
+    bool interrupted() const { return _interrupted; }
     void setNonBlocking();
     int read(uint32_t count, uint8_t *dest) override;
     // One send of the whole buffer: the count sent or a negative value.
@@ -40,6 +48,7 @@ private:
     uint16_t _port;
     std::string _host;
     std::string _errorText;
+    bool _interrupted = false;
     // Written by the reading and the writing thread alike.
     std::atomic<bool> _wouldBlock{false};
 };

@@ -5,10 +5,12 @@
 #include "LoginCrypto.h"
 #include "MessageReceiver.h"
 #include "MessageType.h"
+#include "SecureWipe.h"
 #include "TcpSocket.h"
 
-#include <QDeadlineTimer>
 #include <QMutexLocker>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -31,7 +33,9 @@ std::string toUtf8(const QString &text)
 
 } // namespace
 
-WorkerClient::WorkerClient(QObject *parent) : QThread(parent), _log(QStringLiteral("logwc.txt"))
+WorkerClient::WorkerClient(QObject *parent)
+    : QThread(parent), _connectTimeoutMs(TcpSocket::CONNECT_TIMEOUT_MS),
+      _waker(std::make_unique<platform::Waker>()), _log(QStringLiteral("logwc.txt"))
 {
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
     _log.open();
@@ -41,6 +45,7 @@ WorkerClient::~WorkerClient()
 {
     stop();
     wait();
+    forgetCredentials();
 }
 
 void WorkerClient::setServiceEndpoint(const QString &host, uint16_t port)
@@ -62,15 +67,36 @@ void WorkerClient::setWriteCompletionTimeout(int ms)
     _writeCompletionTimeoutMs = ms;
 }
 
+void WorkerClient::setConnectTimeout(int ms)
+{
+    QMutexLocker locker(&_lock);
+    _connectTimeoutMs = ms;
+}
+
 bool WorkerClient::start(const QString &user, const QString &password)
 {
     return launch(
         [&] {
-            _user = user.toLower();
+            const QString name = user.toLower();
+            if (name != _user || password != _password) {
+                wipe(_password);
+                wipe(_passwordKey);
+            }
+            _user = name;
             _password = password;
             return true;
         },
         QStringLiteral("Connect"));
+}
+
+void WorkerClient::forgetCredentials()
+{
+    QMutexLocker locker(&_lock);
+    wipe(_password);
+    wipe(_passwordKey);
+    wipe(_pendingPassword);
+    wipe(_pendingKey);
+    _user.clear();
 }
 
 bool WorkerClient::reconnect()
@@ -96,6 +122,8 @@ bool WorkerClient::launch(const std::function<bool()> &prepare, const QString &l
     if (!prepare())
         return false;
     _running = true;
+    // Wake-ups of a run that has ended must not cut the new one short.
+    _waker->clear();
     _refreshTimer.start(REFRESH_INTERVAL_MS, timerTarget());
     QThread::start(QThread::InheritPriority);
     _log.write(logLine);
@@ -111,6 +139,7 @@ void WorkerClient::stop()
     if (QThread::currentThread() == timerTarget()->thread())
         _refreshTimer.stop();
     _running = false;
+    _waker->wake();
 }
 
 QObject *WorkerClient::timerTarget()
@@ -136,12 +165,30 @@ ClusterVector_t WorkerClient::clusters() const
     return _clusters;
 }
 
-void WorkerClient::countTraffic(int32_t serial, uint32_t bytes)
+bool WorkerClient::admitTelemetry(int32_t serial, uint32_t bytes)
 {
     QMutexLocker locker(&_lock);
+    if (!_teamSerials.contains(serial) && !_extraSerials.contains(serial)) {
+        if (_extraSerials.size() >= EXTRA_SERIAL_LIMIT) {
+            if (!_extraLimitLogged) {
+                _extraLimitLogged = true;
+                _log.write(QStringLiteral("Telemetry of more than %1 radios outside the team: "
+                                          "telemetry of further radios is dropped")
+                               .arg(EXTRA_SERIAL_LIMIT));
+            }
+            if (_reportedDroppedSerials.size() < DROPPED_SERIAL_REPORT_LIMIT &&
+                !_reportedDroppedSerials.contains(serial)) {
+                _reportedDroppedSerials.insert(serial);
+                qCDebug(lcClient) << "Telemetry dropped for radio" << serial;
+            }
+            return false;
+        }
+        _extraSerials.insert(serial);
+    }
     TrafficCounter &counter = _traffic[serial];
     counter.lastRx = QDateTime::currentDateTime();
     counter.bytes += bytes;
+    return true;
 }
 
 TrafficMap WorkerClient::takeTraffic()
@@ -156,14 +203,18 @@ std::unique_ptr<TcpSocket> WorkerClient::connectSocket()
 {
     QString host;
     uint16_t port = 0;
+    int timeoutMs = 0;
     {
         QMutexLocker locker(&_lock);
         host = _host;
         port = _port;
+        timeoutMs = _connectTimeoutMs;
     }
     auto socket = std::make_unique<TcpSocket>(host.toStdString(), port);
-    if (!socket->connect()) {
-        emit error(QString::fromStdString(socket->errorText()));
+    if (!socket->connect(timeoutMs, _waker.get())) {
+        // A stop() that ended the attempt is no failure to report.
+        if (!socket->interrupted())
+            emit error(QString::fromStdString(socket->errorText()));
         return nullptr;
     }
     socket->setNonBlocking();
@@ -173,6 +224,7 @@ std::unique_ptr<TcpSocket> WorkerClient::connectSocket()
 void WorkerClient::releaseSocket()
 {
     QMutexLocker writeLocker(&_writeLock);
+    clearPendingWrite();
     _socket.reset();
 }
 
@@ -190,8 +242,10 @@ void WorkerClient::run()
         // A new connection starts a new login.
         QMutexLocker locker(&_lock);
         _challenge.clear();
-        _pendingPassword.clear();
+        wipe(_pendingPassword);
+        wipe(_pendingKey);
     }
+    _badMagicRun = 0;
     {
         QMutexLocker writeLocker(&_writeLock);
         _socket = std::move(socket);
@@ -205,16 +259,33 @@ void WorkerClient::run()
     registerHandlers(*receiver);
 
     while (runningFlag()) {
-        const platform::WaitResult ready =
-            platform::waitReadable(_socket->handle(), SELECT_TIMEOUT_MS);
-        if (ready == platform::WaitResult::Failed) {
+        const bool writing = hasPendingWrite();
+        int timeoutMs = SELECT_TIMEOUT_MS;
+        if (writing) {
+            QMutexLocker writeLocker(&_writeLock);
+            timeoutMs = std::clamp(int(_pendingDeadline.remainingTime()), 0, SELECT_TIMEOUT_MS);
+        }
+        platform::Readiness ready;
+        const platform::WaitResult waited = platform::waitFor(
+            _socket->handle(), platform::Readiness{true, writing}, timeoutMs, _waker.get(), ready);
+        if (waited == platform::WaitResult::Woken) {
+            // A stop or a request handing over bytes: the loop looks again.
+            _waker->clear();
+            continue;
+        }
+        if (writing && !flushPendingWrite()) {
+            reportWriteFailure();
+            break;
+        }
+        if (waited == platform::WaitResult::Failed) {
             const int code = platform::lastError();
             log(QStringLiteral("Socket error"));
             emit error(tr("Socket error."));
             qCDebug(lcClient) << code;
             break;
         }
-        if (ready == platform::WaitResult::Ready && !processIncoming(*receiver)) {
+        if (waited == platform::WaitResult::Ready && ready.readable &&
+            !processIncoming(*receiver)) {
             log(QStringLiteral("Error in processIncoming"));
             break;
         }
@@ -228,17 +299,25 @@ void WorkerClient::run()
 
 bool WorkerClient::processIncoming(MessageReceiver &receiver)
 {
-    switch (receiver.receive()) {
+    const ReceiveResult result = receiver.receive();
+    if (result == ReceiveResult::Dispatched || result == ReceiveResult::UnpackFailed)
+        _badMagicRun = 0;
+    switch (result) {
     case ReceiveResult::Dispatched:
     case ReceiveResult::Incomplete:
         return true;
     case ReceiveResult::UnpackFailed:
         emit error(tr("Error unpacking data -- format error."));
         return true;
-    case ReceiveResult::BadMagic:
-        log(QStringLiteral("processIncoming: %1")
-                .arg(QString::fromStdString(receiver.errorText())));
-        return true;
+    case ReceiveResult::BadMagic: {
+        QMutexLocker locker(&_lock);
+        _log.writeRateLimited(QStringLiteral("processIncoming: %1")
+                                  .arg(QString::fromStdString(receiver.errorText())));
+    }
+        // A stream that keeps failing has lost step for good.
+        if (++_badMagicRun < BAD_MAGIC_LIMIT)
+            return true;
+        break;
     case ReceiveResult::ConnectionLost:
     case ReceiveResult::BadLength:
         break;
@@ -251,39 +330,92 @@ bool WorkerClient::processIncoming(MessageReceiver &receiver)
     return false;
 }
 
-WorkerClient::WriteResult WorkerClient::writePacket(const Message &message)
+WorkerClient::WriteResult WorkerClient::writePacket(Message &message)
 {
-    const PackedMessage packet = message.pack();
+    PackedMessage packet = message.pack();
+    message.wipeBlobs();
+    WriteResult result = WriteResult::Sent;
     QMutexLocker writeLocker(&_writeLock);
     if (!_socket || !_socket->isOpen() || _writeFailed) {
         qCDebug(lcClient) << "No connection, request not sent:" << messageTypeName(message.type());
-        return WriteResult::NoConnection;
+        result = WriteResult::NoConnection;
+    } else {
+        // Bytes already waiting go first: a packet never overtakes another.
+        uint32_t sent = 0;
+        while (_pendingWrite.isEmpty() && sent < packet.size) {
+            const int written = _socket->write(packet.data.get() + sent, packet.size - sent);
+            if (written > 0) {
+                sent += static_cast<uint32_t>(written);
+            } else if (written < 0 && _socket->wouldBlock()) {
+                break;
+            } else {
+                _writeFailed = true;
+                result = WriteResult::Failed;
+                break;
+            }
+        }
+        if (result == WriteResult::Sent && sent < packet.size) {
+            const qsizetype waiting = _pendingWrite.size() - _pendingOffset;
+            // A packet that has begun is always finished: half of one
+            // followed by another would corrupt the stream.
+            if (sent == 0 && waiting + qsizetype(packet.size) > PENDING_WRITE_LIMIT) {
+                qCDebug(lcClient) << "Too much waits for room, request dropped:"
+                                  << messageTypeName(message.type());
+                result = WriteResult::Dropped;
+            } else {
+                qCDebug(lcClient) << "Partial write:" << sent << "of" << packet.size
+                                  << "bytes, the worker sends the rest";
+                if (_pendingWrite.isEmpty())
+                    _pendingDeadline.setRemainingTime(_writeCompletionTimeoutMs);
+                _pendingWrite.append(reinterpret_cast<const char *>(packet.data.get()) + sent,
+                                     qsizetype(packet.size - sent));
+                _waker->wake();
+            }
+        }
     }
-    // A packet is finished or the connection is given up: half a packet
-    // followed by another would corrupt the stream.
-    const QDeadlineTimer deadline(_writeCompletionTimeoutMs);
-    uint32_t sent = 0;
-    while (sent < packet.size) {
-        const int result = _socket->write(packet.data.get() + sent, packet.size - sent);
-        if (result > 0) {
-            sent += static_cast<uint32_t>(result);
+    writeLocker.unlock();
+    packet.wipe();
+    return result;
+}
+
+bool WorkerClient::hasPendingWrite()
+{
+    QMutexLocker writeLocker(&_writeLock);
+    return !_pendingWrite.isEmpty();
+}
+
+bool WorkerClient::flushPendingWrite()
+{
+    QMutexLocker writeLocker(&_writeLock);
+    // A socket that the reader closed on the peer's shutdown is the reader's to report.
+    if (!_socket->isOpen()) {
+        clearPendingWrite();
+        return true;
+    }
+    while (_pendingOffset < _pendingWrite.size()) {
+        const int written = _socket->write(
+            reinterpret_cast<const uint8_t *>(_pendingWrite.constData()) + _pendingOffset,
+            uint32_t(_pendingWrite.size() - _pendingOffset));
+        if (written > 0) {
+            _pendingOffset += written;
+            _pendingDeadline.setRemainingTime(_writeCompletionTimeoutMs);
             continue;
         }
-        if (result < 0 && _socket->wouldBlock()) {
-            if (sent == 0)
-                return WriteResult::Dropped;
-            qCDebug(lcClient) << "Partial write:" << sent << "of" << packet.size
-                              << "bytes, waiting to send the rest";
-            // A wait cut short by a signal goes round again; the deadline ends it.
-            const int remaining = static_cast<int>(deadline.remainingTime());
-            if (remaining > 0 && platform::waitWritable(_socket->handle(), remaining) !=
-                                     platform::WaitResult::Failed)
-                continue;
-        }
+        if (written < 0 && _socket->wouldBlock() && !_pendingDeadline.hasExpired())
+            return true;
         _writeFailed = true;
-        return WriteResult::Failed;
+        clearPendingWrite();
+        return false;
     }
-    return WriteResult::Sent;
+    clearPendingWrite();
+    return true;
+}
+
+void WorkerClient::clearPendingWrite()
+{
+    // Requests include the login proof and keys.
+    wipe(_pendingWrite);
+    _pendingOffset = 0;
 }
 
 void WorkerClient::reportWriteFailure()
@@ -292,7 +424,7 @@ void WorkerClient::reportWriteFailure()
     stop();
 }
 
-void WorkerClient::sendMessage(const Message &message)
+void WorkerClient::sendMessage(Message &message)
 {
     if (writePacket(message) == WriteResult::Failed)
         reportWriteFailure();
@@ -300,7 +432,8 @@ void WorkerClient::sendMessage(const Message &message)
 
 void WorkerClient::sendKeepalive()
 {
-    sendMessage(Message(code(MessageType::KEEPALIVE)));
+    Message request(code(MessageType::KEEPALIVE));
+    sendMessage(request);
 }
 
 void WorkerClient::joinCluster(uint32_t cluster)
@@ -317,7 +450,8 @@ void WorkerClient::joinCluster(uint32_t cluster)
 
 void WorkerClient::requestClusterInvites()
 {
-    sendMessage(Message(code(MessageType::CLUSTER_INVITES)));
+    Message request(code(MessageType::CLUSTER_INVITES));
+    sendMessage(request);
 }
 
 void WorkerClient::answerClusterInvites(bool accept)
@@ -329,7 +463,8 @@ void WorkerClient::answerClusterInvites(bool accept)
 
 void WorkerClient::requestClusterUsers()
 {
-    sendMessage(Message(code(MessageType::CLUSTER_USERS)));
+    Message request(code(MessageType::CLUSTER_USERS));
+    sendMessage(request);
 }
 
 void WorkerClient::removeClusterUser(int32_t user)
@@ -374,10 +509,13 @@ void WorkerClient::sendPasswordChange(const QString &oldPassword, const QString 
 {
     QByteArray challenge;
     QString user;
+    std::optional<QByteArray> oldKey;
     {
         QMutexLocker locker(&_lock);
         challenge = _challenge;
         user = _user;
+        if (oldPassword == _password && !_passwordKey.isEmpty())
+            oldKey = _passwordKey;
     }
     if (challenge.isEmpty()) {
         emit message(tr("The password cannot be changed now. Please log in again."));
@@ -387,19 +525,29 @@ void WorkerClient::sendPasswordChange(const QString &oldPassword, const QString 
         emit message(tr("The new password may only contain Latin letters, digits and symbols."));
         return;
     }
-    const std::optional<QByteArray> oldKey = passwordKey(user, oldPassword);
-    const std::optional<QByteArray> newKey = passwordKey(user, newPassword);
-    if (!oldKey || !newKey)
-        return;
-    const QByteArray proof = passwordProof(*oldKey, challenge);
-    Message request(code(MessageType::CHANGE_PW));
-    request.setBlob("1", proof.constData(), static_cast<uint32_t>(proof.size()));
-    request.setBlob("2", newKey->constData(), static_cast<uint32_t>(newKey->size()));
-    {
-        QMutexLocker locker(&_lock);
-        _pendingPassword = newPassword;
+    if (!oldKey)
+        oldKey = passwordKey(user, oldPassword);
+    std::optional<QByteArray> newKey = passwordKey(user, newPassword);
+    if (oldKey && newKey) {
+        QByteArray proof = passwordProof(*oldKey, challenge);
+        Message request(code(MessageType::CHANGE_PW));
+        request.setBlob("1", proof.constData(), static_cast<uint32_t>(proof.size()));
+        request.setBlob("2", newKey->constData(), static_cast<uint32_t>(newKey->size()));
+        wipe(proof);
+        {
+            QMutexLocker locker(&_lock);
+            wipe(_pendingPassword);
+            wipe(_pendingKey);
+            _pendingPassword = newPassword;
+            _pendingKey = *newKey;
+        }
+        sendMessage(request);
     }
-    sendMessage(request);
+    // The copies shared with the stored key stay intact; these are wiped.
+    if (oldKey)
+        wipe(*oldKey);
+    if (newKey)
+        wipe(*newKey);
 }
 
 void WorkerClient::checkUserExists(const QString &email)
@@ -463,22 +611,37 @@ void WorkerClient::registerHandlers(MessageReceiver &receiver)
         receiver.setHandler(code(entry.type), this, entry.handler);
 }
 
-std::optional<Message> WorkerClient::buildAuthenticate(const QByteArray &challenge) const
+std::optional<Message> WorkerClient::buildAuthenticate(const QByteArray &challenge)
 {
     QString user;
     QString password;
+    QByteArray key;
     {
         QMutexLocker locker(&_lock);
         user = _user;
-        password = _password;
+        key = _passwordKey;
+        if (key.isEmpty())
+            password = _password;
     }
-    const std::optional<QByteArray> key = passwordKey(user, password);
-    if (!key)
-        return std::nullopt;
-    const QByteArray proof = passwordProof(*key, challenge);
+    if (key.isEmpty()) {
+        // Derived outside the lock: it takes a while, and requests need the lock.
+        std::optional<QByteArray> derived = passwordKey(user, password);
+        if (!derived) {
+            wipe(password);
+            return std::nullopt;
+        }
+        key = std::move(*derived);
+        QMutexLocker locker(&_lock);
+        if (_passwordKey.isEmpty() && user == _user && password == _password)
+            _passwordKey = key;
+    }
+    wipe(password);
+    QByteArray proof = passwordProof(key, challenge);
+    wipe(key);
     Message authenticate(code(MessageType::AUTHENTICATE));
     authenticate.setString("1", user.toLatin1().toStdString());
     authenticate.setBlob("1", proof.constData(), static_cast<uint32_t>(proof.size()));
+    wipe(proof);
     return authenticate;
 }
 
@@ -529,7 +692,7 @@ void WorkerClient::onVersion(const Message &m)
         if (_challenge.isEmpty())
             _challenge = challenge;
     }
-    if (const std::optional<Message> authenticate = buildAuthenticate(challenge))
+    if (std::optional<Message> authenticate = buildAuthenticate(challenge))
         sendMessage(*authenticate);
 }
 
@@ -539,8 +702,12 @@ void WorkerClient::onChangePassword(const Message &m)
     {
         QMutexLocker locker(&_lock);
         if (m.hasU32("what") && !_pendingPassword.isEmpty()) {
-            _password = _pendingPassword;
+            wipe(_password);
+            wipe(_passwordKey);
+            _password = std::move(_pendingPassword);
+            _passwordKey = std::move(_pendingKey);
             _pendingPassword.clear();
+            _pendingKey.clear();
         }
         password = _password;
     }
@@ -620,8 +787,16 @@ void WorkerClient::onClusterRadios(const Message &m)
         qCDebug(lcClient) << "Received radio list that has no radios.";
         return;
     }
-    emit clusterJoined(m.getI32List("radios"),
-                       static_cast<cluster_security_level>(m.getI32("sec")));
+    Int32List_t serials = m.getI32List("radios");
+    {
+        // Each join starts the count of radios outside the team again.
+        QMutexLocker locker(&_lock);
+        _teamSerials = QSet<int32_t>(serials.cbegin(), serials.cend());
+        _extraSerials.clear();
+        _reportedDroppedSerials.clear();
+        _extraLimitLogged = false;
+    }
+    emit clusterJoined(serials, static_cast<cluster_security_level>(m.getI32("sec")));
 }
 
 void WorkerClient::onClusterUsers(const Message &m)
@@ -691,8 +866,8 @@ void WorkerClient::onTelemetry(const Message &m)
     }
     const int32_t serial = m.getI32("radio");
     std::string data = m.getString("data");
-    countTraffic(serial, static_cast<uint32_t>(data.size()));
-    emit telemetry(serial, std::move(data));
+    if (admitTelemetry(serial, static_cast<uint32_t>(data.size())))
+        emit telemetry(serial, std::move(data));
 }
 
 void WorkerClient::onKeepalive(const Message &)

@@ -7,7 +7,9 @@
 
 #include <QBasicTimer>
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QThread>
 
@@ -21,10 +23,15 @@ namespace kv {
 
 class MessageReceiver;
 class TcpSocket;
+namespace platform {
+class Waker;
+}
 
 // The service connection: a thread whose run() owns one TCP connection from
 // connect to drop, turning the service's messages into signals. Requests are
-// called on the GUI thread and written on the calling thread.
+// called on the GUI thread and written on the calling thread as far as the
+// socket takes them; the worker thread sends the rest, so a request never
+// waits on the network. stop() wakes the worker out of a connect or a wait.
 class WorkerClient : public QThread
 {
     Q_OBJECT
@@ -41,8 +48,18 @@ public:
     static constexpr uint16_t SERVICE_PORT = 13000;
     static constexpr int SELECT_TIMEOUT_MS = 1000;
     static constexpr int REFRESH_INTERVAL_MS = 50;
-    // How long a request may wait for the rest of a partly accepted packet.
+    // How long the worker may take to send what the socket did not take at
+    // once before the connection is given up.
     static constexpr int WRITE_COMPLETION_TIMEOUT_MS = 2000;
+    // Requests waiting for room beyond this are dropped.
+    static constexpr int PENDING_WRITE_LIMIT = 256 * 1024;
+    // Framing errors in a row that end a connection which has lost step.
+    static constexpr int BAD_MAGIC_LIMIT = 8;
+    // Radios outside the joined team's list whose telemetry is taken per
+    // join; telemetry of further radios is dropped.
+    static constexpr int EXTRA_SERIAL_LIMIT = 1024;
+    // Dropped radios named in a debug line, at most.
+    static constexpr int DROPPED_SERIAL_REPORT_LIMIT = 64;
 
     explicit WorkerClient(QObject *parent = nullptr);
     ~WorkerClient() override;
@@ -52,16 +69,21 @@ public:
     void setDownloadAddress(const QString &address);
     // Bound on finishing a partly accepted write; tests shorten it.
     void setWriteCompletionTimeout(int ms);
+    // Bound on resolving and connecting, in all.
+    void setConnectTimeout(int ms);
 
+    // A login with new credentials: the password key is derived once for
+    // them and reused by every login of reconnect().
     bool start(const QString &user, const QString &password);
     bool reconnect();
     void stop();
+    // Wipes the password and its key (log-out); reconnect() then fails.
+    void forgetCredentials();
 
     // The team list of the last CLUSTER_LIST.
     ClusterVector_t clusters() const;
 
     // Traffic counters: counted on the worker thread, taken by the window.
-    void countTraffic(int32_t serial, uint32_t bytes);
     TrafficMap takeTraffic();
     // The refresh timer's id, so the parent can tell its events apart.
     int refreshTimerId() const { return _refreshTimer.timerId(); }
@@ -119,16 +141,24 @@ protected:
 private:
     enum class WriteResult
     {
-        Sent,
-        Dropped,      // would block before a byte left: the request is lost
+        Sent,         // sent, or handed to the worker thread to finish
+        Dropped,      // too much already waits for room: the request is lost
         Failed,       // the connection can no longer be written to
         NoConnection, // nothing sent: no open connection
     };
 
     bool processIncoming(MessageReceiver &receiver);
-    void sendMessage(const Message &message);
-    WriteResult writePacket(const Message &message);
+    // Sends the message and wipes its blobs and its packed bytes.
+    void sendMessage(Message &message);
+    WriteResult writePacket(Message &message);
+    // On the worker thread: sends what requests left; false when the
+    // connection can no longer be written to or the time is up.
+    bool flushPendingWrite();
+    bool hasPendingWrite();
+    void clearPendingWrite();
     void reportWriteFailure();
+    // Whether telemetry of the radio is taken; counts it when it is.
+    bool admitTelemetry(int32_t serial, uint32_t bytes);
     bool launch(const std::function<bool()> &prepare, const QString &logLine);
     bool runningFlag() const;
     void log(const QString &text);
@@ -136,7 +166,7 @@ private:
     std::unique_ptr<TcpSocket> connectSocket();
     void releaseSocket();
     void registerHandlers(MessageReceiver &receiver);
-    std::optional<Message> buildAuthenticate(const QByteArray &challenge) const;
+    std::optional<Message> buildAuthenticate(const QByteArray &challenge);
     void discardChallenge();
 
     // Inbound handlers, one per handled type code.
@@ -168,8 +198,17 @@ private:
     mutable QMutex _lock;
     QString _user;
     QString _password;
+    // Derived from _user and _password at the first login, then reused.
+    QByteArray _passwordKey;
     ClusterVector_t _clusters;
     TrafficMap _traffic;
+    QSet<int32_t> _teamSerials;
+    QSet<int32_t> _extraSerials;
+    QSet<int32_t> _reportedDroppedSerials;
+    bool _extraLimitLogged = false;
+    int _badMagicRun = 0; // worker thread only
+    int _connectTimeoutMs;
+    std::unique_ptr<platform::Waker> _waker;
     QBasicTimer _refreshTimer;
     std::unique_ptr<TcpSocket> _socket;
     bool _running = false;
@@ -178,13 +217,20 @@ private:
     QString _host;
     uint16_t _port = SERVICE_PORT;
     QString _downloadAddress;
-    // A new password sent with CHANGE_PW, stored once the service confirms it.
+    // A new password sent with CHANGE_PW and its key, stored once the
+    // service confirms it.
     QString _pendingPassword;
+    QByteArray _pendingKey;
     // Orders every write against the socket's release and the reader's
     // close on a peer's shutdown. Taken after _lock, never before it.
     QMutex _writeLock;
     bool _writeFailed = false;
     int _writeCompletionTimeoutMs = WRITE_COMPLETION_TIMEOUT_MS;
+    // Bytes of whole packets the socket has not taken yet, from
+    // _pendingOffset on; sent by the worker thread before anything else.
+    QByteArray _pendingWrite;
+    qsizetype _pendingOffset = 0;
+    QDeadlineTimer _pendingDeadline;
 };
 
 } // namespace kv

@@ -21,6 +21,17 @@ void cleanup()
     WSACleanup();
 }
 
+SocketHandle openSocket(int family, int type, int protocol)
+{
+    const SocketHandle handle = socket(family, type, protocol);
+    if (handle != NO_SOCKET &&
+        !SetHandleInformation(reinterpret_cast<HANDLE>(handle), HANDLE_FLAG_INHERIT, 0)) {
+        closesocket(handle);
+        return NO_SOCKET;
+    }
+    return handle;
+}
+
 int closeSocket(SocketHandle socket)
 {
     return closesocket(socket);
@@ -41,10 +52,46 @@ bool lastErrorWouldBlock()
     return WSAGetLastError() == WSAEWOULDBLOCK;
 }
 
-bool setNonBlocking(SocketHandle socket)
+bool setNonBlocking(SocketHandle socket, bool on)
 {
-    u_long on = 1;
-    return ioctlsocket(socket, FIONBIO, &on) == 0;
+    u_long mode = on ? 1 : 0;
+    return ioctlsocket(socket, FIONBIO, &mode) == 0;
+}
+
+namespace {
+
+bool connectInProgress()
+{
+    return WSAGetLastError() == WSAEWOULDBLOCK;
+}
+
+} // namespace
+
+Waker::Waker()
+{
+    // One datagram socket connected to itself: wake() sends to it, clear() reads.
+    SocketHandle handle = openSocket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (handle == NO_SOCKET)
+        return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    if (bind(handle, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        getsockname(handle, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
+        connect(handle, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        !setNonBlocking(handle)) {
+        closesocket(handle);
+        return;
+    }
+    _read = handle;
+    _write = handle;
+}
+
+Waker::~Waker()
+{
+    if (_read != NO_SOCKET)
+        closesocket(_read);
 }
 
 long sendOnce(SocketHandle socket, const void *data, size_t length)
@@ -72,6 +119,11 @@ bool startup()
 
 void cleanup() {}
 
+SocketHandle openSocket(int family, int type, int protocol)
+{
+    return ::socket(family, type | SOCK_CLOEXEC, protocol);
+}
+
 int closeSocket(SocketHandle socket)
 {
     return ::close(socket);
@@ -92,10 +144,36 @@ bool lastErrorWouldBlock()
     return errno == EAGAIN || errno == EWOULDBLOCK;
 }
 
-bool setNonBlocking(SocketHandle socket)
+bool setNonBlocking(SocketHandle socket, bool on)
 {
     const int flags = fcntl(socket, F_GETFL, 0);
-    return flags >= 0 && fcntl(socket, F_SETFL, flags | O_NONBLOCK) == 0;
+    return flags >= 0 && fcntl(socket, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) == 0;
+}
+
+namespace {
+
+bool connectInProgress()
+{
+    return errno == EINPROGRESS;
+}
+
+} // namespace
+
+Waker::Waker()
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0)
+        return;
+    _read = pair[0];
+    _write = pair[1];
+}
+
+Waker::~Waker()
+{
+    if (_read != NO_SOCKET) {
+        ::close(_read);
+        ::close(_write);
+    }
 }
 
 long sendOnce(SocketHandle socket, const void *data, size_t length)
@@ -122,48 +200,115 @@ long sendDatagram(SocketHandle socket, const void *data, size_t length, const so
 
 #endif
 
-namespace {
-
-WaitResult waitFor(SocketHandle socket, int timeoutMs, bool forWriting)
+void Waker::wake() const
 {
+    // A full buffer already holds a wake-up, so a failed send loses nothing.
+    if (_write != NO_SOCKET)
+        sendOnce(_write, "w", 1);
+}
+
+void Waker::clear() const
+{
+    char buffer[64];
+    // Bounded: wakers never hold more than a few bytes.
+    for (int i = 0; i < 64 && recvOnce(_read, buffer, sizeof buffer) > 0; ++i) {
+    }
+}
+
+WaitResult waitFor(SocketHandle socket, Readiness wanted, int timeoutMs, const Waker *waker,
+                   Readiness &ready)
+{
+    ready = Readiness{};
+    const SocketHandle wakeHandle = waker ? waker->handle() : NO_SOCKET;
 #ifndef _WIN32
     // FD_SET on a descriptor past the set's size would write outside it.
-    if (socket < 0 || socket >= FD_SETSIZE) {
+    if (socket < 0 || socket >= FD_SETSIZE || wakeHandle >= FD_SETSIZE) {
         errno = EBADF;
         return WaitResult::Failed;
     }
 #endif
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(socket, &set);
+    fd_set readSet;
+    fd_set writeSet;
+    fd_set errorSet;
+    FD_ZERO(&readSet);
+    FD_ZERO(&writeSet);
+    FD_ZERO(&errorSet);
+    if (wanted.readable)
+        FD_SET(socket, &readSet);
+    if (wanted.writable) {
+        FD_SET(socket, &writeSet);
+        // Winsock reports a failed connect as an exception, not as writable.
+        FD_SET(socket, &errorSet);
+    }
+    SocketHandle highest = socket;
+    if (wakeHandle != NO_SOCKET) {
+        FD_SET(wakeHandle, &readSet);
+        if (wakeHandle > highest)
+            highest = wakeHandle;
+    }
     timeval timeout{};
     timeout.tv_sec = timeoutMs / 1000;
     timeout.tv_usec = (timeoutMs % 1000) * 1000;
     // The first argument is ignored by Winsock.
-    const int ready = select(static_cast<int>(socket) + 1, forWriting ? nullptr : &set,
-                             forWriting ? &set : nullptr, nullptr, &timeout);
-    if (ready > 0) {
+    const int count =
+        select(static_cast<int>(highest) + 1, &readSet, &writeSet, &errorSet, &timeout);
+    if (count > 0) {
+        ready.readable = FD_ISSET(socket, &readSet) != 0;
+        ready.writable = FD_ISSET(socket, &writeSet) != 0 || FD_ISSET(socket, &errorSet) != 0;
+        if (wakeHandle != NO_SOCKET && FD_ISSET(wakeHandle, &readSet))
+            return WaitResult::Woken;
         return WaitResult::Ready;
     }
 #ifndef _WIN32
     // A signal cut the wait short: nothing became ready.
-    if (ready < 0 && errno == EINTR) {
+    if (count < 0 && errno == EINTR) {
         return WaitResult::TimedOut;
     }
 #endif
-    return ready == 0 ? WaitResult::TimedOut : WaitResult::Failed;
+    return count == 0 ? WaitResult::TimedOut : WaitResult::Failed;
 }
 
-} // namespace
-
-WaitResult waitReadable(SocketHandle socket, int timeoutMs)
+WaitResult waitReadable(SocketHandle socket, int timeoutMs, const Waker *waker)
 {
-    return waitFor(socket, timeoutMs, false);
+    Readiness ready;
+    return waitFor(socket, Readiness{true, false}, timeoutMs, waker, ready);
 }
 
-WaitResult waitWritable(SocketHandle socket, int timeoutMs)
+WaitResult waitWritable(SocketHandle socket, int timeoutMs, const Waker *waker)
 {
-    return waitFor(socket, timeoutMs, true);
+    Readiness ready;
+    return waitFor(socket, Readiness{false, true}, timeoutMs, waker, ready);
+}
+
+ConnectResult connectWithin(SocketHandle socket, const sockaddr *address, socklen_t length,
+                            int timeoutMs, const Waker *waker)
+{
+    if (connect(socket, address, length) == 0)
+        return ConnectResult::Connected;
+    if (!connectInProgress())
+        return ConnectResult::Failed;
+    switch (waitWritable(socket, timeoutMs, waker)) {
+    case WaitResult::Ready:
+        break;
+    case WaitResult::TimedOut:
+        return ConnectResult::TimedOut;
+    case WaitResult::Woken:
+        return ConnectResult::Woken;
+    case WaitResult::Failed:
+        return ConnectResult::Failed;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &size) != 0)
+        return ConnectResult::Failed;
+    if (error == 0)
+        return ConnectResult::Connected;
+#ifdef _WIN32
+    WSASetLastError(error);
+#else
+    errno = error;
+#endif
+    return ConnectResult::Failed;
 }
 
 } // namespace kv::platform

@@ -34,6 +34,10 @@ constexpr SocketHandle NO_SOCKET = static_cast<SocketHandle>(-1);
 bool startup();
 void cleanup();
 
+// A new socket that no started program inherits (SOCK_CLOEXEC / a handle
+// that is not inheritable); NO_SOCKET on failure.
+SocketHandle openSocket(int family, int type, int protocol);
+
 // Closes a socket handle (closesocket / close).
 int closeSocket(SocketHandle socket);
 // Shuts a socket down in both directions (SD_BOTH / SHUT_RDWR).
@@ -44,8 +48,9 @@ int lastError();
 // Whether the last socket error means "would block".
 bool lastErrorWouldBlock();
 
-// Puts a socket into non-blocking mode (ioctlsocket FIONBIO / fcntl O_NONBLOCK).
-bool setNonBlocking(SocketHandle socket);
+// Puts a socket into non-blocking mode, or with on false back into blocking
+// mode (ioctlsocket FIONBIO / fcntl O_NONBLOCK).
+bool setNonBlocking(SocketHandle socket, bool on = true);
 
 // send() of the whole buffer once; never raises SIGPIPE.
 long sendOnce(SocketHandle socket, const void *data, size_t length);
@@ -54,15 +59,63 @@ long recvOnce(SocketHandle socket, void *data, size_t length);
 // sendto() of one datagram.
 long sendDatagram(SocketHandle socket, const void *data, size_t length, const sockaddr_in &to);
 
+// Ends another thread's wait below from any thread: a socket that the waits
+// watch besides their own, readable once wake() has been called until
+// clear(). A connected AF_UNIX pair on POSIX, a loopback datagram socket that
+// sends to itself under Winsock.
+class Waker
+{
+public:
+    Waker();
+    ~Waker();
+    Waker(const Waker &) = delete;
+    Waker &operator=(const Waker &) = delete;
+
+    bool isValid() const { return _read != NO_SOCKET; }
+    void wake() const;
+    // Takes back every wake-up so far; called by the thread that waits.
+    void clear() const;
+    SocketHandle handle() const { return _read; }
+
+private:
+    SocketHandle _read = NO_SOCKET;
+    SocketHandle _write = NO_SOCKET;
+};
+
 enum class WaitResult
 {
     Ready,
     TimedOut,
     Failed,
+    Woken, // the waker was woken; the socket may be ready as well
 };
 
-// select() on one socket for reading or writing, with a time-out in milliseconds.
-WaitResult waitReadable(SocketHandle socket, int timeoutMs);
-WaitResult waitWritable(SocketHandle socket, int timeoutMs);
+// What a socket is waited for, and on Ready what it became.
+struct Readiness
+{
+    bool readable = false;
+    bool writable = false;
+};
+
+// select() on one socket for reading or writing, with a time-out in
+// milliseconds; a waker, when given, ends the wait early.
+WaitResult waitReadable(SocketHandle socket, int timeoutMs, const Waker *waker = nullptr);
+WaitResult waitWritable(SocketHandle socket, int timeoutMs, const Waker *waker = nullptr);
+// Waits for any of what wanted asks; on Ready, ready says which came.
+WaitResult waitFor(SocketHandle socket, Readiness wanted, int timeoutMs, const Waker *waker,
+                   Readiness &ready);
+
+enum class ConnectResult
+{
+    Connected,
+    Failed, // refused or unreachable: lastError() says why
+    TimedOut,
+    Woken,
+};
+
+// connect() of a non-blocking socket, waiting at most timeoutMs for the
+// handshake; a waker ends the wait early.
+ConnectResult connectWithin(SocketHandle socket, const sockaddr *address, socklen_t length,
+                            int timeoutMs, const Waker *waker);
 
 } // namespace kv::platform

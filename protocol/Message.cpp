@@ -2,6 +2,7 @@
 
 #include "Crc32.h"
 #include "ProtocolLog.h"
+#include "SecureWipe.h"
 
 #include <algorithm>
 #include <cstring>
@@ -267,6 +268,11 @@ void Message::setBlob(const std::string &name, const void *data, uint32_t length
     const auto *bytes = static_cast<const uint8_t *>(data);
     _blob[name].assign(bytes, bytes + (bytes ? length : 0));
 }
+void Message::wipeBlobs()
+{
+    for (auto &[name, bytes] : _blob)
+        secureWipe(bytes.data(), bytes.size());
+}
 BlobView Message::getBlob(const std::string &name) const
 {
     const auto it = _blob.find(name);
@@ -327,6 +333,11 @@ uint32_t Message::packedSize() const
             size += FIELD_RECORD_HEADER + uint32_t(name.size()) + valueLength(value);
     });
     return (size + 3) & ~uint32_t(3);
+}
+
+void PackedMessage::wipe()
+{
+    secureWipe(data.get(), size);
 }
 
 PackedMessage Message::pack() const

@@ -47,6 +47,9 @@ struct PackedMessage
 {
     std::unique_ptr<uint8_t[]> data;
     uint32_t size = 0;
+
+    // Zeroes the bytes (they may carry a proof or a key).
+    void wipe();
 };
 
 // A protocol message: a type code and named fields of ten kinds.
@@ -90,6 +93,8 @@ public:
     void setBlob(const std::string &name, const void *data, uint32_t length);
     BlobView getBlob(const std::string &name) const;
     bool hasBlob(const std::string &name) const;
+    // Zeroes every blob's bytes: blobs carry proofs and keys.
+    void wipeBlobs();
 
     void setI32List(const std::string &name, const Int32List_t &value);
     Int32List_t getI32List(const std::string &name) const;

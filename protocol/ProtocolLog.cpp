@@ -1,3 +1,3 @@
 #include "ProtocolLog.h"
 
-Q_LOGGING_CATEGORY(lcProtocol, "kv.protocol")
+Q_LOGGING_CATEGORY(lcProtocol, "kv.protocol", QtInfoMsg)

@@ -117,7 +117,13 @@ void TelemetryServerConfig::launch()
         return;
     }
     _file.close();
-    if (!QProcess::startDetached(_serverProgram, {QStringLiteral("-f"), filePath()}, QString()))
+    QProcess server;
+    server.setProgram(_serverProgram);
+    server.setArguments({QStringLiteral("-f"), filePath()});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QLatin1String(PASSWORD_ENV));
+    server.setProcessEnvironment(environment);
+    if (!server.startDetached())
         _status = LaunchFailed;
 }
 

@@ -10,6 +10,10 @@
 
 namespace kv {
 
+// The environment variable that may hold the relay's password; the server is
+// started without it.
+constexpr const char *PASSWORD_ENV = "KV_PASSWORD";
+
 // Text for an XML attribute value between double quotes: markup characters
 // and everything outside printable ASCII become character references, so the
 // value can neither end the attribute nor depend on the file's encoding.
@@ -18,7 +22,8 @@ QString xmlAttributeEscaped(const QString &text);
 // The telemetry server's configuration for a team's radios: built from the
 // compiled-in templates, written to "XXXXXXXXXX.q7cfg" in the working
 // directory by launch(), which then starts the server with "-f" and the
-// file. The file is removed when the object is destroyed.
+// file. The file is removed when the object is destroyed. The server gets
+// the environment without PASSWORD_ENV, and no socket or file of ours.
 class TelemetryServerConfig
 {
     Q_DECLARE_TR_FUNCTIONS(TelemetryServerConfig)

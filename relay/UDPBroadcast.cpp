@@ -43,7 +43,7 @@ void UDPBroadcast::run()
 
     log.write(QStringLiteral("Starting logging"));
 
-    const platform::SocketHandle socket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    const platform::SocketHandle socket = platform::openSocket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (socket == platform::NO_SOCKET) {
         log.write(QStringLiteral("Failed to create udp socket"));
         qCDebug(lcRelay) << "Failed to create UDP socket.";

@@ -8,13 +8,7 @@
 #include <QThread>
 #include <QtEndian>
 
-#include <atomic>
 #include <memory>
-
-#ifndef Q_OS_WIN
-#include <pthread.h>
-#include <signal.h>
-#endif
 
 using namespace kv;
 using namespace kv::test;
@@ -312,18 +306,13 @@ void TestWorkerClient::writesRacingAPeerReset()
 void TestWorkerClient::partialWriteUnderBackPressure_data()
 {
     QTest::addColumn<bool>("peerResumes");
-    QTest::addColumn<bool>("interrupted");
-    QTest::newRow("finished once the peer reads") << true << false;
-#ifndef Q_OS_WIN
-    QTest::newRow("finished after a signal cut the wait short") << true << true;
-#endif
-    QTest::newRow("given up when the peer never reads") << false << false;
+    QTest::newRow("finished once the peer reads") << true;
+    QTest::newRow("given up when the peer never reads") << false;
 }
 
 void TestWorkerClient::partialWriteUnderBackPressure()
 {
     QFETCH(bool, peerResumes);
-    QFETCH(bool, interrupted);
 
     const DebugCapture debug;
     WorkerFixture f;
@@ -332,54 +321,23 @@ void TestWorkerClient::partialWriteUnderBackPressure()
     QVERIFY(f.connect());
 
     // The peer stops reading; requests go out from another thread until a
-    // packet is only partly accepted.
+    // packet is only partly accepted. The requesting thread never waits for
+    // room: the worker sends the rest.
     constexpr int requests = 100;
-    std::atomic<bool> done{false};
-#ifndef Q_OS_WIN
-    std::atomic<pthread_t> writerThread{};
-#endif
     std::unique_ptr<QThread> writer(QThread::create([&] {
-#ifndef Q_OS_WIN
-        writerThread = pthread_self();
-#endif
         for (int i = 0; i < requests; ++i)
             f.worker.checkUserExists(bigAddress(i));
-        done = true;
     }));
     writer->start();
-    QVERIFY(
-        QTest::qWaitFor([&] { return debug.contains(QStringLiteral("Partial write:")); }, 10000));
-#ifndef Q_OS_WIN
-    if (interrupted) {
-        // The writer now waits for room; a handled signal ends that wait early.
-        static std::atomic<bool> handled;
-        handled = false;
-        struct sigaction action = {};
-        struct sigaction previous = {};
-        action.sa_handler = [](int) { handled = true; };
-        sigemptyset(&action.sa_mask);
-        QCOMPARE(sigaction(SIGUSR1, &action, &previous), 0);
-        QCOMPARE(pthread_kill(writerThread, SIGUSR1), 0);
-        QVERIFY(QTest::qWaitFor([] { return handled.load(); }, 5000));
-        sigaction(SIGUSR1, &previous, nullptr);
-    }
-#endif
+    QVERIFY(writer->wait(10000));
+    QVERIFY(debug.contains(QStringLiteral("Partial write:")));
 
     QList<int> received;
     if (peerResumes) {
         WirePacket packet;
         const QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
-            const ScriptedPeer::Read read = f.peer.receive(packet, done ? 500 : 5000);
-            if (read != ScriptedPeer::Read::Packet) {
-                QCOMPARE(read, ScriptedPeer::Read::TimedOut);
-                if (done)
-                    break;
-                continue;
-            }
+        while (!deadline.hasExpired() && f.peer.receive(packet, 2000) == ScriptedPeer::Read::Packet)
             received << addressIndex(packet);
-        }
-        QVERIFY(writer->wait(5000));
         QVERIFY(!received.isEmpty());
         QVERIFY(errors(f.recorder).isEmpty());
         // Still one clean stream in both directions.
@@ -388,7 +346,6 @@ void TestWorkerClient::partialWriteUnderBackPressure()
         QVERIFY(f.peer.sendRaw(keepalive()));
         QVERIFY(f.recorder.waitFor("keepaliveReceived"));
     } else {
-        QVERIFY(writer->wait(20000));
         QVERIFY(f.waitDisconnected());
         QCOMPARE(errors(f.recorder), QStringList{QStringLiteral("Failed to write to the server.")});
         WirePacket packet;
@@ -402,7 +359,8 @@ void TestWorkerClient::partialWriteUnderBackPressure()
         QVERIFY(rest.startsWith(QByteArray(MSG_HEADER_ID, sizeof MSG_HEADER_ID)));
         QVERIFY(rest.size() < qFromBigEndian<uint32_t>(rest.constData() + 8));
     }
-    // Whole packets only, in order; requests that found no room were dropped.
+    // Whole packets only, in order; requests beyond what may wait for room
+    // were dropped.
     for (qsizetype i = 1; i < received.size(); ++i)
         QVERIFY2(received[i] > received[i - 1], qPrintable(QString::number(received[i])));
     QVERIFY(!received.contains(-1));

@@ -1,5 +1,6 @@
 #include "DebugCapture.h"
 
+#include <QLoggingCategory>
 #include <QMutexLocker>
 
 #include <atomic>
@@ -16,10 +17,13 @@ DebugCapture::DebugCapture()
 {
     active = this;
     _previous = qInstallMessageHandler(&DebugCapture::handle);
+    // The rooms' debug lines are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("kv.*.debug=true"));
 }
 
 DebugCapture::~DebugCapture()
 {
+    QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(_previous);
     active = nullptr;
 }

@@ -6,8 +6,9 @@
 
 namespace kv::test {
 
-// Collects every debug and warning line of any thread while it lives, and
-// passes each on to the handler it replaced. One at a time.
+// Collects every debug and warning line of any thread while it lives, with
+// the rooms' debug lines turned on, and passes each on to the handler it
+// replaced. One at a time.
 class DebugCapture
 {
 public:

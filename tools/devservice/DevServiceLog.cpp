@@ -1,3 +1,3 @@
 #include "DevServiceLog.h"
 
-Q_LOGGING_CATEGORY(lcDevService, "kv.devservice")
+Q_LOGGING_CATEGORY(lcDevService, "kv.devservice", QtInfoMsg)

@@ -1,3 +1,3 @@
 #include "ReceiverLog.h"
 
-Q_LOGGING_CATEGORY(lcQ7Receiver, "kv.q7receiver")
+Q_LOGGING_CATEGORY(lcQ7Receiver, "kv.q7receiver", QtInfoMsg)

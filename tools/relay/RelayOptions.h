@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TelemetryServerConfig.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -32,9 +34,6 @@ struct RelayDefaults
     uint16_t udpBasePort = 0;
     QString serverProgram;
 };
-
-// The environment variable that may hold the password.
-constexpr const char *PASSWORD_ENV = "KV_PASSWORD";
 
 // Parses a command line (program name first). The password comes from
 // --password-file or the environment, never from the command line. Nothing

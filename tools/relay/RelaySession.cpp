@@ -187,7 +187,7 @@ void RelaySession::onJoined(const Int32List_t &serials, cluster_security_level s
     if (!_sessionStarted)
         startSender();
     _joined = true;
-    _backoff.reset();
+    _backoff.joined();
     _print(QStringLiteral("joined team %1: %2 radios, level %3 (%4)")
                .arg(_teamName)
                .arg(serials.size())

@@ -1,3 +1,3 @@
 #include "RelayToolLog.h"
 
-Q_LOGGING_CATEGORY(lcRelayTool, "kv.relaytool")
+Q_LOGGING_CATEGORY(lcRelayTool, "kv.relaytool", QtInfoMsg)

@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QLoggingCategory>
 #include <QTextStream>
 #include <QTimer>
 
@@ -54,8 +53,6 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QLatin1String(CLIENT_APPLICATION_NAME));
-    // The rooms write a debug line per packet; QT_LOGGING_RULES turns them on.
-    QLoggingCategory::setFilterRules(QStringLiteral("kv.*.debug=false"));
     kv::registerProtocolMetaTypes();
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
 
@@ -72,6 +69,8 @@ int main(int argc, char *argv[])
     bool help = false;
     const std::optional<kv::RelayOptions> options = kv::parseRelayOptions(
         app.arguments(), QProcessEnvironment::systemEnvironment(), defaults, message, help);
+    // Read once: nothing started later finds the password in the environment.
+    qunsetenv(kv::PASSWORD_ENV);
     if (!options) {
         if (help) {
             QTextStream(stdout) << message;
