@@ -15,5 +15,3 @@ for size in 16 32 48 256; do
 done
 /usr/bin/convert "$tmp/morvik-16.png" "$tmp/morvik-32.png" "$tmp/morvik-48.png" \
     "$tmp/morvik-256.png" morvik.ico
-# The desktop entry's icon, installed with the package.
-cp "$tmp/morvik-256.png" morvik-256.png
