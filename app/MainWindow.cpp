@@ -13,6 +13,7 @@
 #include "RadioSecurity.h"
 #include "RadioTraffic.h"
 #include "TelemetryServerConfig.h"
+#include "TrayIcon.h"
 #include "UDPBroadcast.h"
 #include "UserEdit.h"
 #include "ui_MainWindow.h"
@@ -25,6 +26,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 
 namespace kv {
@@ -72,6 +74,15 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
 
     loginDialog->show();
 
+    if (hasSystemTray()) {
+        trayIcon = new TrayIcon(this);
+        connect(trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::on_systrayActivated);
+        connect(trayIcon, &TrayIcon::showHideRequested, this, &MainWindow::toggleWindow);
+        connect(trayIcon, &TrayIcon::logOutRequested, this, &MainWindow::logOut);
+        connect(trayIcon, &TrayIcon::quitRequested, this, &MainWindow::on_actFileQuit_triggered);
+        trayIcon->show();
+    }
+
     const QString dir = configDirectory();
     qCDebug(lcApp).noquote() << QStringLiteral("Create dir: ") + dir;
     if (!QDir(dir).exists() && !QDir().mkdir(dir))
@@ -118,7 +129,6 @@ MainWindow::~MainWindow()
     delete serverConfig;
     delete udp;
     delete worker;
-    delete trayIcon;
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -218,6 +228,7 @@ void MainWindow::endSession()
     loginRefused = true;
     reconnectTimer.stop();
     worker->stop();
+    updateTray();
     loginDialog->showAgain();
 }
 
@@ -278,6 +289,7 @@ void MainWindow::on_clientStatus(WorkerClient::Status status)
         --runsInFlight;
         return;
     }
+    lastStatus = status;
     showConnectionState(outOfDate && status == WorkerClient::Disconnected
                             ? static_cast<WorkerClient::Status>(OUT_OF_DATE_STATUS)
                             : status);
@@ -303,6 +315,7 @@ void MainWindow::on_clientStatus(WorkerClient::Status status)
     default:
         break;
     }
+    updateTray();
 }
 
 void MainWindow::scheduleReconnect()
@@ -394,6 +407,7 @@ void MainWindow::on_clientClusterJoined(Int32List_t joinedSerials, cluster_secur
         enableTeamAdministration();
     worker->requestClusterInvites();
     sessionStarted = true;
+    updateTray();
 }
 
 void MainWindow::openTelemetryServer()
@@ -720,38 +734,62 @@ void MainWindow::on_userRadioSecurityUnassign(int32_t user_id, int32_t serial_nu
 
 // --- tray and quit ----------------------------------------------------------
 
+bool MainWindow::hasSystemTray() const
+{
+    return options.systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!event->spontaneous())
         return;
     event->ignore();
-    const bool trayAvailable =
-        options.systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
-    if (!trayAvailable) {
-        // Hidden without a tray, the window could not be brought back.
-        showMinimized();
-        return;
-    }
-    if (!trayIcon) {
-        trayIcon = new QSystemTrayIcon(QIcon(QString::fromLatin1(icons::WINDOW)));
-        connect(trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::on_systrayActivated);
-        trayIcon->setToolTip(tr("Morvik"));
-        trayIcon->show();
-    }
-    hide();
+    if (trayIcon)
+        hideToTray();
+    else
+        askQuitOrMinimise();
 }
 
-void MainWindow::on_systrayActivated(QSystemTrayIcon::ActivationReason)
+void MainWindow::askQuitOrMinimise()
 {
-    if (trayIcon) {
-        trayIcon->deleteLater();
-        trayIcon = nullptr;
+    QMessageBox box(QMessageBox::Question, tr("Korvane Vantix"),
+                    tr("Quit Korvane Vantix, or keep it running minimised?"),
+                    QMessageBox::Close | QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Close)->setText(tr("Quit"));
+    box.button(QMessageBox::Ok)->setText(tr("Minimise"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Close:
+        on_actFileQuit_triggered();
+        break;
+    case QMessageBox::Ok:
+        showMinimized();
+        break;
+    default:
+        break;
     }
-    show();
+}
+
+void MainWindow::hideToTray()
+{
+    geometryBeforeTray = saveGeometry();
+    hide();
+    trayIcon->setWindowShown(false);
+}
+
+void MainWindow::toggleWindow()
+{
+    if (isVisible() && !isMinimized())
+        hideToTray();
+    else
+        bringToFront();
 }
 
 void MainWindow::bringToFront()
 {
+    if (!isVisible() && !geometryBeforeTray.isEmpty())
+        restoreGeometry(geometryBeforeTray);
     if (isMinimized())
         showNormal();
     else
@@ -762,10 +800,73 @@ void MainWindow::bringToFront()
         loginDialog->raise();
         loginDialog->activateWindow();
     }
+    if (trayIcon)
+        trayIcon->setWindowShown(true);
+}
+
+void MainWindow::on_systrayActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    // The context menu opens by itself; a click shows or hides the window.
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+        toggleWindow();
+}
+
+void MainWindow::updateTray()
+{
+    const bool reconnecting = sessionStarted && !loginRefused && !outOfDate;
+    const bool connecting =
+        lastStatus == WorkerClient::Connecting || lastStatus == WorkerClient::Connected;
+    ui->actFileLogOut->setEnabled(joined || reconnecting || connecting);
+    if (!trayIcon)
+        return;
+    trayIcon->setLogOutEnabled(ui->actFileLogOut->isEnabled());
+    if (joined)
+        trayIcon->setState(TrayIcon::State::Connected, tr("Connected: %1").arg(teamName));
+    else if (reconnecting)
+        trayIcon->setState(TrayIcon::State::Reconnecting, tr("Reconnecting..."));
+    else if (connecting)
+        trayIcon->setState(TrayIcon::State::Connecting, tr("Connecting..."));
+    else
+        trayIcon->setState(TrayIcon::State::Offline, tr("Offline"));
+}
+
+void MainWindow::on_actFileLogOut_triggered()
+{
+    logOut();
+}
+
+void MainWindow::logOut()
+{
+    keepaliveTimer->stop();
+    if (udp->isRunning()) {
+        udp->requestInterruption();
+        udp->wait();
+    }
+    sessionStarted = false;
+    joined = false;
+    rememberedTeam = -1;
+    teamName.clear();
+    serials.clear();
+    backoff.reset();
+    hideViews();
+    if (trafficView) {
+        trafficView->deleteLater();
+        trafficView = nullptr;
+    }
+    ui->menuCluster->menuAction()->setVisible(false);
+    if (teamLabel) {
+        teamLabel->clear();
+        interfaceLabel->clear();
+    }
+    setUdpStatus(QStringLiteral("Offline"));
+    loginDialog->setMessage(QString());
+    endSession();
 }
 
 void MainWindow::on_actFileQuit_triggered()
 {
+    // From the tray the login dialog may be up: it must not keep the program.
+    loginDialog->hide();
     close();
 }
 

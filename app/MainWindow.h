@@ -34,6 +34,7 @@ class LoginDialog;
 class RadioSecurity;
 class RadioTraffic;
 class TelemetryServerConfig;
+class TrayIcon;
 class UDPBroadcast;
 
 // The program's window: owns the service connection, the telemetry sender and
@@ -65,8 +66,8 @@ public:
     // or minimised alike.
     void bringToFront();
 
-    // The tray icon while the window is hidden to the tray, else null.
-    QSystemTrayIcon *systemTrayIcon() const { return trayIcon; }
+    // The tray icon for the whole run while a system tray exists, else null.
+    TrayIcon *systemTrayIcon() const { return trayIcon; }
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -107,6 +108,7 @@ private slots:
     void on_requestFailed(uint32_t what, QString msg);
     void on_clientAdmin();
     void on_actFileQuit_triggered();
+    void on_actFileLogOut_triggered();
     void on_actClusterInviteUser_triggered();
     void on_actClusterUsers_triggered();
 
@@ -117,6 +119,15 @@ private:
     void enableTeamAdministration();
     void openTelemetryServer();
 
+    bool hasSystemTray() const;
+    // Hides the window to the tray, remembering where it was.
+    void hideToTray();
+    void toggleWindow();
+    // Without a tray the close button asks: quit, or keep running minimised.
+    void askQuitOrMinimise();
+    // The tray's icon, tooltip and menu follow the session.
+    void updateTray();
+
     // The interface chosen in the login dialog, if the list has one.
     const InterfaceEntry *chosenInterface() const;
     void joinTeam(int32_t id, const QString &name);
@@ -124,6 +135,9 @@ private:
     void refuseSession(const QString &title, const QString &text);
     // The worker stopped for good and the login dialog shown again.
     void endSession();
+    // Ends the session: worker and sender stopped, the team forgotten, the
+    // telemetry server left running; then the login dialog.
+    void logOut();
     void scheduleReconnect();
     void reconnectNow();
     // A refused join: the box, then the worker is stopped; after a session
@@ -143,7 +157,7 @@ private:
     TelemetryServerConfig *serverConfig = nullptr;
     QString teamName;
     Int32List_t serials;
-    QSystemTrayIcon *trayIcon = nullptr;
+    TrayIcon *trayIcon = nullptr;
     QHBoxLayout *centralLayout = nullptr;
     bool sessionStarted = false;
     int32_t pendingUserLevel = 0;
@@ -171,10 +185,13 @@ private:
     bool loginRefused = false;
     // The service refused the protocol version: nothing can succeed this run.
     bool outOfDate = false;
+    WorkerClient::Status lastStatus = WorkerClient::Disconnected;
     ReconnectBackoff backoff;
     QBasicTimer reconnectTimer;
     // The answer last sent for the pending invitations.
     std::optional<bool> invitesAccepted;
+    // Where the window was when it went to the tray.
+    QByteArray geometryBeforeTray;
 };
 
 } // namespace kv

@@ -8,6 +8,7 @@
 #include "ScriptedService.h"
 #include "Settings.h"
 #include "TempConfigDir.h"
+#include "TrayIcon.h"
 #include "WaitUntil.h"
 #include "WorkerClient.h"
 
@@ -68,6 +69,23 @@ uint16_t freeUdpBase()
     return 0;
 }
 
+QStringList menuTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        if (!action->isSeparator())
+            texts.append(action->text());
+    return texts;
+}
+
+QAction *menuAction(const QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -112,8 +130,12 @@ private slots:
     void teamCommandBoxes();
     void outOfDateServiceVersion();
     void noUsableInterface();
+    void logOutReturnsToLoginDialog();
     void closeHidesToTrayAndRestores();
-    void closeWithoutTrayMinimises();
+    void trayFollowsTheSession();
+    void trayQuitEndsProgramFromLoginDialog();
+    void closeWithoutTrayAsks_data();
+    void closeWithoutTrayAsks();
     void quitStopsThreadsAndRemovesServerFile();
 
 private:
@@ -272,6 +294,7 @@ void TestMainWindow::formActions_data()
     };
     row("radios", "actAdminRadios", "&Radios", "F2", "menuAdmin");
     row("quit", "actFileQuit", "&Quit", "Ctrl+Q", "menuFile");
+    row("log out", "actFileLogOut", "&Log Out", "", "menuFile");
     row("admin users", "actAdminUsers", "&Users", "F3", "menuAdmin");
     row("invite", "actClusterInviteUser", "&Invite User", "", "menuCluster");
     row("team users", "actClusterUsers", "&Users", "", "menuCluster");
@@ -852,33 +875,132 @@ void TestMainWindow::noUsableInterface()
     QVERIFY(modals->seen().isEmpty());
 }
 
+void TestMainWindow::logOutReturnsToLoginDialog()
+{
+    service->script.level = 1;
+    createWindow(loopbackOptions());
+    auto *logOut = window->findChild<QAction *>(QStringLiteral("actFileLogOut"));
+    QVERIFY(!logOut->isEnabled());
+    logInAndJoin();
+    QVERIFY(waitForLabel(1, QStringLiteral("UDP: Started")));
+    QVERIFY(logOut->isEnabled());
+    logOut->trigger();
+    QVERIFY(loginDialog()->isVisible());
+    QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
+    QVERIFY(waitForWorkerStopped());
+    QVERIFY(service->waitForNoConnection());
+    QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
+    QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Offline"));
+    QVERIFY(statusLabel(2)->text().isEmpty());
+    QVERIFY(!window->findChild<QMenu *>(QStringLiteral("menuCluster"))->menuAction()->isVisible());
+    QVERIFY(!logOut->isEnabled());
+    // No reconnection after a log out.
+    QTest::qWait(1500);
+    QCOMPARE(service->connectionsAccepted(), 1);
+
+    // The next login starts a session of its own, sender included.
+    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QVERIFY(waitForLabel(1, QStringLiteral("UDP: Started")));
+    QVERIFY(waitForLabel(2, QStringLiteral("Red")));
+    QVERIFY(modals->seen().isEmpty());
+}
+
 void TestMainWindow::closeHidesToTrayAndRestores()
 {
     MainWindow::Options options = loopbackOptions();
     options.systemTray = true;
     createWindow(options);
+    TrayIcon *tray = window->systemTrayIcon();
+    // There from the start, not only while the window is hidden.
+    QVERIFY(tray);
+    QCOMPARE(tray->toolTip(), QStringLiteral("Korvane Vantix\nOffline"));
+    QCOMPARE(menuTexts(tray->contextMenu()), (QStringList{"Hide", "Offline", "Log Out", "Quit"}));
     loginDialog()->hide();
+    window->move(123, 77);
+    const QPoint placed = window->pos();
     closeLikeTheUser(window.get());
     QVERIFY(!window->isVisible());
-    QSystemTrayIcon *tray = window->systemTrayIcon();
-    QVERIFY(tray);
-    QCOMPARE(tray->toolTip(), QStringLiteral("Morvik"));
+    QCOMPARE(tray->contextMenu()->actions().first()->text(), QStringLiteral("Show"));
+    window->move(0, 0);
     emit tray->activated(QSystemTrayIcon::Trigger);
     QVERIFY(window->isVisible());
-    QVERIFY(!window->systemTrayIcon());
+    QCOMPARE(window->pos(), placed);
+    QCOMPARE(window->systemTrayIcon(), tray);
+    // The menu's Show/Hide does the same as a click.
+    tray->contextMenu()->actions().first()->trigger();
+    QVERIFY(!window->isVisible());
+    tray->contextMenu()->actions().first()->trigger();
+    QVERIFY(window->isVisible());
 }
 
-void TestMainWindow::closeWithoutTrayMinimises()
+void TestMainWindow::trayFollowsTheSession()
 {
     MainWindow::Options options = loopbackOptions();
+    options.systemTray = true;
+    createWindow(options);
+    TrayIcon *tray = window->systemTrayIcon();
+    QAction *logOut = menuAction(tray->contextMenu(), QStringLiteral("Log Out"));
+    QVERIFY(!logOut->isEnabled());
+    logInAndJoin();
+    QVERIFY(waitUntil([&] { return tray->state() == TrayIcon::State::Connected; }));
+    QCOMPARE(tray->toolTip(), QStringLiteral("Korvane Vantix\nConnected: Red"));
+    QVERIFY(logOut->isEnabled());
+
+    service->stopListening();
+    service->dropConnections();
+    QVERIFY(waitUntil([&] { return tray->state() == TrayIcon::State::Reconnecting; }));
+    QVERIFY(tray->toolTip().startsWith(QStringLiteral("Korvane Vantix\nReconnecting")));
+
+    logOut->trigger();
+    QCOMPARE(tray->state(), TrayIcon::State::Offline);
+    QVERIFY(loginDialog()->isVisible());
+}
+
+void TestMainWindow::trayQuitEndsProgramFromLoginDialog()
+{
+    MainWindow::Options options = loopbackOptions();
+    options.systemTray = true;
+    createWindow(options);
+    QTimer::singleShot(0, window.get(), [&] {
+        menuAction(window->systemTrayIcon()->contextMenu(), QStringLiteral("Quit"))->trigger();
+    });
+    QTimer guard; // ends with the test, so it cannot fire into a later one
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    // The visible login dialog does not keep the program running.
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!loginDialog()->isVisible());
+    QVERIFY(!window->isVisible());
+}
+
+void TestMainWindow::closeWithoutTrayAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("minimise") << int(QMessageBox::Ok) << true << true;
+    QTest::newRow("quit") << int(QMessageBox::Close) << false << false;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << true << false;
+}
+
+void TestMainWindow::closeWithoutTrayAsks()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, visible);
+    QFETCH(bool, minimised);
+    MainWindow::Options options = loopbackOptions();
     options.systemTray = false;
+    modals->setBoxAnswer(QMessageBox::StandardButton(answer));
     createWindow(options);
     logInAndJoin();
     closeLikeTheUser(window.get());
-    QVERIFY(window->isVisible());
-    QVERIFY(window->isMinimized());
+    QCOMPARE(boxes(), QStringList{"question|Korvane Vantix|Quit Korvane Vantix, or keep it running "
+                                  "minimised?"});
+    QCOMPARE(window->isVisible(), visible);
+    QCOMPARE(window->isMinimized(), minimised);
     QVERIFY(!window->systemTrayIcon());
-    QVERIFY(worker()->isRunning());
 }
 
 void TestMainWindow::quitStopsThreadsAndRemovesServerFile()
