@@ -513,8 +513,11 @@ void MainWindow::on_clientAck(uint32_t what)
 
 void MainWindow::on_clientFailed(uint32_t what, QString msg)
 {
+    // The invitation's lookup and registration are refused for an address the
+    // service does not take.
     if (what == code(MessageType::CLUSTER_INVITES_ACT) ||
-        what == code(MessageType::CLUSTER_USERS) || what == code(MessageType::USER_ADD))
+        what == code(MessageType::CLUSTER_USERS) || what == code(MessageType::USER_EXISTS) ||
+        what == code(MessageType::USER_JOIN_CLUSTER) || what == code(MessageType::USER_ADD))
         QMessageBox::critical(this, tr("Failed"), msg);
 }
 

@@ -63,6 +63,13 @@ BAD_CRC[-1] ^= 1
 BAD_MAGIC = b"~KVMSG@#" + TELEMETRY[8:12]
 
 SEEDS = {
+    "fuzz_email_check": {
+        "dotted": b"first.middle.last@example.org",
+        "hyphenated-domain": b"ops@korvane-radio.example",
+        "apostrophe": b"o'brien@example.org",
+        "hyphen-first": b"joe@-example.org",
+        "no-dot": b"joe@localhost",
+    },
     "fuzz_message_unpack": dict(
         [(name, b"\x00" + data[12:]) for name, data in PACKETS.items()] +
         [("telemetry-crc-fixed", b"\x01" + b"\x00" * 4 + TELEMETRY[16:])]),

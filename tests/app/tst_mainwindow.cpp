@@ -695,6 +695,8 @@ void TestMainWindow::answerBoxes_data()
     QTest::newRow("failed 20") << "failed" << 20u << QStringList{request};
     QTest::newRow("failed 21") << "failed" << 21u << QStringList{request};
     QTest::newRow("failed 22") << "failed" << 22u << QStringList{};
+    QTest::newRow("failed 25") << "failed" << 25u << QStringList{failed};
+    QTest::newRow("failed 26") << "failed" << 26u << QStringList{failed};
     QTest::newRow("failed 27") << "failed" << 27u << QStringList{failed};
     QTest::newRow("failed 6") << "failed" << 6u
                               << QStringList{"information|Failed|Password change failed: reason"};

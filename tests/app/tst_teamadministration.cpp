@@ -103,6 +103,7 @@ private slots:
     void radioAssignment();
     void inviteInvalidAddressAsksAgain();
     void inviteUnknownAddressRegisters();
+    void registrationRefusedShowsFailure();
     void inviteMemberAlreadyInTeam();
     void inviteExistingAccount_data();
     void inviteExistingAccount();
@@ -399,12 +400,12 @@ void TestTeamAdministration::radioAssignment()
 void TestTeamAdministration::inviteInvalidAddressAsksAgain()
 {
     QStringList offered;
-    dialogs->then(enterText(QStringLiteral("not-an-address@team.example"), &offered))
-        .then(enterText(QStringLiteral("two..dots@team.example"), &offered))
+    dialogs->then(enterText(QStringLiteral("no-dot@team"), &offered))
+        .then(enterText(QStringLiteral("joe@-team.example"), &offered))
         .then(DialogScript::reject());
     triggerMenu("actClusterInviteUser");
     QCOMPARE(dialogs->shown(), 3);
-    QCOMPARE(offered, (QStringList{"", "not-an-address@team.example"}));
+    QCOMPARE(offered, (QStringList{"", "no-dot@team"}));
     QCOMPARE(modals->titles(), (QStringList{"Enter Email", "Enter Email", "Enter Email"}));
     QVERIFY(flushRequests());
     QVERIFY(requests(QStringLiteral("USER_EXISTS")).isEmpty());
@@ -453,6 +454,28 @@ void TestTeamAdministration::inviteUnknownAddressRegisters()
     QCOMPARE(cell(QStringLiteral("Nia New"), 0, Qt::BackgroundRole).value<QBrush>().color(),
              QColor(Qt::cyan));
     QCOMPARE(requests(QStringLiteral("CLUSTER_USERS")).size(), 2);
+}
+
+// The service may refuse an address that the client takes; here the address
+// typed into the registration dialog belongs to an account already.
+void TestTeamAdministration::registrationRefusedShowsFailure()
+{
+    modals->queueBoxAnswer(QMessageBox::Yes);
+    dialogs->then(enterText(QStringLiteral("o'brien@team.example")))
+        .then(DialogScript::accept(
+            {{QStringLiteral("_leName"), QStringLiteral("Nora Again")},
+             {QStringLiteral("_leEmail"), QStringLiteral("nora@team.example")}}));
+    triggerMenu("actClusterInviteUser");
+    QVERIFY(modals->waitForCount(4));
+    QCOMPARE(modals->titles(), (QStringList{"Enter Email", "No such user", "User", "Failed"}));
+    QCOMPARE(modals->seen().last().text,
+             QStringLiteral("An account with this e-mail address already exists."));
+    QCOMPARE(requests(QStringLiteral("USER_EXISTS")),
+             (QList<Request>{{{"email", "o'brien@team.example"}}}));
+    QCOMPARE(requests(QStringLiteral("USER_JOIN_CLUSTER")),
+             (QList<Request>{{{"a", 0}, {"n", "Nora Again"}, {"e", "nora@team.example"}}}));
+    QVERIFY(flushRequests());
+    QVERIFY(requests(QStringLiteral("USER_ADD")).isEmpty());
 }
 
 void TestTeamAdministration::inviteMemberAlreadyInTeam()

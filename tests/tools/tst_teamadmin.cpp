@@ -70,6 +70,14 @@ Message withUser(MessageType type, int32_t user)
     return m;
 }
 
+Message registration(const char *name, const char *email)
+{
+    Message m(code(MessageType::USER_JOIN_CLUSTER));
+    m.setString("n", name);
+    m.setString("e", email);
+    return m;
+}
+
 bool passesPolicy(const QString &password)
 {
     const auto any = [&](auto test) { return std::any_of(password.begin(), password.end(), test); };
@@ -196,13 +204,10 @@ void TestTeamAdmin::refusals_data()
     Message unknownCommand = withUser(MessageType::CLUSTER_USER_RADIO_SEC, NORMAL);
     unknownCommand.setI32("radio", 1);
     unknownCommand.setI32("cmd", 31);
-    Message adminAccount(code(MessageType::USER_JOIN_CLUSTER));
+    Message adminAccount = registration("New", "new@test.example");
     adminAccount.setI8("a", 1);
-    adminAccount.setString("n", "New");
-    adminAccount.setString("e", "new@test.example");
-    Message takenEmail(code(MessageType::USER_JOIN_CLUSTER));
-    takenEmail.setString("n", "Bob again");
-    takenEmail.setString("e", "BOB@test.example");
+    Message lookUpBadEmail(code(MessageType::USER_EXISTS));
+    lookUpBadEmail.setString("email", "bob@test");
     Message addMember = withUser(MessageType::USER_ADD, NORMAL);
     addMember.setI32("_", 0);
     Message addInvited = withUser(MessageType::USER_ADD, INVITED);
@@ -223,8 +228,11 @@ void TestTeamAdmin::refusals_data()
     QTest::newRow("reset own password") << withUser(MessageType::RESET_PW, ADMIN);
     QTest::newRow("reset outsider") << withUser(MessageType::RESET_PW, OUTSIDER);
     QTest::newRow("reset service admin") << withUser(MessageType::RESET_PW, 6);
+    QTest::newRow("look up invalid address") << lookUpBadEmail;
     QTest::newRow("register administrator") << adminAccount;
-    QTest::newRow("register taken address") << takenEmail;
+    QTest::newRow("register taken address") << registration("Bob again", "BOB@test.example");
+    QTest::newRow("register invalid address") << registration("Dot", "dot@-lab.example");
+    QTest::newRow("register address with a space") << registration("Pad", " pad@test.example");
     QTest::newRow("add member") << addMember;
     QTest::newRow("add invited") << addInvited;
     QTest::newRow("add with bad level") << addBadLevel;
@@ -349,10 +357,8 @@ void TestTeamAdmin::userExists()
 
 void TestTeamAdmin::registerUser()
 {
-    Message m(code(MessageType::USER_JOIN_CLUSTER));
+    Message m = registration("Frank", "Frank.O'Neil+ops@Test-Lab.Example");
     m.setI8("a", 0);
-    m.setString("n", "Frank");
-    m.setString("e", "Frank@Test.Example");
     const Message reply = answer(m);
     QCOMPARE(reply.type(), code(MessageType::USER_JOIN_CLUSTER));
     const SharedBytes_t bytes = reply.getSharedBytes("_");
@@ -362,14 +368,15 @@ void TestTeamAdmin::registerUser()
     QVERIFY(decode(reader, user));
     QCOMPARE(user.id, 7);
     QCOMPARE(user.name, std::string("Frank"));
-    QCOMPARE(user.email, std::string("frank@test.example"));
+    QCOMPARE(user.email, std::string("frank.o'neil+ops@test-lab.example"));
     QCOMPARE(user.admin, uint8_t(0));
 
     const QString password = QString::fromStdString(reply.getString("_"));
     QVERIFY(passesPolicy(password));
     const ServiceAccount *account = _store.account(7);
     QVERIFY(account && account->mustChangePassword);
-    QCOMPARE(account->key, *passwordKey(QStringLiteral("frank@test.example"), password));
+    QCOMPARE(account->key,
+             *passwordKey(QStringLiteral("frank.o'neil+ops@test-lab.example"), password));
     QVERIFY(!ServiceStore::member(*_store.team(TEAM), 7));
 }
 

@@ -1,6 +1,7 @@
 #include "TeamAdmin.h"
 
 #include "DevServiceLog.h"
+#include "EmailCheck.h"
 #include "GeneratedPassword.h"
 #include "LoginCrypto.h"
 #include "MessageType.h"
@@ -17,6 +18,7 @@ constexpr int32_t CMD_UNASSIGN = 44;
 
 const char MALFORMED[] = "Malformed request.";
 const char NOT_A_MEMBER[] = "User is not a member of this team.";
+const char INVALID_EMAIL[] = "A valid e-mail address is required.";
 
 bool validLevel(int32_t level)
 {
@@ -238,6 +240,8 @@ Message TeamAdmin::userExists(const ServiceTeam &team, const Message &request) c
     if (!request.hasString("email"))
         return failed(what, MALFORMED);
     const std::string email = request.getString("email");
+    if (!isValidEmail(email))
+        return failed(what, INVALID_EMAIL);
     const ServiceAccount *account = _store.findEmail(QString::fromStdString(email));
     int32_t verdict = 0;
     if (account)
@@ -258,9 +262,10 @@ Message TeamAdmin::registerUser(const Message &request)
     ServiceAccount account;
     account.id = _store.nextAccountId();
     account.name = QString::fromStdString(request.getString("n")).trimmed();
-    account.email = QString::fromStdString(request.getString("e")).trimmed().toLower();
-    if (account.email.isEmpty() || !account.email.contains(QLatin1Char('@')))
-        return failed(what, "A valid e-mail address is required.");
+    const std::string email = request.getString("e");
+    if (!isValidEmail(email))
+        return failed(what, INVALID_EMAIL);
+    account.email = QString::fromStdString(email).toLower();
     if (_store.findEmail(account.email))
         return failed(what, "An account with this e-mail address already exists.");
     const QString password = generatePassword();
