@@ -26,7 +26,6 @@
 #include <QNetworkProxyFactory>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -230,9 +229,14 @@ bool TestTeamAdministration::flushRequests()
 {
     // The service writes each request to the file before it answers, and
     // answers in order.
-    QSignalSpy answered(worker(), &WorkerClient::keepaliveReceived);
+    // Counted on this thread: the answer may come before a spy's wait() starts.
+    int answers = 0;
+    const QMetaObject::Connection counting =
+        connect(worker(), &WorkerClient::keepaliveReceived, this, [&answers] { ++answers; });
     worker()->sendKeepalive();
-    return answered.wait(10000);
+    const bool answered = waitUntil([&answers] { return answers > 0; }, 10000);
+    disconnect(counting);
+    return answered;
 }
 
 QList<Request> TestTeamAdministration::requests(const QString &type) const
