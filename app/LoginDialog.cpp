@@ -14,6 +14,10 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     _messageLabel->setWordWrap(true);
     _messageLabel->hide();
     verticalLayout->insertWidget(verticalLayout->indexOf(frame) + 1, _messageLabel);
+    _serviceLabel = new QLabel(this);
+    _serviceLabel->setObjectName(QStringLiteral("_lblService"));
+    _serviceLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    verticalLayout->insertWidget(verticalLayout->indexOf(frame) + 1, _serviceLabel);
     connect(_leUsername, &QLineEdit::textChanged, this, &LoginDialog::updateOkButton);
     connect(_lePassword, &QLineEdit::textChanged, this, &LoginDialog::updateOkButton);
     updateOkButton();
@@ -44,6 +48,11 @@ QString LoginDialog::username() const
 QString LoginDialog::password() const
 {
     return _lePassword->text();
+}
+
+void LoginDialog::setServiceEndpoint(const QString &endpoint)
+{
+    _serviceLabel->setText(tr("Service: %1").arg(endpoint));
 }
 
 void LoginDialog::setMessage(const QString &text)

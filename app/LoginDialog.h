@@ -26,6 +26,8 @@ public:
     QString username() const;
     QString password() const;
 
+    // The "Service: host:port" line under the form.
+    void setServiceEndpoint(const QString &endpoint);
     // The line under the form that says why the dialog is back; empty hides it.
     void setMessage(const QString &text);
     QString message() const;
@@ -39,6 +41,7 @@ private:
     void updateOkButton();
 
     QLabel *_messageLabel = nullptr;
+    QLabel *_serviceLabel = nullptr;
 };
 
 } // namespace kv

@@ -7,6 +7,7 @@
 #include "ClusterUserSecurity.h"
 #include "ConfigDirectory.h"
 #include "EmailCheck.h"
+#include "HelpMenu.h"
 #include "IconPaths.h"
 #include "LoginDialog.h"
 #include "MessageType.h"
@@ -28,6 +29,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace kv {
 
@@ -36,6 +38,15 @@ namespace {
 // Commands of the radio assignment request.
 constexpr int32_t ASSIGN_RADIO = 30;
 constexpr int32_t UNASSIGN_RADIO = 44;
+
+// "host:port", an IPv6 address in brackets.
+QString endpointText(const QString &host, uint16_t port)
+{
+    QUrl url;
+    url.setHost(host);
+    url.setPort(port);
+    return url.authority();
+}
 
 } // namespace
 
@@ -52,8 +63,11 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     worker = new WorkerClient(this);
     worker->setServiceEndpoint(settings.serviceHost(), settings.servicePort());
     worker->setDownloadAddress(settings.downloadAddress());
+    const QString endpoint = endpointText(settings.serviceHost(), settings.servicePort());
+    ui->menuBar->addMenu(new HelpMenu(endpoint, this));
 
     loginDialog = new LoginDialog(this);
+    loginDialog->setServiceEndpoint(endpoint);
 
     interfaces =
         usableInterfaces(options.hostInterfaces ? *options.hostInterfaces : hostInterfaces());

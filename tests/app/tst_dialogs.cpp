@@ -23,6 +23,7 @@ private slots:
     void loginOkNeedsUserAndPassword_data();
     void loginOkNeedsUserAndPassword();
     void loginShownAgainSelectsPassword();
+    void loginNamesServiceAndExplainsFields();
     void selectionJoinMode();
     void selectionInviteMode();
     void selectionEscapeKeepsCurrentRow();
@@ -133,6 +134,19 @@ void TestDialogs::loginShownAgainSelectsPassword()
     QCOMPARE(dialog._leUsername->text(), QStringLiteral("ada@example.org"));
     dialog.setMessage(QString());
     QVERIFY(!line->isVisible());
+}
+
+void TestDialogs::loginNamesServiceAndExplainsFields()
+{
+    LoginDialog dialog(nullptr);
+    dialog.setServiceEndpoint(QStringLiteral("relay.example:13000"));
+    auto *service = child<QLabel>(&dialog, "_lblService");
+    QCOMPARE(service->text(), QStringLiteral("Service: relay.example:13000"));
+    // Under the form, above the buttons.
+    QVERIFY(dialog.verticalLayout->indexOf(service) > dialog.verticalLayout->indexOf(dialog.frame));
+    for (QWidget *field :
+         {static_cast<QWidget *>(dialog._cmbIfaces), static_cast<QWidget *>(dialog._chkQ7)})
+        QVERIFY2(field->toolTip().size() > 20, qPrintable(field->objectName()));
 }
 
 void TestDialogs::selectionJoinMode()

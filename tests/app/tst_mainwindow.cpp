@@ -261,7 +261,9 @@ void TestMainWindow::startsWithLoginDialogAndHiddenMenus()
     QStringList menus;
     for (const QAction *menu : window->menuBar()->actions())
         menus.append(menu->text());
-    QCOMPARE(menus, (QStringList{"&File", "&Team", "&Admin"}));
+    QCOMPARE(menus, (QStringList{"&File", "&Team", "&Admin", "&Help"}));
+    QCOMPARE(loginDialog()->findChild<QLabel *>(QStringLiteral("_lblService"))->text(),
+             QStringLiteral("Service: 127.0.0.1:%1").arg(service->port()));
     QVERIFY(loginDialog()->isVisible());
     QCOMPARE(loginDialog()->_cmbIfaces->itemText(0), QStringLiteral("test-lo [127.0.0.1]"));
     QVERIFY(QDir(config->appConfigDir()).exists());

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMenu>
+#include <QPointer>
+
+class QDialog;
+
+namespace kv {
+
+// The Help menu: a short help page (F1), the log folder, About and About Qt.
+class HelpMenu : public QMenu
+{
+    Q_OBJECT
+
+public:
+    // serviceEndpoint ("host:port") is shown in About; window is the main
+    // window, whose shortcuts the help page lists.
+    HelpMenu(const QString &serviceEndpoint, QWidget *window);
+
+    QString aboutText() const;
+    QString helpText() const;
+
+    void showHelp();
+    void showAbout();
+    void openLogFolder();
+
+private:
+    QAction *addAction(const char *objectName, const QString &text, void (HelpMenu::*slot)());
+
+    QString _serviceEndpoint;
+    QPointer<QDialog> _helpPage;
+};
+
+} // namespace kv
