@@ -55,6 +55,14 @@ void ClusterSelectionDialog::setInfo(const QString &text)
     ui->_lblInfo->show();
 }
 
+void ClusterSelectionDialog::preselect(int32_t id)
+{
+    for (size_t row = 0; row < teams.size(); ++row) {
+        if (teams[row].id == id)
+            ui->lstClusters->setCurrentRow(static_cast<int>(row));
+    }
+}
+
 void ClusterSelectionDialog::on_pbUnassign_clicked()
 {
     unassign = true;

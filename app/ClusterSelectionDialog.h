@@ -33,6 +33,8 @@ public:
     int32_t selectedId() const;
     QString selectedName() const;
     void setInfo(const QString &text);
+    // Makes the team with this id the current row, if it is listed.
+    void preselect(int32_t id);
 
 private slots:
     void on_pbUnassign_clicked();

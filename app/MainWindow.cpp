@@ -71,8 +71,12 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
 
     interfaces =
         usableInterfaces(options.hostInterfaces ? *options.hostInterfaces : hostInterfaces());
-    for (const InterfaceEntry &entry : interfaces)
+    QStringList interfaceNames;
+    for (const InterfaceEntry &entry : interfaces) {
         loginDialog->addInterface(interfaceText(entry));
+        interfaceNames.append(entry.name);
+    }
+    remembered.restoreLogin(*loginDialog, interfaceNames);
     if (interfaces.isEmpty())
         loginDialog->_cmbIfaces->setPlaceholderText(
             tr("No usable network interface: telemetry will not be re-sent"));
@@ -82,6 +86,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     centralLayout->setSpacing(0);
     centralLayout->setContentsMargins(0, 0, 0, 0);
     ui->centralWidget->setLayout(centralLayout);
+    remembered.restoreWindow(*this);
 
     udp = new UDPBroadcast;
     udp->setBasePort(options.udpBasePort);
@@ -272,6 +277,7 @@ void MainWindow::on_clientAuthenticationClusters()
         return;
     }
     ClusterSelectionDialog dialog(teams, this, ClusterSelectionDialog::JoinMode);
+    dialog.preselect(remembered.team());
     dialog.exec();
     if (!dialog.hasSelection()) {
         on_clientAuthenticationNoCluster();
@@ -284,6 +290,7 @@ void MainWindow::on_clientAuthenticationClusters()
 void MainWindow::joinTeam(int32_t id, const QString &name)
 {
     worker->joinCluster(static_cast<uint32_t>(id));
+    teamId = id;
     teamName = name;
 }
 
@@ -403,11 +410,14 @@ void MainWindow::on_clientClusterJoined(Int32List_t joinedSerials, cluster_secur
     // shown; the new traffic view appears when the user goes back to it.
     const bool adminViewShown =
         (adminView && adminView->isVisibleTo(this)) || (radioView && radioView->isVisibleTo(this));
-    if (trafficView)
+    if (trafficView) {
+        remembered.saveTables(*trafficView);
         trafficView->deleteLater();
+    }
     trafficView = new RadioTraffic(this);
     centralLayout->addWidget(trafficView, 0);
     trafficView->setRadios(joinedSerials);
+    remembered.restoreTables(*trafficView);
     trafficView->setVisible(!adminViewShown);
     serials = joinedSerials;
 
@@ -420,6 +430,11 @@ void MainWindow::on_clientClusterJoined(Int32List_t joinedSerials, cluster_secur
     if (sec == SecurityAdmin)
         enableTeamAdministration();
     worker->requestClusterInvites();
+    if (!sessionStarted) {
+        remembered.saveLogin(*loginDialog, entry ? entry->name : QString());
+        remembered.setTeam(teamId);
+        rememberLayout();
+    }
     sessionStarted = true;
     updateTray();
 }
@@ -629,6 +644,7 @@ void MainWindow::on_actClusterUsers_triggered()
                 &MainWindow::on_clusterUserRadioSecurity);
         connect(adminView, &ClusterAdmin::back, this, &MainWindow::on_clusterUserBack);
         centralLayout->addWidget(adminView, 0);
+        remembered.restoreTables(*adminView);
     }
     if (adminView->isVisible()) {
         adminView->hide();
@@ -756,10 +772,19 @@ bool MainWindow::hasSystemTray() const
     return options.systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
+void MainWindow::rememberLayout()
+{
+    remembered.saveWindow(*this);
+    remembered.saveTables(*this);
+    remembered.sync();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        rememberLayout();
         return;
+    }
     event->ignore();
     if (trayIcon)
         hideToTray();

@@ -5,6 +5,7 @@
 #include "ReconnectBackoff.h"
 #include "Records.h"
 #include "RelayPort.h"
+#include "RememberedChoices.h"
 #include "Settings.h"
 #include "WorkerClient.h"
 
@@ -127,6 +128,8 @@ private:
     void askQuitOrMinimise();
     // The tray's icon, tooltip and menu follow the session.
     void updateTray();
+    // The window's place and the tables' columns into the settings file.
+    void rememberLayout();
 
     // The interface chosen in the login dialog, if the list has one.
     const InterfaceEntry *chosenInterface() const;
@@ -176,6 +179,9 @@ private:
 
     Options options;
     Settings settings;
+    RememberedChoices remembered;
+    // The id of the team joined, or being joined.
+    int32_t teamId = RememberedChoices::NO_TEAM;
     bool teamAdministrationConnected = false;
     // Runs started and not yet ended by their Disconnected: a Disconnected
     // that leaves others in flight belongs to an earlier run.

@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QUdpSocket>
 
 #include <memory>
@@ -131,6 +133,7 @@ private slots:
     void outOfDateServiceVersion();
     void noUsableInterface();
     void logOutReturnsToLoginDialog();
+    void rememberedChoicesRoundTrip();
     void closeHidesToTrayAndRestores();
     void trayFollowsTheSession();
     void trayQuitEndsProgramFromLoginDialog();
@@ -908,6 +911,63 @@ void TestMainWindow::logOutReturnsToLoginDialog()
     QVERIFY(waitForLabel(1, QStringLiteral("UDP: Started")));
     QVERIFY(waitForLabel(2, QStringLiteral("Red")));
     QVERIFY(modals->seen().isEmpty());
+}
+
+void TestMainWindow::rememberedChoicesRoundTrip()
+{
+    QTemporaryDir workDir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workDir.path()));
+    qputenv(Settings::TELEMETRY_SERVER_ENV, "/bin/true");
+    service->script.teams = {{7, "Red"}, {9, "Blue"}};
+    int preselectedRow = -1;
+    modals->setDialogHandler([&preselectedRow](QWidget *dialog) {
+        if (!qobject_cast<ClusterSelectionDialog *>(dialog))
+            return false;
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("lstClusters"));
+        preselectedRow = list->currentRow();
+        list->setCurrentRow(1);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return true;
+    });
+    MainWindow::Options options = loopbackOptions();
+    options.hostInterfaces = QList<HostInterface>{{"test-a", false, {QHostAddress("127.0.0.2")}},
+                                                  {"test-lo", false, {QHostAddress("127.0.0.1")}}};
+    createWindow(options);
+    loginDialog()->_cmbIfaces->setCurrentIndex(1);
+    logInAndJoin(true);
+    QCOMPARE(preselectedRow, 0);
+    window->resize(800, 500);
+    auto *table = window->findChild<RadioTraffic *>()->findChild<QTreeView *>();
+    table->header()->resizeSection(0, 150);
+    table->sortByColumn(1, Qt::DescendingOrder);
+    window->close();
+    window.reset();
+
+    // The next run starts where this one ended.
+    createWindow(options);
+    QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
+    QVERIFY(loginDialog()->password().isEmpty());
+    QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
+    QCOMPARE(loginDialog()->interfaceIndex(), 1);
+    QVERIFY(loginDialog()->shouldOpenServer());
+    QCOMPARE(window->size(), QSize(800, 500));
+    loginDialog()->_chkQ7->setChecked(false);
+    loginDialog()->_lePassword->setText(QStringLiteral("Demo-pass1"));
+    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QCOMPARE(preselectedRow, 1);
+    QVERIFY(waitUntil([&] { return window->findChild<RadioTraffic *>() != nullptr; }));
+    table = window->findChild<RadioTraffic *>()->findChild<QTreeView *>();
+    QCOMPARE(table->header()->sectionSize(0), 150);
+    QCOMPARE(table->header()->sortIndicatorSection(), 1);
+    QCOMPARE(table->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    QFile file(config->filePath(QStringLiteral("settings.ini")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("Demo-pass1"));
+    window.reset();
+    QDir::setCurrent(previous);
 }
 
 void TestMainWindow::closeHidesToTrayAndRestores()
