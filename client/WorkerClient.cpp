@@ -722,8 +722,9 @@ void WorkerClient::onResetPassword(const Message &m)
     if (m.hasI32("1") && m.hasString("1"))
         emit passwordReset(m.getI32("1"), fromUtf8(m.getString("1")));
     else
-        emit message(tr("Password reset, but the server sent a malformed response. Contact system "
-                        "administrator."));
+        emit message(
+            tr("Password reset, but the server sent a malformed response. Contact your system "
+               "administrator."));
 }
 
 void WorkerClient::onGoodbye(const Message &)
@@ -742,7 +743,7 @@ void WorkerClient::onClusterInvites(const Message &m)
 {
     const int32_t count = m.getI32("count");
     if (!m.hasI32("count") || (count > 0 && !m.hasSharedBytes("clusters"))) {
-        emit requestFailed(code(MessageType::CLUSTER_INVITES), tr("Malformed server response"));
+        emit requestFailed(code(MessageType::CLUSTER_INVITES), tr("Malformed server response."));
         return;
     }
     if (count <= 0)
@@ -802,7 +803,7 @@ void WorkerClient::onClusterRadios(const Message &m)
 void WorkerClient::onClusterUsers(const Message &m)
 {
     if (!m.hasI32("me") || (!m.hasSharedBytes("users") && !m.hasSharedBytes("invites"))) {
-        emit requestFailed(code(MessageType::CLUSTER_USERS), tr("Malformed server response"));
+        emit requestFailed(code(MessageType::CLUSTER_USERS), tr("Malformed server response."));
         return;
     }
     emit clusterUsers(m.getI32("me"), decodeClusterUsers(m.getSharedBytes("users")),
@@ -812,7 +813,8 @@ void WorkerClient::onClusterUsers(const Message &m)
 void WorkerClient::onClusterUserRemove(const Message &m)
 {
     if (!m.hasU32("what")) {
-        emit requestFailed(code(MessageType::CLUSTER_USER_REMOVE), tr("Malformed server response"));
+        emit requestFailed(code(MessageType::CLUSTER_USER_REMOVE),
+                           tr("Malformed server response."));
         return;
     }
     emit clusterUserRemoved(static_cast<int32_t>(m.getU32("what")));
@@ -822,12 +824,12 @@ void WorkerClient::onClusterUserUpdate(const Message &m)
 {
     const uint32_t what = code(MessageType::CLUSTER_USER_UPDATE);
     if (!m.hasI32("user") || !m.hasI8("sec")) {
-        emit requestFailed(what, tr("Malfored server response"));
+        emit requestFailed(what, tr("Malformed server response."));
         return;
     }
     const int8_t sec = m.getI8("sec");
     if (sec < SecurityNormal || sec > SecuritySupervisor) {
-        emit requestFailed(what, tr("Invalid security response from server."));
+        emit requestFailed(what, tr("Invalid security level in the server's response."));
         return;
     }
     emit clusterUserUpdated(m.getI32("user"), static_cast<cluster_security_level>(sec));
@@ -837,7 +839,8 @@ void WorkerClient::onClusterUserRadios(const Message &m)
 {
     if (!m.hasI32("user") || !m.hasString("name") || !m.hasI32("all_cnt") ||
         !m.hasI32("user_cnt")) {
-        emit requestFailed(code(MessageType::CLUSTER_USER_RADIOS), tr("Malformed server response"));
+        emit requestFailed(code(MessageType::CLUSTER_USER_RADIOS),
+                           tr("Malformed server response."));
         return;
     }
     emit clusterUserRadios(m.getI32("user"), fromUtf8(m.getString("name")), m.getI32List("all"),
@@ -848,7 +851,7 @@ void WorkerClient::onClusterUserRadioSec(const Message &m)
 {
     if (!m.hasI32("user") || !m.hasI32("radio") || !m.hasI32("cmd")) {
         emit requestFailed(code(MessageType::CLUSTER_USER_RADIO_SEC),
-                           tr("Malformed server response"));
+                           tr("Malformed server response."));
         return;
     }
     const int32_t cmd = m.getI32("cmd");
@@ -888,7 +891,7 @@ void WorkerClient::onUserExists(const Message &m)
 void WorkerClient::onUserJoinCluster(const Message &m)
 {
     if (!m.hasSharedBytes("_") || !m.hasString("_")) {
-        emit message(tr("User add, but server sent a corrupt response."));
+        emit message(tr("User added, but the server sent a corrupt response."));
         return;
     }
     const SharedBytes_t bytes = m.getSharedBytes("_");
@@ -896,7 +899,7 @@ void WorkerClient::onUserJoinCluster(const Message &m)
                         bytes ? static_cast<uint32_t>(bytes->size()) : 0);
     user_t user;
     if (!decode(reader, user)) {
-        emit message(tr("User added, but failed to decode server respone."));
+        emit message(tr("User added, but the server's response could not be decoded."));
         return;
     }
     emit userAddResponse(user, fromUtf8(m.getString("_")));

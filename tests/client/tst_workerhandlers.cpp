@@ -159,7 +159,7 @@ void TestWorkerHandlers::handlers_data()
     QTest::addColumn<QByteArray>("packet");
     QTest::addColumn<QStringList>("expected");
 
-    const QString malformed = QStringLiteral("Malformed server response");
+    const QString malformed = QStringLiteral("Malformed server response.");
     const auto failed = [](int what, const QString &text) {
         return QStringList{QStringLiteral("requestFailed(%1, \"%2\")").arg(what).arg(text)};
     };
@@ -213,7 +213,7 @@ void TestWorkerHandlers::handlers_data()
                                      Msg(MessageType::RESET_PW).i32("1", 5).str("1", "Xy-12"))
                               << QStringList{"passwordReset(5, \"Xy-12\")"};
     const QStringList resetMalformed{"message(\"Password reset, but the server sent a malformed "
-                                     "response. Contact system administrator.\")"};
+                                     "response. Contact your system administrator.\")"};
     QTest::newRow("RESET_PW password under another key")
         << QByteArray(Msg(MessageType::RESET_PW).i32("1", 5).str("2", "Xy-12")) << resetMalformed;
     QTest::newRow("RESET_PW without id")
@@ -296,8 +296,7 @@ void TestWorkerHandlers::handlers_data()
         << QByteArray(Msg(MessageType::CLUSTER_USER_REMOVE).i32("user", 5))
         << failed(19, malformed);
 
-    const QString misspelt = QStringLiteral("Malfored server response");
-    const QString badLevel = QStringLiteral("Invalid security response from server.");
+    const QString badLevel = QStringLiteral("Invalid security level in the server's response.");
     QTest::newRow("CLUSTER_USER_UPDATE")
         << QByteArray(Msg(MessageType::CLUSTER_USER_UPDATE).i32("user", 9).i8("sec", 2))
         << QStringList{"clusterUserUpdated(9, 2)"};
@@ -308,12 +307,13 @@ void TestWorkerHandlers::handlers_data()
         << QByteArray(Msg(MessageType::CLUSTER_USER_UPDATE).i32("user", 9).i8("sec", -1))
         << failed(20, badLevel);
     QTest::newRow("CLUSTER_USER_UPDATE without sec")
-        << QByteArray(Msg(MessageType::CLUSTER_USER_UPDATE).i32("user", 9)) << failed(20, misspelt);
+        << QByteArray(Msg(MessageType::CLUSTER_USER_UPDATE).i32("user", 9))
+        << failed(20, malformed);
     QTest::newRow("CLUSTER_USER_UPDATE sec of another kind")
         << QByteArray(Msg(MessageType::CLUSTER_USER_UPDATE).i32("user", 9).i32("sec", 1))
-        << failed(20, misspelt);
+        << failed(20, malformed);
     QTest::newRow("CLUSTER_USER_UPDATE without user")
-        << QByteArray(Msg(MessageType::CLUSTER_USER_UPDATE).i8("sec", 1)) << failed(20, misspelt);
+        << QByteArray(Msg(MessageType::CLUSTER_USER_UPDATE).i8("sec", 1)) << failed(20, malformed);
 
     const auto userRadios = [](bool userCount) {
         Msg m(MessageType::CLUSTER_USER_RADIOS);
@@ -393,14 +393,14 @@ void TestWorkerHandlers::handlers_data()
         << QStringList{"userAddResponse({12 \"Cy\" \"cy@example.org\" 1 0}, \"First-1\")"};
     QTest::newRow("USER_JOIN_CLUSTER without password")
         << QByteArray(Msg(MessageType::USER_JOIN_CLUSTER).shared("_", list({cy})))
-        << QStringList{"message(\"User add, but server sent a corrupt response.\")"};
+        << QStringList{"message(\"User added, but the server sent a corrupt response.\")"};
     QTest::newRow("USER_JOIN_CLUSTER without record")
         << QByteArray(Msg(MessageType::USER_JOIN_CLUSTER).str("_", "First-1"))
-        << QStringList{"message(\"User add, but server sent a corrupt response.\")"};
+        << QStringList{"message(\"User added, but the server sent a corrupt response.\")"};
     QTest::newRow("USER_JOIN_CLUSTER undecodable record")
         << QByteArray(
                Msg(MessageType::USER_JOIN_CLUSTER).shared("_", list({cyShort})).str("_", "First-1"))
-        << QStringList{"message(\"User added, but failed to decode server respone.\")"};
+        << QStringList{"message(\"User added, but the server's response could not be decoded.\")"};
     QTest::newRow("ADMIN") << QByteArray(Msg(MessageType::ADMIN)) << QStringList{"admin()"};
 
     QTest::newRow("AUTHENTICATE ignored")
