@@ -2,9 +2,12 @@
 
 #ifndef _WIN32
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+
+#include <algorithm>
 
 namespace kv::platform {
 
@@ -110,6 +113,19 @@ long sendDatagram(SocketHandle socket, const void *data, size_t length, const so
                   reinterpret_cast<const sockaddr *>(&to), sizeof to);
 }
 
+std::string errorText(int code)
+{
+    char text[256] = {};
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
+    std::string result(text, length);
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
+                               result.back() == ' ' || result.back() == '.'))
+        result.pop_back();
+    return result.empty() ? "error " + std::to_string(code) : result;
+}
+
 #else
 
 bool startup()
@@ -196,6 +212,55 @@ long recvOnce(SocketHandle socket, void *data, size_t length)
 long sendDatagram(SocketHandle socket, const void *data, size_t length, const sockaddr_in &to)
 {
     return sendto(socket, data, length, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+}
+
+std::string errorText(int code)
+{
+    return std::strerror(code);
+}
+
+#endif
+
+#if defined(__linux__)
+
+long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count)
+{
+    // Headers for one system call at a time, on the stack.
+    constexpr size_t CALL_SIZE = 64;
+    mmsghdr headers[CALL_SIZE];
+    iovec vectors[CALL_SIZE];
+    size_t sent = 0;
+    while (sent < count) {
+        const size_t batch = std::min(count - sent, CALL_SIZE);
+        for (size_t i = 0; i < batch; ++i) {
+            const Datagram &datagram = datagrams[sent + i];
+            vectors[i].iov_base = const_cast<void *>(datagram.data);
+            vectors[i].iov_len = datagram.length;
+            headers[i] = mmsghdr{};
+            headers[i].msg_hdr.msg_name = const_cast<sockaddr_in *>(&datagram.to);
+            headers[i].msg_hdr.msg_namelen = sizeof datagram.to;
+            headers[i].msg_hdr.msg_iov = &vectors[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int result = sendmmsg(socket, headers, static_cast<unsigned>(batch), 0);
+        if (result < 0)
+            return sent == 0 ? -1 : static_cast<long>(sent);
+        sent += static_cast<size_t>(result);
+        if (static_cast<size_t>(result) < batch)
+            break;
+    }
+    return static_cast<long>(sent);
+}
+
+#else
+
+long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (sendDatagram(socket, datagrams[i].data, datagrams[i].length, datagrams[i].to) < 0)
+            return i == 0 ? -1 : static_cast<long>(i);
+    }
+    return static_cast<long>(count);
 }
 
 #endif

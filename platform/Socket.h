@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -81,6 +82,23 @@ private:
     SocketHandle _read = NO_SOCKET;
     SocketHandle _write = NO_SOCKET;
 };
+
+// One datagram of a batch.
+struct Datagram
+{
+    const void *data;
+    size_t length;
+    sockaddr_in to;
+};
+
+// Sends datagrams in order, several per system call where the system has one
+// for it (sendmmsg), one sendto each elsewhere. Returns how many went out
+// before the first that failed, or -1 when the first failed (the reason in
+// lastError()).
+long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count);
+
+// The system's text for an error code of lastError().
+std::string errorText(int code);
 
 enum class WaitResult
 {

@@ -119,6 +119,36 @@ void datagramsBindAndSend()
     CHECK(platform::closeSocket(receiver) == 0);
 }
 
+void datagramBatchesStopAtAFailure()
+{
+    const SocketHandle receiver = test::bindLoopback(SOCK_DGRAM);
+    const SocketHandle sender = test::bindLoopback(SOCK_DGRAM);
+    CHECK(receiver != NO_SOCKET);
+    CHECK(sender != NO_SOCKET);
+    const sockaddr_in to = test::loopbackAddress(test::localPort(receiver));
+
+    static char tooLarge[70000] = {}; // larger than any UDP datagram
+    const platform::Datagram batch[] = {
+        {"first", 5, to}, {"second", 6, to}, {tooLarge, sizeof tooLarge, to}, {"third", 5, to}};
+    CHECK(platform::sendDatagrams(sender, batch, 4) == 2);
+    CHECK(platform::sendDatagrams(sender, batch + 2, 2) == -1);
+    const int code = platform::lastError();
+    CHECK(code != 0);
+    CHECK(!platform::errorText(code).empty());
+    CHECK(platform::sendDatagrams(sender, batch + 3, 1) == 1);
+    CHECK(platform::sendDatagrams(sender, batch, 0) == 0);
+
+    for (const char *expected : {"first", "second", "third"}) {
+        char buffer[16] = {};
+        CHECK(platform::waitReadable(receiver, WAIT_MS) == WaitResult::Ready);
+        const long length = platform::recvOnce(receiver, buffer, sizeof buffer);
+        CHECK(length == long(std::strlen(expected)));
+        CHECK(std::memcmp(buffer, expected, std::strlen(expected)) == 0);
+    }
+    CHECK(platform::closeSocket(sender) == 0);
+    CHECK(platform::closeSocket(receiver) == 0);
+}
+
 } // namespace
 
 int main()
@@ -130,6 +160,7 @@ int main()
     refusedConnectGivesItsError();
     streamWaitsReadsAndCloses();
     datagramsBindAndSend();
+    datagramBatchesStopAtAFailure();
     platform::cleanup();
 
     if (failures != 0) {
