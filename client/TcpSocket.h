@@ -18,7 +18,7 @@ class TcpSocket : public ByteSource
 {
 public:
     // One read call asks for at most this many bytes.
-    static constexpr uint32_t READ_CHUNK = 1460;
+    static constexpr uint32_t READ_CHUNK = 64 * 1024;
 
     TcpSocket(std::string host, uint16_t port);
     ~TcpSocket() override;

@@ -46,12 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (uint32_t code = 0; code < MESSAGE_TYPE_COUNT; ++code)
         receiver.setHandler(code, &sink, &Sink::handle);
 
-    // A step with bytes available consumes at least one of them.
+    // A step with bytes available reads at least one of them, a step with a
+    // buffered packet takes it out.
     for (size_t offset = 1; offset < size;) {
         const size_t length = std::min(arrival, size - offset);
         source.append(data + offset, length);
         offset += length;
-        while (source.available() > 0) {
+        while (source.available() > 0 || receiver.hasBufferedPacket()) {
             if (receiver.receive() == ReceiveResult::ConnectionLost)
                 std::abort();
         }

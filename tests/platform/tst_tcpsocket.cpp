@@ -139,11 +139,12 @@ void TestTcpSocket::readIsCappedAtOneChunk_data()
     QTest::addColumn<uint32_t>("requested");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("5000") << uint32_t(5000) << 1460;
-    QTest::newRow("one past the chunk") << uint32_t(1461) << 1460;
+    const uint32_t chunk = TcpSocket::READ_CHUNK;
+    QTest::newRow("all that is there") << chunk + 500 << int(chunk);
+    QTest::newRow("one past the chunk") << chunk + 1 << int(chunk);
     QTest::newRow("below the chunk") << uint32_t(100) << 100;
-    QTest::newRow("negative as int32") << uint32_t(0x80000000) << 1460;
-    QTest::newRow("all bits set") << uint32_t(0xFFFFFFFF) << 1460;
+    QTest::newRow("negative as int32") << uint32_t(0x80000000) << int(chunk);
+    QTest::newRow("all bits set") << uint32_t(0xFFFFFFFF) << int(chunk);
 }
 
 void TestTcpSocket::readIsCappedAtOneChunk()
@@ -152,14 +153,14 @@ void TestTcpSocket::readIsCappedAtOneChunk()
     QFETCH(int, expected);
 
     connectPair();
-    std::vector<uint8_t> sent(5000);
+    std::vector<uint8_t> sent(TcpSocket::READ_CHUNK + 500);
     for (size_t i = 0; i < sent.size(); ++i) {
         sent[i] = static_cast<uint8_t>(i * 7);
     }
     QCOMPARE(platform::sendOnce(_server, sent.data(), sent.size()), long(sent.size()));
     QVERIFY(waitForBytes(_client->handle(), sent.size()));
 
-    std::vector<uint8_t> received(5000 + 1, 0xAA);
+    std::vector<uint8_t> received(sent.size() + 1, 0xAA);
     QCOMPARE(_client->read(requested, received.data()), expected);
     QVERIFY(std::equal(received.begin(), received.begin() + expected, sent.begin()));
     QCOMPARE(received[expected], uint8_t(0xAA));

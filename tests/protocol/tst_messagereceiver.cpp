@@ -57,6 +57,18 @@ struct Connection
 
     void append(const std::vector<uint8_t> &bytes) { source.append(bytes.data(), bytes.size()); }
     ReceiveResult receive() { return receiver.receive(); }
+    // Steps until a packet or an error comes out, or until the bytes so far
+    // are used up without one.
+    ReceiveResult receiveWhole()
+    {
+        for (int step = 0; step < 100000; ++step) {
+            const ReceiveResult result = receive();
+            if (result != ReceiveResult::Incomplete ||
+                (source.available() == 0 && !receiver.hasBufferedPacket()))
+                return result;
+        }
+        return ReceiveResult::Incomplete;
+    }
 
     Recorder recorder;
     MemoryByteSource source;
@@ -77,6 +89,7 @@ private slots:
     void headerOneBytePerRead();
     void bodyAcrossReads();
     void twoPacketsInOneSegment();
+    void packetsCutFromOneRead();
     void lengthRules_data();
     void lengthRules();
     void badMagicThenGoodHeader_data();
@@ -120,11 +133,11 @@ void tst_MessageReceiver::bodyAcrossReads()
     Connection c(5);
     const std::vector<uint8_t> packet = telemetry(3, std::string(100, 'd'));
     c.source.append(packet.data(), 40);
-    QCOMPARE(c.receive(), ReceiveResult::Incomplete); // header
-    QCOMPARE(c.receive(), ReceiveResult::Incomplete); // 28 body bytes in 5-byte reads
+    QCOMPARE(c.receiveWhole(), ReceiveResult::Incomplete); // 40 bytes in 5-byte reads
+    QCOMPARE(c.source.available(), size_t(0));
     QVERIFY(c.recorder.radios.empty());
     c.source.append(packet.data() + 40, packet.size() - 40);
-    QCOMPARE(c.receive(), ReceiveResult::Dispatched);
+    QCOMPARE(c.receiveWhole(), ReceiveResult::Dispatched);
     QCOMPARE(c.recorder.data, std::vector<std::string>{std::string(100, 'd')});
 }
 
@@ -136,12 +149,55 @@ void tst_MessageReceiver::twoPacketsInOneSegment()
     segment.insert(segment.end(), second.begin(), second.end());
     c.append(segment);
 
+    // One read takes both; the second is cut from the buffer.
     QCOMPARE(c.receive(), ReceiveResult::Dispatched);
     QCOMPARE(c.recorder.radios, std::vector<int32_t>{1});
-    QCOMPARE(c.source.available(), second.size());
+    QCOMPARE(c.source.available(), size_t(0));
+    QVERIFY(c.receiver.hasBufferedPacket());
     QCOMPARE(c.receive(), ReceiveResult::Dispatched);
     QCOMPARE(c.recorder.radios, (std::vector<int32_t>{1, 2}));
+    QVERIFY(!c.receiver.hasBufferedPacket());
     QCOMPARE(c.receive(), ReceiveResult::Incomplete);
+}
+
+void tst_MessageReceiver::packetsCutFromOneRead()
+{
+    // More than one read's worth, ending in half a packet: every whole packet
+    // comes out in order, one per step, and a step reads only when no whole
+    // packet is buffered.
+    Connection c(MessageReceiver::READ_SIZE);
+    std::vector<uint8_t> stream;
+    constexpr int32_t COUNT = 2000;
+    for (int32_t radio = 0; radio < COUNT; ++radio) {
+        const std::vector<uint8_t> packet = telemetry(radio, std::string(size_t(radio % 50), 'p'));
+        stream.insert(stream.end(), packet.begin(), packet.end());
+    }
+    const std::vector<uint8_t> last = telemetry(COUNT, "last");
+    stream.insert(stream.end(), last.begin(), last.end() - 5);
+    QVERIFY(stream.size() > MessageReceiver::READ_SIZE);
+    c.append(stream);
+
+    int reads = 0;
+    for (int step = 0; step < 2 * COUNT && c.recorder.radios.size() < size_t(COUNT); ++step) {
+        const size_t before = c.source.available();
+        const bool buffered = c.receiver.hasBufferedPacket();
+        QCOMPARE(c.receive(), ReceiveResult::Dispatched);
+        QCOMPARE(c.source.available() != before, !buffered);
+        reads += buffered ? 0 : 1;
+    }
+    QCOMPARE(c.recorder.radios.size(), size_t(COUNT));
+    for (int32_t radio = 0; radio < COUNT; ++radio) {
+        QCOMPARE(c.recorder.radios[size_t(radio)], radio);
+        QCOMPARE(c.recorder.data[size_t(radio)].size(), size_t(radio % 50));
+    }
+    // Each read took all it could.
+    QCOMPARE(size_t(reads),
+             (stream.size() + MessageReceiver::READ_SIZE - 1) / MessageReceiver::READ_SIZE);
+    QVERIFY(!c.receiver.hasBufferedPacket());
+    QCOMPARE(c.receive(), ReceiveResult::Incomplete);
+    c.append(std::vector<uint8_t>(last.end() - 5, last.end()));
+    QCOMPARE(c.receive(), ReceiveResult::Dispatched);
+    QCOMPARE(c.recorder.radios.back(), COUNT);
 }
 
 void tst_MessageReceiver::lengthRules_data()
@@ -180,10 +236,10 @@ void tst_MessageReceiver::lengthRules()
     c.append(packet);
     c.append(packed(Message(code(MessageType::KEEPALIVE))));
 
-    QCOMPARE(c.receive(), result);
+    QCOMPARE(c.receiveWhole(), result);
     QCOMPARE(QString::fromStdString(c.receiver.errorText()), errorText);
     // The receiver reads a new header next, whatever happened.
-    QCOMPARE(c.receive(), ReceiveResult::Dispatched);
+    QCOMPARE(c.receiveWhole(), ReceiveResult::Dispatched);
     QCOMPARE(c.recorder.others.size(), result == ReceiveResult::Dispatched ? 2u : 1u);
 }
 
@@ -255,6 +311,7 @@ void tst_MessageReceiver::readErrors()
     Connection failingInBody;
     failingInBody.source.append(packet.data(), 14);
     failingInBody.source.fail();
+    QCOMPARE(failingInBody.receive(), ReceiveResult::Incomplete);
     QCOMPARE(failingInBody.receive(), ReceiveResult::ConnectionLost);
 
     Connection closed;
