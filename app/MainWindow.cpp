@@ -90,6 +90,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
 
     udp = new UDPBroadcast;
     udp->setBasePort(options.udpBasePort);
+    worker->setTelemetrySink(udp);
 
     loginDialog->show();
 
@@ -111,7 +112,6 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     connect(worker, &WorkerClient::error, this, &MainWindow::on_clientError);
     connect(worker, &WorkerClient::message, this, &MainWindow::on_clientMessage);
     connect(worker, &WorkerClient::keepaliveReceived, this, &MainWindow::on_keepaliveReceived);
-    connect(worker, &WorkerClient::telemetry, this, &MainWindow::on_clientTelemetry);
     connect(worker, &WorkerClient::ack, this, &MainWindow::on_clientAck);
     connect(worker, &WorkerClient::requestFailed, this, &MainWindow::on_clientFailed);
     connect(worker, &WorkerClient::notAllowed, this, &MainWindow::on_clientNotAllowed);
@@ -360,6 +360,8 @@ void MainWindow::timerEvent(QTimerEvent *event)
     const int id = event->timerId();
     if (id == worker->refreshTimerId()) {
         const TrafficMap taken = worker->takeTraffic();
+        if (!taken.isEmpty())
+            setUdpStatus(udp->telemetryStatus());
         if (trafficView)
             trafficView->updateTraffic(taken);
     } else if (id == keepaliveTimer->timerId()) {
@@ -567,16 +569,6 @@ void MainWindow::on_requestFailed(uint32_t what, QString msg)
         break;
     default:
         break;
-    }
-}
-
-void MainWindow::on_clientTelemetry(int32_t serial, std::string packet)
-{
-    if (udp->isRunning()) {
-        setUdpStatus(QStringLiteral("Transmitting"));
-        udp->queueTelemetry(serial, packet);
-    } else {
-        setUdpStatus(QStringLiteral("Down"));
     }
 }
 

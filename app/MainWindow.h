@@ -80,7 +80,6 @@ private slots:
     void on_clientStatus(kv::WorkerClient::Status status);
     void on_clientError(QString error);
     void on_clientMessage(QString msg);
-    void on_clientTelemetry(int32_t serial, std::string packet);
     void on_clientAck(uint32_t what);
     void on_clientFailed(uint32_t what, QString msg);
     void on_clientNotAllowed(uint32_t what);

@@ -71,7 +71,7 @@ void RadioTraffic::updateTraffic(const TrafficMap &taken)
         row.bytes += it->bytes;
         row.lastRx = it->lastRx;
         row.dataItem->setText(formatTrafficBytes(row.bytes));
-        row.lastRxItem->setText(row.lastRx.toString(Qt::TextDate));
+        row.lastRxItem->setText(row.lastRx.toLocalTime().toString(Qt::TextDate));
     }
 }
 

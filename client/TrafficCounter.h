@@ -11,7 +11,10 @@ namespace kv {
 struct TrafficCounter
 {
     uint32_t bytes = 0; // wraps modulo 2^32
-    QDateTime lastRx;   // invalid until the first packet
+    // In UTC, so that counting needs no time-zone look-up; invalid until the
+    // first packet.
+    QDateTime lastRx;
+    uint64_t packets = 0;
 };
 
 // Serial number -> counter, ordered by serial; implicitly shared.

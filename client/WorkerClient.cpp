@@ -165,9 +165,8 @@ ClusterVector_t WorkerClient::clusters() const
     return _clusters;
 }
 
-bool WorkerClient::admitTelemetry(int32_t serial, uint32_t bytes)
+bool WorkerClient::admitTelemetry(int32_t serial)
 {
-    QMutexLocker locker(&_lock);
     if (!_teamSerials.contains(serial) && !_extraSerials.contains(serial)) {
         if (_extraSerials.size() >= EXTRA_SERIAL_LIMIT) {
             if (!_extraLimitLogged) {
@@ -185,10 +184,39 @@ bool WorkerClient::admitTelemetry(int32_t serial, uint32_t bytes)
         }
         _extraSerials.insert(serial);
     }
-    TrafficCounter &counter = _traffic[serial];
-    counter.lastRx = QDateTime::currentDateTime();
-    counter.bytes += bytes;
     return true;
+}
+
+void WorkerClient::setTelemetrySink(TelemetrySink *sink)
+{
+    QMutexLocker locker(&_lock);
+    _telemetrySink = sink;
+}
+
+void WorkerClient::handOnTelemetry()
+{
+    if (_telemetryBatch.empty())
+        return;
+    TelemetrySink *sink = nullptr;
+    {
+        QMutexLocker locker(&_lock);
+        // One clock reading for the batch: its packets arrived together.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto dropped = std::remove_if(
+            _telemetryBatch.begin(), _telemetryBatch.end(),
+            [this](const TelemetryPacket &packet) { return !admitTelemetry(packet.serial); });
+        _telemetryBatch.erase(dropped, _telemetryBatch.end());
+        for (const TelemetryPacket &packet : _telemetryBatch) {
+            TrafficCounter &counter = _traffic[packet.serial];
+            counter.lastRx = now;
+            counter.bytes += static_cast<uint32_t>(packet.data.size());
+            ++counter.packets;
+        }
+        sink = _telemetrySink;
+    }
+    if (sink && !_telemetryBatch.empty())
+        sink->takeTelemetry(_telemetryBatch);
+    _telemetryBatch.clear();
 }
 
 TrafficMap WorkerClient::takeTraffic()
@@ -285,7 +313,7 @@ void WorkerClient::run()
             break;
         }
         if (waited == platform::WaitResult::Ready && ready.readable &&
-            !processIncoming(*receiver)) {
+            !receiveBuffered(*receiver)) {
             log(QStringLiteral("Error in processIncoming"));
             break;
         }
@@ -295,6 +323,16 @@ void WorkerClient::run()
     releaseSocket();
     emit status(Disconnected);
     receiver.reset();
+}
+
+bool WorkerClient::receiveBuffered(MessageReceiver &receiver)
+{
+    bool open = true;
+    do
+        open = processIncoming(receiver);
+    while (open && receiver.hasBufferedPacket());
+    handOnTelemetry();
+    return open;
 }
 
 bool WorkerClient::processIncoming(MessageReceiver &receiver)
@@ -607,8 +645,18 @@ void WorkerClient::registerHandlers(MessageReceiver &receiver)
         {MessageType::USER_JOIN_CLUSTER, &WorkerClient::onUserJoinCluster},
         {MessageType::ADMIN, &WorkerClient::onAdmin},
     };
-    for (const auto &entry : table)
-        receiver.setHandler(code(entry.type), this, entry.handler);
+    // Telemetry collected so far is handed on before any other message is
+    // handled, so that it never falls behind a later signal.
+    for (const auto &entry : table) {
+        const Handler handler = entry.handler;
+        if (entry.type == MessageType::TELEMETRY)
+            receiver.setHandler(code(entry.type), this, handler);
+        else
+            receiver.setHandler(code(entry.type), [this, handler](const Message &m) {
+                handOnTelemetry();
+                (this->*handler)(m);
+            });
+    }
 }
 
 std::optional<Message> WorkerClient::buildAuthenticate(const QByteArray &challenge)
@@ -867,10 +915,9 @@ void WorkerClient::onTelemetry(const Message &m)
         qCDebug(lcClient) << "Received telemetry message with no telemetry.";
         return;
     }
-    const int32_t serial = m.getI32("radio");
-    std::string data = m.getString("data");
-    if (admitTelemetry(serial, static_cast<uint32_t>(data.size())))
-        emit telemetry(serial, std::move(data));
+    _telemetryBatch.push_back({m.getI32("radio"), m.getString("data")});
+    if (_telemetryBatch.size() >= TELEMETRY_BATCH)
+        handOnTelemetry();
 }
 
 void WorkerClient::onKeepalive(const Message &)

@@ -3,6 +3,7 @@
 #include "LogFile.h"
 #include "Message.h"
 #include "Records.h"
+#include "TelemetrySink.h"
 #include "TrafficCounter.h"
 
 #include <QBasicTimer>
@@ -48,6 +49,8 @@ public:
     static constexpr uint16_t SERVICE_PORT = 13000;
     static constexpr int SELECT_TIMEOUT_MS = 1000;
     static constexpr int REFRESH_INTERVAL_MS = 50;
+    // The most packets collected before they are handed on.
+    static constexpr size_t TELEMETRY_BATCH = 256;
     // How long the worker may take to send what the socket did not take at
     // once before the connection is given up.
     static constexpr int WRITE_COMPLETION_TIMEOUT_MS = 2000;
@@ -71,6 +74,9 @@ public:
     void setWriteCompletionTimeout(int ms);
     // Bound on resolving and connecting, in all.
     void setConnectTimeout(int ms);
+    // Where telemetry goes, set before start() and kept until the thread has
+    // ended; without one telemetry is only counted.
+    void setTelemetrySink(TelemetrySink *sink);
 
     // A login with new credentials: the password key is derived once for
     // them and reused by every login of reconnect().
@@ -83,7 +89,8 @@ public:
     // The team list of the last CLUSTER_LIST.
     ClusterVector_t clusters() const;
 
-    // Traffic counters: counted on the worker thread, taken by the window.
+    // Traffic counters: counted on the worker thread as telemetry is handed
+    // on, taken by the window.
     TrafficMap takeTraffic();
     // The refresh timer's id, so the parent can tell its events apart.
     int refreshTimerId() const { return _refreshTimer.timerId(); }
@@ -108,7 +115,6 @@ signals:
     void status(kv::WorkerClient::Status status);
     void error(QString str);
     void message(QString msg);
-    void telemetry(int32_t serial, std::string data);
     void ack(uint32_t what);
     void notAllowed(uint32_t what);
     void keepaliveReceived();
@@ -147,6 +153,9 @@ private:
         NoConnection, // nothing sent: no open connection
     };
 
+    // Runs receive steps while a whole packet is buffered, then hands the
+    // telemetry on; false when the connection is to end.
+    bool receiveBuffered(MessageReceiver &receiver);
     bool processIncoming(MessageReceiver &receiver);
     // Sends the message and wipes its blobs and its packed bytes.
     void sendMessage(Message &message);
@@ -156,9 +165,11 @@ private:
     bool flushPendingWrite();
     bool hasPendingWrite();
     void clearPendingWrite();
+    // Counts the collected telemetry and hands it to the sink.
+    void handOnTelemetry();
     void reportWriteFailure();
-    // Whether telemetry of the radio is taken; counts it when it is.
-    bool admitTelemetry(int32_t serial, uint32_t bytes);
+    // Whether telemetry of the radio is taken; the caller holds _lock.
+    bool admitTelemetry(int32_t serial);
     bool launch(const std::function<bool()> &prepare, const QString &logLine);
     bool runningFlag() const;
     void log(const QString &text);
@@ -209,6 +220,9 @@ private:
     int _badMagicRun = 0; // worker thread only
     int _connectTimeoutMs;
     std::unique_ptr<platform::Waker> _waker;
+    TelemetrySink *_telemetrySink = nullptr;
+    // Collected on the worker thread between hand-overs.
+    TelemetryBatch _telemetryBatch;
     QBasicTimer _refreshTimer;
     std::unique_ptr<TcpSocket> _socket;
     bool _running = false;

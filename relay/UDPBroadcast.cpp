@@ -3,30 +3,67 @@
 #include "LogFile.h"
 #include "RelayLog.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QtCore/qtsan_impl.h>
+
+#ifndef _WIN32
+#include <cerrno>
+#endif
 
 namespace kv {
 
+namespace {
+
+// Whether a send failed because the bound address is no longer the host's.
+bool addressGone(int error)
+{
+#ifdef _WIN32
+    return error == WSAEADDRNOTAVAIL || error == WSAENETDOWN;
+#else
+    return error == EADDRNOTAVAIL || error == EINVAL || error == ENETDOWN;
+#endif
+}
+
+} // namespace
+
 UDPBroadcast::UDPBroadcast(QObject *parent) : QThread(parent) {}
 
-void UDPBroadcast::queueTelemetry(int32_t serial, const std::string &packet)
+void UDPBroadcast::takeTelemetry(TelemetryBatch &batch)
 {
-    QMutexLocker lock(&_queueLock);
-    if (!relayPortFor(serial, _basePort)) {
-        if (!_reportedSerials.contains(serial)) {
-            _reportedSerials.insert(serial);
-            reportNoRelayPort(serial, _basePort);
-        }
+    if (!isRunning())
         return;
+    QMutexLocker lock(&_queueLock);
+    const bool wasEmpty = _queue.empty();
+    for (TelemetryPacket &packet : batch) {
+        if (relayPortFor(packet.serial, _basePort)) {
+            _queue.push_back(std::move(packet));
+        } else if (!_reportedSerials.contains(packet.serial)) {
+            _reportedSerials.insert(packet.serial);
+            reportNoRelayPort(packet.serial, _basePort);
+        }
     }
-    _queue.push_back({static_cast<uint16_t>(serial), packet});
-    _packetQueued.wakeOne();
+    // The sender waits only on an empty queue.
+    if (wasEmpty && !_queue.empty())
+        _packetQueued.wakeOne();
+}
+
+QString UDPBroadcast::telemetryStatus() const
+{
+    if (!isRunning())
+        return QStringLiteral("Down");
+    const int error = failingError();
+    if (error == 0)
+        return QStringLiteral("Transmitting");
+    const QString reason = error < 0 ? QStringLiteral("no socket")
+                                     : QString::fromStdString(platform::errorText(error));
+    return QCoreApplication::translate("kv::UDPBroadcast", "Failing: %1").arg(reason);
 }
 
 bool UDPBroadcast::hasQueuedPackets()
 {
     QMutexLocker lock(&_queueLock);
-    return !_queue.empty();
+    return !_queue.empty() || _sending;
 }
 
 void UDPBroadcast::run()
@@ -34,50 +71,73 @@ void UDPBroadcast::run()
     LogFile log(QStringLiteral("log.txt"));
     log.open();
 
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(_basePort);
+    _local = sockaddr_in{};
+    _local.sin_family = AF_INET;
+    _local.sin_port = htons(_basePort);
     const bool addressParsed =
-        inet_pton(AF_INET, _address.toLatin1().constData(), &local.sin_addr) == 1;
-    sockaddr_in destination = local;
+        inet_pton(AF_INET, _address.toLatin1().constData(), &_local.sin_addr) == 1;
 
     log.write(QStringLiteral("Starting logging"));
-
-    const platform::SocketHandle socket = platform::openSocket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (socket == platform::NO_SOCKET) {
-        log.write(QStringLiteral("Failed to create udp socket"));
-        qCDebug(lcRelay) << "Failed to create UDP socket.";
-        return;
-    }
-    // An address that is not dotted IPv4 cannot be bound; it fails like one
-    // that is not local.
-    if (!addressParsed ||
-        ::bind(socket, reinterpret_cast<const sockaddr *>(&local), sizeof(local)) != 0) {
+    // An address that is not dotted IPv4 can never be bound.
+    if (!addressParsed) {
         log.write(QStringLiteral("Failed to bind to udp socket"));
         qCDebug(lcRelay) << "Failed to bind to UDP socket.";
-        platform::closeSocket(socket);
         return;
+    }
+    if (!bindSocket()) {
+        log.write(_bindError == 0 ? QStringLiteral("Failed to create udp socket")
+                                  : QStringLiteral("Failed to bind to udp socket"));
+        qCDebug(lcRelay) << "Failed to bind to UDP socket." << _bindError;
     }
 
     const unsigned long idlePauseMs = _idlePauseMs;
+    QDeadlineTimer nextBind(REBIND_INTERVAL_MS);
     while (!isInterruptionRequested()) {
-        QMutexLocker lock(&_queueLock);
-        if (drainQueue(socket, destination, log)) {
-            lock.unlock();
-            msleep(SENT_PAUSE_MS);
-        } else {
-            // The lock is held from the empty pass into the wait, so a packet
-            // queued in between cannot be missed.
-            waitForPacket(idlePauseMs);
+        if (_socket == platform::NO_SOCKET && nextBind.hasExpired()) {
+            if (bindSocket())
+                log.write(QStringLiteral("Bound to udp socket again"));
+            nextBind.setRemainingTime(REBIND_INTERVAL_MS);
         }
+        {
+            QMutexLocker lock(&_queueLock);
+            // The lock is held from finding the queue empty into the wait, so
+            // a packet queued in between cannot be missed.
+            if (_queue.empty())
+                waitForPacket(idlePauseMs);
+            _taken.swap(_queue);
+            _sending = !_taken.empty();
+        }
+        if (_taken.empty())
+            continue;
+        sendBatch(log);
+        _taken.clear();
+        QMutexLocker lock(&_queueLock);
+        _sending = false;
     }
+    closeSocket();
+}
 
-#ifdef _WIN32
-    ::shutdown(socket, SD_BOTH);
-#else
-    ::shutdown(socket, SHUT_RDWR);
-#endif
-    platform::closeSocket(socket);
+bool UDPBroadcast::bindSocket()
+{
+    _bindError = 0;
+    _socket = platform::openSocket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (_socket == platform::NO_SOCKET)
+        return false;
+    if (::bind(_socket, reinterpret_cast<const sockaddr *>(&_local), sizeof(_local)) != 0) {
+        _bindError = platform::lastError();
+        closeSocket();
+        return false;
+    }
+    return true;
+}
+
+void UDPBroadcast::closeSocket()
+{
+    if (_socket == platform::NO_SOCKET)
+        return;
+    platform::shutdownBoth(_socket);
+    platform::closeSocket(_socket);
+    _socket = platform::NO_SOCKET;
 }
 
 void UDPBroadcast::waitForPacket(unsigned long milliseconds)
@@ -92,25 +152,65 @@ void UDPBroadcast::waitForPacket(unsigned long milliseconds)
     QtTsan::mutexPostLock(&_queueLock, 0u, 0);
 }
 
-bool UDPBroadcast::drainQueue(platform::SocketHandle socket, sockaddr_in &destination, LogFile &log)
+void UDPBroadcast::sendBatch(LogFile &log)
 {
-    const bool any = !_queue.empty();
-    while (!_queue.empty()) {
-        const TelemetryPacket &packet = _queue.front();
-        destination.sin_port = htons(static_cast<uint16_t>(_basePort + packet.serial));
-        if (platform::sendDatagram(socket, packet.data.data(), packet.data.size(), destination) <
-            0) {
-            const int error = platform::lastError();
-            log.write(QStringLiteral("Failed to transmit telemetry packet for radio %1 -> %2")
-                          .arg(packet.serial)
-                          .arg(error));
-            qCDebug(lcRelay) << "Failed to send data via UDP." << error;
-        } else {
-            qCDebug(lcRelay) << "Sent";
-        }
-        _queue.pop_front();
+    if (_socket == platform::NO_SOCKET) {
+        for (const TelemetryPacket &packet : _taken)
+            sendFailed(packet, _bindError, log);
+        return;
     }
-    return any;
+    sockaddr_in destination = _local;
+    _datagrams.clear();
+    for (const TelemetryPacket &packet : _taken) {
+        destination.sin_port = htons(static_cast<uint16_t>(_basePort + packet.serial));
+        _datagrams.push_back({packet.data.data(), packet.data.size(), destination});
+    }
+    size_t next = 0;
+    while (next < _datagrams.size()) {
+        const long sent =
+            platform::sendDatagrams(_socket, _datagrams.data() + next, _datagrams.size() - next);
+        if (sent > 0) {
+            for (long i = 0; i < sent; ++i)
+                qCDebug(lcRelay) << "Sent";
+            next += size_t(sent);
+            sendWorked(log);
+            continue;
+        }
+        const int error = platform::lastError();
+        sendFailed(_taken[next], error, log);
+        ++next;
+        if (addressGone(error)) {
+            closeSocket();
+            _bindError = error;
+            for (; next < _taken.size(); ++next)
+                sendFailed(_taken[next], error, log);
+        }
+    }
+}
+
+void UDPBroadcast::sendFailed(const TelemetryPacket &packet, int error, LogFile &log)
+{
+    _failedPackets.fetch_add(1, std::memory_order_relaxed);
+    _failingError.store(error == 0 ? -1 : error, std::memory_order_relaxed);
+    const quint64 key = quint64(uint32_t(packet.serial)) << 32 | uint32_t(error);
+    if (_reportedFailures.contains(key) || _reportedFailures.size() >= REPORTED_FAILURES_CAP)
+        return;
+    _reportedFailures.insert(key);
+    const uint16_t serial = static_cast<uint16_t>(packet.serial);
+    log.write(QStringLiteral("Failed to transmit telemetry packet for radio %1 -> %2")
+                  .arg(serial)
+                  .arg(error));
+    qCDebug(lcRelay) << "Failed to send data via UDP." << error;
+}
+
+void UDPBroadcast::sendWorked(LogFile &log)
+{
+    if (_failingError.load(std::memory_order_relaxed) == 0)
+        return;
+    _failingError.store(0, std::memory_order_relaxed);
+    _reportedFailures.clear();
+    log.write(QStringLiteral("Transmitting again, %1 telemetry packets not sent so far")
+                  .arg(_failedPackets.load(std::memory_order_relaxed)));
 }
 
 } // namespace kv

@@ -2,6 +2,7 @@
 
 #include "RelayPort.h"
 #include "Socket.h"
+#include "TelemetrySink.h"
 
 #include <QMutex>
 #include <QSet>
@@ -9,33 +10,37 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <vector>
 
 namespace kv {
 
 class LogFile;
 
-// One packet waiting to be re-sent.
-struct TelemetryPacket
-{
-    uint16_t serial;  // the radio's serial number, low 16 bits
-    std::string data; // the packet bytes as the service sent them
-};
-
 // Re-sends every queued telemetry packet as one UDP datagram from
-// address:basePort to address:basePort + serial, on a thread of its own.
-// After a pass that sent something it pauses for the sent pause, so that
-// packets arriving meanwhile go out together; after a pass that found the
-// queue empty it waits up to the idle pause, and a queued packet ends that
-// wait at once. Stop it with requestInterruption() followed by wait(); the
-// request is noticed within one pause.
-class UDPBroadcast : public QThread
+// address:basePort to address:basePort + serial, on a thread of its own. The
+// thread wakes as soon as packets are queued and sends all that is queued in
+// batches; a queued packet never waits for a fixed pause. Stop it with
+// requestInterruption() followed by wait(); the request is noticed within the
+// idle pause.
+//
+// A failing send is logged once per radio and error code and then counted;
+// failingError() tells the status. When the bound address is gone (or could
+// not be bound at the start) the sender binds again, at most once per rebind
+// interval, and packets meanwhile count as failed.
+class UDPBroadcast : public QThread, public TelemetrySink
 {
 public:
+    // The longest a packet waits in the queue while the sender is idle: it is
+    // woken at once, so in practice far less.
     static constexpr unsigned long SENT_PAUSE_MS = 10;
+    // The longest the sender waits without looking for a stop request.
     static constexpr unsigned long IDLE_PAUSE_MS = 100;
+    static constexpr unsigned long REBIND_INTERVAL_MS = 1000;
+    // (radio, error code) pairs logged at most; later ones are only counted.
+    static constexpr int REPORTED_FAILURES_CAP = 1024;
 
     explicit UDPBroadcast(QObject *parent = nullptr);
 
@@ -44,14 +49,22 @@ public:
     QString address() const { return _address; }
     void setBasePort(uint16_t basePort) { _basePort = basePort; }
     uint16_t basePort() const { return _basePort; }
-    // The longest wait after a pass that found the queue empty.
+    // The longest wait while nothing is queued.
     void setIdlePause(unsigned long milliseconds) { _idlePauseMs = milliseconds; }
 
-    // Queues a copy of the packet. Radios without a usable port (see
-    // relayPortFor) are dropped, with one debug line per radio.
-    void queueTelemetry(int32_t serial, const std::string &packet);
-    // Whether packets still wait to be sent; waits for a pass in progress.
+    // Queues the batch's packets while the thread runs (any thread; dropped
+    // otherwise). Radios without a usable port (see relayPortFor) are
+    // dropped, with one debug line per radio.
+    void takeTelemetry(TelemetryBatch &batch) override;
+    // Whether packets still wait to be sent; a batch being sent counts.
     bool hasQueuedPackets();
+    // The error code of the last failed send, 0 once a send works again.
+    int failingError() const { return _failingError.load(std::memory_order_relaxed); }
+    // Packets that could not be sent since the start.
+    uint64_t failedPackets() const { return _failedPackets.load(std::memory_order_relaxed); }
+    // The status to show while telemetry arrives: "Transmitting", "Failing:
+    // " and the error's text, or "Down" when the thread does not run.
+    QString telemetryStatus() const;
 
 protected:
     void run() override;
@@ -60,17 +73,31 @@ private:
     // Waits until a packet is queued or the time is up; the caller holds the
     // queue lock.
     void waitForPacket(unsigned long milliseconds);
-    // Sends everything queued; true when the queue held at least one packet.
-    // The caller holds the queue lock.
-    bool drainQueue(platform::SocketHandle socket, sockaddr_in &destination, LogFile &log);
+    bool bindSocket();
+    void closeSocket();
+    // Sends the taken packets in order; a packet that fails is left out.
+    void sendBatch(LogFile &log);
+    void sendFailed(const TelemetryPacket &packet, int error, LogFile &log);
+    void sendWorked(LogFile &log);
 
     QString _address;
     uint16_t _basePort = UDP_BASE_PORT;
     unsigned long _idlePauseMs = IDLE_PAUSE_MS;
     QMutex _queueLock;
-    QWaitCondition _packetQueued; // with _queueLock: ends the idle pause
-    std::deque<TelemetryPacket> _queue;
+    QWaitCondition _packetQueued; // with _queueLock
+    TelemetryBatch _queue;
+    bool _sending = false;          // with _queueLock: a taken batch is being sent
     QSet<int32_t> _reportedSerials; // radios already named in a debug line
+
+    // The sender thread's own.
+    sockaddr_in _local{};
+    platform::SocketHandle _socket = platform::NO_SOCKET;
+    int _bindError = 0;
+    TelemetryBatch _taken;
+    std::vector<platform::Datagram> _datagrams;
+    QSet<quint64> _reportedFailures;
+    std::atomic<int> _failingError{0};
+    std::atomic<uint64_t> _failedPackets{0};
 };
 
 } // namespace kv

@@ -56,14 +56,33 @@ bool BaselineRelay::run()
     receiver.setHandler(code(MessageType::CLUSTER_FULL), this, &BaselineRelay::onRefused);
     receiver.setHandler(code(MessageType::TELEMETRY), this, &BaselineRelay::onTelemetry);
     for (;;) {
-        const ReceiveResult result = receiver.receive();
+        // What the last read brought goes out before the next read may block.
+        if (!receiver.hasBufferedPacket())
+            sendBatch();
         if (_refused)
             return false;
         if (_options.count > 0 && _relayed >= _options.count)
             return true;
-        if (result == ReceiveResult::ConnectionLost || result == ReceiveResult::BadLength)
-            return true;
+        const ReceiveResult result = receiver.receive();
+        if (result == ReceiveResult::ConnectionLost || result == ReceiveResult::BadLength) {
+            sendBatch();
+            return !_refused;
+        }
     }
+}
+
+void BaselineRelay::sendBatch()
+{
+    size_t next = 0;
+    while (next < _datagrams.size()) {
+        const long sent =
+            platform::sendDatagrams(_udp, _datagrams.data() + next, _datagrams.size() - next);
+        if (sent > 0)
+            _relayed += uint64_t(sent);
+        next += sent > 0 ? size_t(sent) : 1;
+    }
+    _datagrams.clear();
+    _batch.clear();
 }
 
 void BaselineRelay::send(const Message &message)
@@ -111,10 +130,16 @@ void BaselineRelay::onTelemetry(const Message &m)
     const std::optional<uint16_t> port = relayPortFor(m.getI32("radio"), _options.basePort);
     if (!port)
         return;
-    const std::string data = m.getString("data");
+    // The datagrams point into the strings: reserve so that none moves.
+    if (_batch.capacity() == 0) {
+        _batch.reserve(BATCH_LIMIT);
+        _datagrams.reserve(BATCH_LIMIT);
+    }
+    if (_batch.size() == BATCH_LIMIT)
+        sendBatch();
+    _batch.push_back(m.getString("data"));
     _destination.sin_port = htons(*port);
-    if (platform::sendDatagram(_udp, data.data(), data.size(), _destination) >= 0)
-        ++_relayed;
+    _datagrams.push_back({_batch.back().data(), _batch.back().size(), _destination});
 }
 
 } // namespace kv

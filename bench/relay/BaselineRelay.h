@@ -7,13 +7,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv {
 
-// The least a relay can do, for comparison: one blocking thread that reads
-// the service's frames, logs in with the client's crypto, joins one team and
-// sends each TELEMETRY body's data as one datagram. No Qt on the way of a
-// packet, no queue, no pauses, no keepalives.
+// The ceiling a relay can reach, for comparison: one blocking thread that
+// reads the service's stream in large reads, cuts the packets from its buffer
+// with the client's framing and decoding, logs in with the client's crypto,
+// joins one team and sends the TELEMETRY data of each read in sendmmsg
+// batches, one datagram per packet. No Qt on the way of a packet, no queue,
+// no pauses, no keepalives.
 class BaselineRelay
 {
 public:
@@ -41,7 +44,11 @@ public:
     uint64_t relayed() const { return _relayed; }
 
 private:
+    // The most datagrams collected before they are sent.
+    static constexpr size_t BATCH_LIMIT = 1024;
+
     bool openUdp();
+    void sendBatch();
     void send(const Message &message);
     void onVersion(const Message &m);
     void onClusterList(const Message &m);
@@ -52,6 +59,8 @@ private:
     TcpSocket _socket;
     platform::SocketHandle _udp = platform::NO_SOCKET;
     sockaddr_in _destination{};
+    std::vector<std::string> _batch;
+    std::vector<platform::Datagram> _datagrams;
     std::string _error;
     bool _refused = false;
     uint64_t _relayed = 0;

@@ -7,6 +7,7 @@
 #include "RadioTraffic.h"
 #include "ScriptedService.h"
 #include "Settings.h"
+#include "Socket.h"
 #include "TempConfigDir.h"
 #include "TrayIcon.h"
 #include "WaitUntil.h"
@@ -31,9 +32,11 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QTimer>
 #include <QTreeView>
 #include <QUdpSocket>
+#include <cerrno>
 
 #include <memory>
 
@@ -125,7 +128,7 @@ private slots:
     void answerBoxes();
     void invitationsAcceptedAndRejected_data();
     void invitationsAcceptedAndRejected();
-    void telemetryWithSenderDown();
+    void telemetryWithSenderFailing();
     void telemetryRelayedAfterJoin();
     void adminReconnectKeepsViewAndConnections();
     void teamCommandBoxes_data();
@@ -770,12 +773,19 @@ void TestMainWindow::invitationsAcceptedAndRejected()
     QCOMPARE(modals->seen().last().text, text);
 }
 
-void TestMainWindow::telemetryWithSenderDown()
+void TestMainWindow::telemetryWithSenderFailing()
 {
+    // The sender's base port is taken: it cannot bind, and says why.
+    QUdpSocket rival;
+    QVERIFY(rival.bind(QHostAddress::LocalHost, udpBase));
     createWindow(loopbackOptions());
-    loginDialog()->hide();
-    emit worker()->telemetry(101, std::string("packet"));
-    QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Down"));
+    logInAndJoin();
+    Message telemetry(code(MessageType::TELEMETRY));
+    telemetry.setI32("radio", 101);
+    telemetry.setString("data", "packet");
+    service->send(telemetry);
+    QVERIFY(waitForLabel(1, QStringLiteral("UDP: Failing: ") +
+                                QString::fromStdString(platform::errorText(EADDRINUSE))));
 }
 
 void TestMainWindow::telemetryRelayedAfterJoin()
@@ -792,7 +802,8 @@ void TestMainWindow::telemetryRelayedAfterJoin()
     QByteArray datagram(int(radio.pendingDatagramSize()), 0);
     radio.readDatagram(datagram.data(), datagram.size());
     QCOMPARE(datagram, QByteArray("\x01\x02payload", 9));
-    QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Transmitting"));
+    // The status follows the counters, at the traffic view's tick.
+    QVERIFY(waitForLabel(1, QStringLiteral("UDP: Transmitting")));
 }
 
 void TestMainWindow::adminReconnectKeepsViewAndConnections()

@@ -21,6 +21,7 @@ QString workerLogPath()
 WorkerFixture::WorkerFixture()
 {
     worker.setServiceEndpoint(QStringLiteral("127.0.0.1"), peer.port());
+    worker.setTelemetrySink(&telemetry);
 }
 
 int WorkerFixture::statusCount(WorkerClient::Status status) const

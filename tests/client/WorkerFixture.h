@@ -2,6 +2,7 @@
 
 #include "ScriptedPeer.h"
 #include "SignalRecorder.h"
+#include "TelemetryRecorder.h"
 #include "WorkerClient.h"
 
 #include <QString>
@@ -13,10 +14,12 @@ namespace kv::test {
 void initWorkerSuite();
 QString workerLogPath();
 
-// A worker pointed at a scripted peer, with every signal recorded.
+// A worker pointed at a scripted peer, with every signal and all telemetry
+// recorded.
 struct WorkerFixture
 {
     ScriptedPeer peer;
+    TelemetryRecorder telemetry;
     WorkerClient worker;
     SignalRecorder recorder{&worker};
 

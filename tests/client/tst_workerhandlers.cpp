@@ -139,6 +139,7 @@ void TestWorkerHandlers::init()
 QStringList TestWorkerHandlers::emissionsFor(const QByteArray &packet)
 {
     _f->recorder.clear();
+    _f->telemetry.clear();
     if (!_f->peer.sendRaw(packet + QByteArray(Msg(MessageType::ACK).u32("what", SENTINEL))))
         return {QStringLiteral("send failed")};
     const QString sentinel = QStringLiteral("ack(%1)").arg(SENTINEL);
@@ -151,7 +152,13 @@ QStringList TestWorkerHandlers::emissionsFor(const QByteArray &packet)
         5000);
     if (!arrived)
         return seen << QStringLiteral("no sentinel");
-    return seen.mid(0, seen.indexOf(sentinel));
+    // Telemetry is handed on before the sentinel is handled.
+    QStringList telemetry;
+    for (const TelemetryPacket &packet : _f->telemetry.packets())
+        telemetry << QStringLiteral("telemetry(%1, \"%2\")")
+                         .arg(packet.serial)
+                         .arg(QString::fromUtf8(packet.data.data(), qsizetype(packet.data.size())));
+    return telemetry + seen.mid(0, seen.indexOf(sentinel));
 }
 
 void TestWorkerHandlers::handlers_data()
@@ -451,6 +458,8 @@ void TestWorkerHandlers::telemetryIsCounted()
     QCOMPARE(taken.keys(), (QList<int32_t>{7, 8}));
     QCOMPARE(taken[7].bytes, 1000u);
     QCOMPARE(taken[8].bytes, 0u);
+    QCOMPARE(taken[7].packets, uint64_t(2));
+    QCOMPARE(taken[8].packets, uint64_t(1));
     QVERIFY(taken[7].lastRx >= before);
     QVERIFY(taken[8].lastRx.isValid());
     // Every byte is handed over once.

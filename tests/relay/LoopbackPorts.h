@@ -19,6 +19,8 @@ public:
 
     // Closes the receivers, leaving their ports free for another process.
     void releaseReceivers() { _receivers.clear(); }
+    // Closes one receiver, leaving its port free.
+    void close(int offset) { _receivers.erase(offset); }
 
     uint16_t base() const { return _base; }
     QUdpSocket &receiver(int offset) { return *_receivers.at(offset); }

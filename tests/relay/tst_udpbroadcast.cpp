@@ -45,6 +45,15 @@ QList<QByteArray> receiveAll(QUdpSocket &socket, int count)
     return received;
 }
 
+// Hands the sender a batch of packets for one radio, as the worker does.
+void queue(UDPBroadcast &sender, int32_t serial, const QList<QByteArray> &packets)
+{
+    kv::TelemetryBatch batch;
+    for (const QByteArray &packet : packets)
+        batch.push_back({serial, packet.toStdString()});
+    sender.takeTelemetry(batch);
+}
+
 QStringList capturedDebug;
 
 void captureDebug(QtMsgType type, const QMessageLogContext &context, const QString &text)
@@ -94,7 +103,7 @@ private slots:
         QVERIFY(ports.open({42}));
         sender->setBasePort(ports.base());
         sender->start();
-        sender->queueTelemetry(42, bytes.toStdString());
+        queue(*sender, 42, {bytes});
 
         QUdpSocket &receiver = ports.receiver(42);
         QTRY_VERIFY_WITH_TIMEOUT(receiver.hasPendingDatagrams(), WAIT_MS);
@@ -110,56 +119,93 @@ private slots:
         kv::test::LoopbackPorts ports;
         QVERIFY(ports.open({7}));
         sender->setBasePort(ports.base());
-        const QList<QByteArray> sent{"one", "two", "three"};
-        for (const QByteArray &packet : sent)
-            sender->queueTelemetry(7, packet.toStdString());
         sender->start();
-        QCOMPARE(receiveAll(ports.receiver(7), 3), sent);
+        const QList<QByteArray> sent{"one", "two", "three"};
+        queue(*sender, 7, sent);
+        queue(*sender, 7, {"four"});
+        QCOMPARE(receiveAll(ports.receiver(7), 4), sent + QList<QByteArray>{"four"});
     }
 
-    void failedSendDropsOnlyThatPacket()
+    void failedSendsAreLoggedOncePerRadioAndCounted()
     {
         kv::test::LoopbackPorts ports;
-        QVERIFY(ports.open({42}));
+        QVERIFY(ports.open({42, 43}));
         sender->setBasePort(ports.base());
-        sender->queueTelemetry(42, std::string(70000, 'x')); // larger than any UDP datagram
-        sender->queueTelemetry(42, "after");
         sender->start();
+        const QByteArray tooLarge(70000, 'x'); // larger than any UDP datagram
+        queue(*sender, 42, {tooLarge, tooLarge});
+        queue(*sender, 43, {tooLarge});
+        queue(*sender, 42, {tooLarge});
+        QTRY_COMPARE_WITH_TIMEOUT(sender->failedPackets(), uint64_t(4), WAIT_MS);
+        QVERIFY(sender->failingError() != 0);
+        QVERIFY2(sender->telemetryStatus().startsWith(QStringLiteral("Failing: ")),
+                 qPrintable(sender->telemetryStatus()));
+        queue(*sender, 42, {"after"});
 
         QCOMPARE(receiveAll(ports.receiver(42), 1), QList<QByteArray>{"after"});
+        QTRY_COMPARE_WITH_TIMEOUT(sender->failingError(), 0, WAIT_MS);
+        QCOMPARE(sender->telemetryStatus(), QStringLiteral("Transmitting"));
+        QTRY_COMPARE_WITH_TIMEOUT(logTexts().size(), 4, WAIT_MS);
         const QStringList texts = logTexts();
-        QCOMPARE(texts.size(), 2);
-        QVERIFY2(texts[1].startsWith(
-                     QStringLiteral("Failed to transmit telemetry packet for radio 42 -> ")),
-                 qPrintable(texts[1]));
-        bool numeric = false;
-        texts[1].section(QStringLiteral(" -> "), 1).toInt(&numeric);
-        QVERIFY(numeric);
-    }
-
-    void bindFailureEndsThread_data()
-    {
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("takeBasePort");
-        QTest::newRow("base port taken") << QStringLiteral("127.0.0.1") << true;
-        QTest::newRow("not an IPv4 address") << QStringLiteral("not-an-address") << false;
-    }
-
-    void bindFailureEndsThread()
-    {
-        QFETCH(QString, address);
-        QFETCH(bool, takeBasePort);
-        kv::test::LoopbackPorts ports;
-        if (takeBasePort) {
-            QVERIFY(ports.open({0}));
-            sender->setBasePort(ports.base());
+        QCOMPARE(texts.size(), 4);
+        for (int radio : {42, 43}) {
+            const QString text = texts[radio - 41];
+            QVERIFY2(text.startsWith(QStringLiteral("Failed to transmit telemetry packet for radio "
+                                                    "%1 -> ")
+                                         .arg(radio)),
+                     qPrintable(text));
+            bool numeric = false;
+            text.section(QStringLiteral(" -> "), 1).toInt(&numeric);
+            QVERIFY(numeric);
         }
-        sender->setAddress(address);
+        QCOMPARE(texts[3],
+                 QStringLiteral("Transmitting again, 4 telemetry packets not sent so far"));
+    }
+
+    void unparsableAddressEndsThread()
+    {
+        sender->setAddress(QStringLiteral("not-an-address"));
         sender->start();
         QVERIFY(sender->wait(QDeadlineTimer(WAIT_MS))); // the thread ends by itself
         QCOMPARE(logTexts(), QStringList({QStringLiteral("Starting logging"),
                                           QStringLiteral("Failed to bind to udp socket")}));
-        sender->queueTelemetry(1, "dropped"); // harmless once the thread has ended
+        queue(*sender, 1, {"dropped"}); // harmless once the thread has ended
+        QCOMPARE(sender->telemetryStatus(), QStringLiteral("Down"));
+    }
+
+    void bindFailureIsRetried()
+    {
+        // The taken base port stands for an address that is not there yet.
+        kv::test::LoopbackPorts ports;
+        QVERIFY(ports.open({0, 9}));
+        sender->setBasePort(ports.base());
+        sender->start();
+        queue(*sender, 9, {"lost", "lost"});
+        QTRY_COMPARE_WITH_TIMEOUT(sender->failedPackets(), uint64_t(2), WAIT_MS);
+        QVERIFY(sender->isRunning());
+        QVERIFY2(sender->telemetryStatus().startsWith(QStringLiteral("Failing: ")),
+                 qPrintable(sender->telemetryStatus()));
+
+        ports.close(0);
+        QUdpSocket &receiver = ports.receiver(9);
+        QDeadlineTimer deadline(WAIT_MS);
+        while (!receiver.hasPendingDatagrams() && !deadline.hasExpired()) {
+            queue(*sender, 9, {"back"});
+            receiver.waitForReadyRead(50);
+        }
+        QVERIFY(receiver.hasPendingDatagrams());
+        QCOMPARE(receiver.receiveDatagram().data(), QByteArray("back"));
+        // The log lines may follow the datagram.
+        QTRY_VERIFY_WITH_TIMEOUT(logTexts().size() >= 5, WAIT_MS);
+        const QStringList texts = logTexts();
+        QCOMPARE(texts.mid(0, 2), QStringList({QStringLiteral("Starting logging"),
+                                               QStringLiteral("Failed to bind to udp socket")}));
+        QVERIFY2(texts.value(2).startsWith(
+                     QStringLiteral("Failed to transmit telemetry packet for radio 9 -> ")),
+                 qPrintable(texts.join(QLatin1Char('|'))));
+        QCOMPARE(texts.value(3), QStringLiteral("Bound to udp socket again"));
+        QVERIFY2(texts.value(4).startsWith(QStringLiteral("Transmitting again, ")),
+                 qPrintable(texts.join(QLatin1Char('|'))));
     }
 
     void radiosWithoutUsablePortAreLeftOut()
@@ -170,15 +216,15 @@ private slots:
         sender->setBasePort(ports.base());
         QLoggingCategory::setFilterRules(QStringLiteral("kv.relay.debug=true"));
         capturedDebug.clear();
+        sender->start();
         const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
         for (int round = 0; round < 2; ++round) {
             for (const int32_t serial : {65536 + 42, 42 - 65536, 0, 65535 - ports.base() + 1})
-                sender->queueTelemetry(serial, "wrong radio");
+                queue(*sender, serial, {"wrong radio"});
         }
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());
-        sender->queueTelemetry(42, "right radio");
-        sender->start();
+        queue(*sender, 42, {"right radio"});
 
         QCOMPARE(receiveAll(ports.receiver(42), 1), QList<QByteArray>{"right radio"});
         QVERIFY(!ports.receiver(42).waitForReadyRead(2 * UDPBroadcast::IDLE_PAUSE_MS));
@@ -198,17 +244,17 @@ private slots:
         sender->start();
         for (int round = 0; round < 3; ++round) {
             const QByteArray packet = QByteArray::number(round);
-            sender->queueTelemetry(5, packet.toStdString());
+            queue(*sender, 5, {packet});
             QCOMPARE(receiveAll(receiver, 1), QList<QByteArray>{packet});
-            // Nothing else arrives; meanwhile the sender ends its pause after
-            // sending, finds the queue empty and waits.
+            // Nothing else arrives; meanwhile the sender finds the queue
+            // empty and waits.
             QVERIFY(!receiver.waitForReadyRead(10 * UDPBroadcast::SENT_PAUSE_MS));
         }
 
         // The request alone is noticed at the end of the pause; a packet
         // queued after it ends the pause, and the thread then stops.
         sender->requestInterruption();
-        sender->queueTelemetry(5, "wake");
+        queue(*sender, 5, {"wake"});
         QVERIFY(sender->wait(QDeadlineTimer(WAIT_MS)));
     }
 
@@ -218,17 +264,17 @@ private slots:
         QVERIFY(ports.open({3}));
         sender->setBasePort(ports.base());
         sender->start();
-        sender->queueTelemetry(3, "first");
+        queue(*sender, 3, {"first"});
         QCOMPARE(receiveAll(ports.receiver(3), 1), QList<QByteArray>{"first"});
 
         QList<QByteArray> queued;
         for (int i = 0; i < 200; ++i) {
             queued << QByteArray::number(i);
-            sender->queueTelemetry(3, queued.last().toStdString());
+            queue(*sender, 3, {queued.last()});
         }
         sender->requestInterruption();
         QVERIFY(sender->wait(QDeadlineTimer(WAIT_MS)));
-        sender->queueTelemetry(3, "after the end");
+        queue(*sender, 3, {"after the end"});
 
         // Whatever left before the end is a prefix of the queue, in order.
         QList<QByteArray> received;

@@ -3,6 +3,7 @@
 #include "ServiceClient.h"
 #include "ServiceProcess.h"
 #include "SignalRecorder.h"
+#include "TelemetryRecorder.h"
 #include "WorkerClient.h"
 
 #include <QStandardPaths>
@@ -18,12 +19,14 @@ const QString NORMAL = QStringLiteral("normal@test.example");
 // A worker logged in to the service on its port, every signal recorded.
 struct Session
 {
+    TelemetryRecorder telemetry;
     WorkerClient worker;
     SignalRecorder recorder{&worker};
 
     Session(quint16 port, const QString &user, const QString &password)
     {
         worker.setServiceEndpoint(QStringLiteral("127.0.0.1"), port);
+        worker.setTelemetrySink(&telemetry);
         worker.start(user, password);
     }
     ~Session()
@@ -166,15 +169,16 @@ void TestWorkerService::telemetryCounted()
     QCOMPARE(joined.value(0).value<Int32List_t>(), Int32List_t({2}));
     QCOMPARE(joined.value(1).value<cluster_security_level>(), SecurityNormal);
 
-    QVERIFY(session.recorder.waitFor("telemetry", 3, 5000));
-    const QVariantList first = session.recorder.args("telemetry");
-    QCOMPARE(first.value(0).toInt(), 2);
-    QCOMPARE(first.value(1).value<std::string>().size(), size_t(64));
+    QVERIFY(session.telemetry.waitFor(3));
+    const TelemetryBatch packets = session.telemetry.packets();
+    QCOMPARE(packets.front().serial, 2);
+    QCOMPARE(packets.front().data.size(), size_t(64));
 
+    // Counted before they were handed on.
     const TrafficMap traffic = session.worker.takeTraffic();
     QCOMPARE(traffic.keys(), QList<int32_t>{2});
-    QVERIFY(traffic.value(2).bytes >= 3 * 64);
-    QVERIFY(traffic.value(2).bytes % 64 == 0);
+    QVERIFY(traffic.value(2).packets >= packets.size());
+    QCOMPARE(traffic.value(2).bytes, uint32_t(traffic.value(2).packets * 64));
 
     session.worker.sendKeepalive();
     QVERIFY(session.recorder.waitFor("keepaliveReceived", 1, 5000));

@@ -48,6 +48,7 @@ RelaySession::RelaySession(const RelayOptions &options, const InterfaceEntry &in
       _worker(new WorkerClient(this)), _sender(std::make_unique<UDPBroadcast>())
 {
     _worker->setServiceEndpoint(_options.host, _options.port);
+    _worker->setTelemetrySink(_sender.get());
     _sender->setBasePort(_options.udpBasePort);
     connectWorker();
 }
@@ -63,7 +64,6 @@ void RelaySession::connectWorker()
     connect(_worker, &WorkerClient::error, this, &RelaySession::onError);
     connect(_worker, &WorkerClient::message, this,
             [this](const QString &msg) { _print(QStringLiteral("Warning: %1").arg(msg)); });
-    connect(_worker, &WorkerClient::telemetry, this, &RelaySession::onTelemetry);
     connect(_worker, &WorkerClient::keepaliveReceived, this, [this] { _keepalive.reset(); });
     connect(_worker, &WorkerClient::notAllowed, this, [this] {
         _print(QStringLiteral("Error: Request rejected due to insufficient permissions."));
@@ -124,8 +124,8 @@ void RelaySession::shutdown()
     _statsTimer.stop();
     _worker->stop();
     _worker->wait();
-    // Telemetry that the worker emitted before it ended still goes out.
-    QCoreApplication::sendPostedEvents(this);
+    // Telemetry that the worker handed on before it ended still goes out.
+    takeTraffic();
     const QDeadlineTimer deadline(DRAIN_TIMEOUT_MS);
     while (_sender->isRunning() && _sender->hasQueuedPackets() && !deadline.hasExpired())
         QThread::msleep(UDPBroadcast::SENT_PAUSE_MS);
@@ -228,14 +228,18 @@ void RelaySession::openTelemetryServer(const Int32List_t &serials)
         _print(QStringLiteral("Error: %1").arg(message));
 }
 
-void RelaySession::onTelemetry(int32_t serial, const std::string &data)
+void RelaySession::takeTraffic()
 {
-    ++_traffic[serial].packets;
-    if (_sender->isRunning()) {
-        setUdpStatus(QStringLiteral("Transmitting"));
-        _sender->queueTelemetry(serial, data);
-    } else {
-        setUdpStatus(QStringLiteral("Down"));
+    const TrafficMap taken = _worker->takeTraffic();
+    if (taken.isEmpty())
+        return;
+    setUdpStatus(_sender->telemetryStatus());
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+        RadioTotals &totals = _traffic[it.key()];
+        totals.bytes += it->bytes;
+        totals.packets += it->packets;
+        if (it->lastRx.isValid())
+            totals.lastRx = it->lastRx;
     }
 }
 
@@ -260,13 +264,7 @@ void RelaySession::timerEvent(QTimerEvent *event)
 {
     const int id = event->timerId();
     if (id == _worker->refreshTimerId()) {
-        const TrafficMap taken = _worker->takeTraffic();
-        for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
-            RadioTotals &totals = _traffic[it.key()];
-            totals.bytes += it->bytes;
-            if (it->lastRx.isValid())
-                totals.lastRx = it->lastRx;
-        }
+        takeTraffic();
     } else if (id == _keepaliveTimer.timerId()) {
         keepaliveTick();
     } else if (id == _reconnectTimer.timerId()) {
@@ -322,7 +320,7 @@ void RelaySession::printTraffic()
                    .arg(it.key())
                    .arg(formatTrafficBytes(it->bytes))
                    .arg(it->packets)
-                   .arg(it->lastRx.isValid() ? it->lastRx.toString(Qt::TextDate)
+                   .arg(it->lastRx.isValid() ? it->lastRx.toLocalTime().toString(Qt::TextDate)
                                              : QStringLiteral("Never")));
     }
     _print(QStringLiteral("traffic: total %1 packets").arg(packets));

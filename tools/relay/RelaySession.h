@@ -65,7 +65,7 @@ private:
     struct RadioTotals
     {
         uint32_t bytes = 0; // wraps modulo 2^32, as in the view
-        QDateTime lastRx;
+        QDateTime lastRx; // UTC
         uint64_t packets = 0;
     };
 
@@ -73,7 +73,9 @@ private:
     void onStatus(WorkerClient::Status status);
     void onTeams();
     void onJoined(const Int32List_t &serials, cluster_security_level sec);
-    void onTelemetry(int32_t serial, const std::string &data);
+    // Adds the worker's counters to the totals and sets the status of the
+    // telemetry they stand for.
+    void takeTraffic();
     void onInvites(const ClusterVector_t &invites);
     void onError(const QString &text);
     void refuseJoin(const QString &text);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "TelemetrySink.h"
+
+#include <QMutex>
+
+namespace kv::test {
+
+// A telemetry sink that keeps what the worker hands it, for tests.
+class TelemetryRecorder : public TelemetrySink
+{
+public:
+    void takeTelemetry(TelemetryBatch &batch) override;
+
+    // A copy of what arrived so far, in order.
+    TelemetryBatch packets() const;
+    // Runs the event loop until count packets have arrived in all.
+    bool waitFor(size_t count, int timeoutMs = 5000) const;
+    void clear();
+
+private:
+    mutable QMutex _lock;
+    TelemetryBatch _packets;
+};
+
+} // namespace kv::test
