@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
-"""Relay benchmark: kv-devservice floods a 100-radio team, kv-relay (or the
-Qt-free baseline relay) re-sends every packet over UDP on 127.0.0.1, and
-kv-q7-receiver counts what arrives.
+"""Relay benchmark: kv-devservice floods a 100-radio team, a relay re-sends
+every packet over UDP on 127.0.0.1, and kv-q7-receiver counts what arrives.
 
-    python3 bench/relay/run.py BUILD_DIR [--duration S] [--repeat N]
+    python3 bench/relay/run.py BUILD_DIR [--before BUILD_DIR] [--duration S]
+                               [--repeat N] [--search-steps N]
 
-Prints one table: datagrams/s sustained, loss, duplicates, reordering, added
-latency p50/p99 (send time in the payload to arrival), CPU seconds per 100k
-messages and peak RSS of the relay, for kv-relay and the baseline.
+Relays: the ceiling (kv-relay-baseline: one thread, large reads, packets cut
+from the buffer, sendmmsg batches) and kv-relay, plus kv-relay of a second
+build with --before. Prints one table: datagrams/s sustained, loss,
+duplicates, reordering, added latency p50/p99 (send time in the payload to
+arrival), CPU % of one core while the flood lasts, CPU seconds per 100k
+messages and peak RSS, and the relay's CPU % when joined and idle.
+
+Importable: other benchmarks register further relays in SYSTEMS and reuse
+run_once(), idle_cpu() and the table.
 """
 
 import argparse
@@ -125,6 +131,68 @@ def write_config(path, base):
         f.write(root.replace("%1", "".join(items)))
 
 
+def cpu_seconds(pid):
+    """User and system CPU time of a running process, from /proc."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def start_kv_relay(build, port, base, count, env, workdir):
+    """kv-relay of a build; returns the program and the line that shows it has
+    handed on count messages."""
+    relay = Program([os.path.join(build, "tools/relay/kv-relay"), "--host", "127.0.0.1",
+                     "--port", port, "--user", USER, "--interface", "127.0.0.1",
+                     "--udp-base-port", str(base), "--stats", "0.25"], env=env, cwd=workdir)
+    return relay, r"traffic: total %d packets" % count
+
+
+def start_ceiling(build, port, base, count, env, workdir):
+    relay = Program([os.path.join(build, "bench/relay/kv-relay-baseline"), "127.0.0.1", port,
+                     USER, str(TEAM_ID), "127.0.0.1", str(base), str(count or 1 << 62)], env=env,
+                    cwd=workdir)
+    return relay, r"^relayed %d" % count
+
+
+# Relay name -> (build directory, starter); main() fills it in.
+SYSTEMS = {}
+
+
+def start_service(build, extra):
+    service = Program([os.path.join(build, "tools/devservice/kv-devservice"), "--listen",
+                       "127.0.0.1:0", "--seed", SEED] + extra)
+    match = service.wait_for(r"listening on 127\.0\.0\.1:(\d+)")
+    if not match:
+        sys.exit("kv-devservice did not start")
+    return service, match.group(1)
+
+
+def relay_env(workdir):
+    return dict(os.environ, KV_PASSWORD=PASSWORD, XDG_CONFIG_HOME=os.path.join(workdir, "cfg"))
+
+
+def idle_cpu(build, system, seconds, workdir):
+    """CPU % of the relay joined to a team that sends nothing, over seconds."""
+    relay_build, start = SYSTEMS[system]
+    base = free_udp_base([0] + RADIOS)
+    programs = []
+    try:
+        service, port = start_service(build, ["--telemetry-interval", "3600000"])
+        programs.append(service)
+        relay, _ = start(relay_build, port, base, 0, relay_env(workdir), workdir)
+        programs.append(relay)
+        if not service.wait_for(r"joined"):
+            sys.exit("%s did not join" % system)
+        time.sleep(1.0)  # the join's own work settles
+        before, start_time = cpu_seconds(relay.proc.pid), time.monotonic()
+        time.sleep(seconds)
+        used = cpu_seconds(relay.proc.pid) - before
+        return 100.0 * used / (time.monotonic() - start_time)
+    finally:
+        for program in reversed(programs):
+            program.finish()
+
+
 def run_once(build, system, rate, size, duration, workdir):
     count = int(rate * duration)
     base = free_udp_base([0] + RADIOS)
@@ -140,29 +208,15 @@ def run_once(build, system, rate, size, duration, workdir):
         programs.append(receiver)
         if not receiver.wait_for(r"^ready: "):
             sys.exit("kv-q7-receiver did not start")
-        service = Program([os.path.join(build, "tools/devservice/kv-devservice"), "--listen",
-                           "127.0.0.1:0", "--seed", SEED, "--flood", str(rate), "--count",
-                           str(count), "--telemetry-size", str(size)])
+        service, port = start_service(build, ["--flood", str(rate), "--count", str(count),
+                                              "--telemetry-size", str(size)])
         programs.append(service)
-        match = service.wait_for(r"listening on 127\.0\.0\.1:(\d+)")
-        if not match:
-            sys.exit("kv-devservice did not start")
-        port = match.group(1)
-        env = dict(os.environ, KV_PASSWORD=PASSWORD, XDG_CONFIG_HOME=os.path.join(workdir, "cfg"))
-        if system == "kv-relay":
-            relay = Program([os.path.join(build, "tools/relay/kv-relay"), "--host", "127.0.0.1",
-                             "--port", port, "--user", USER, "--interface", "127.0.0.1",
-                             "--udp-base-port", str(base), "--stats", "0.25"], env=env,
-                            cwd=workdir)
-            caught_up = r"traffic: total %d packets" % count
-        else:
-            relay = Program([os.path.join(build, "bench/relay/kv-relay-baseline"), "127.0.0.1",
-                             port, USER, str(TEAM_ID), "127.0.0.1", str(base), str(count)],
-                            env=env)
-            caught_up = r"^relayed %d" % count
+        relay_build, start = SYSTEMS[system]
+        relay, caught_up = start(relay_build, port, base, count, relay_env(workdir), workdir)
         programs.append(relay)
         if not service.wait_for(r"flood: \d+ messages over"):
             sys.exit("%s did not join" % system)
+        cpu_start = cpu_seconds(relay.proc.pid)
         flood_start = time.monotonic()
         sent = service.wait_for(r"flood: (\d+) messages sent in (\d+) ms",
                                 timeout=duration * 3 + WAIT_S)
@@ -170,6 +224,7 @@ def run_once(build, system, rate, size, duration, workdir):
             sys.exit("the flood did not finish")
         done = relay.wait_for(caught_up, timeout=WAIT_S)
         elapsed = max(time.monotonic() - flood_start, int(sent.group(2)) / 1000.0)
+        cpu_flood = cpu_seconds(relay.proc.pid) - cpu_start
         relay.finish()
         receiver.finish()
         with open(summary) as f:
@@ -195,6 +250,7 @@ def run_once(build, system, rate, size, duration, workdir):
         "p50_ms": statistics.median(p50s) / 1e6 if p50s else 0.0,
         "p99_ms": statistics.median(p99s) / 1e6 if p99s else 0.0,
         "p99_worst_ms": max(p99s) / 1e6 if p99s else 0.0,
+        "cpu_pct": 100.0 * cpu_flood / elapsed,
         "cpu_per_100k": cpu * 100000.0 / max(count, 1),
         "rss_mb": relay.rusage.ru_maxrss / 1024.0,
     }
@@ -233,58 +289,85 @@ def highest_zero_loss(build, system, duration, workdir, steps):
     return good
 
 
-ROW = "%-18s %-22s %10s %8s %6s %8s %8s %8s %11s %8s"
+ROW = "%-18s %-24s %10s %8s %6s %8s %8s %8s %7s %11s %8s"
+HEADER = ("relay", "load", "msg/s", "lost", "dup", "reorder", "p50 ms", "p99 ms", "CPU %",
+          "CPU s/100k", "RSS MB")
+FIXED = [("64 B @ 1k", 1000, 64), ("64 B @ 20k", 20000, 64), ("1024 B @ 5k", 5000, 1024)]
 
 
 def print_row(system, label, r):
     print(ROW % (system, label, "%.0f" % r["rate"], "%d" % r["lost"], "%d" % r["duplicates"],
                  "%d" % r["reordered"], "%.2f" % r["p50_ms"],
                  "%.2f" % r["p99_ms"] + ("" if r["p99_worst_ms"] <= r["p99_ms"] * 2 else "*"),
-                 "%.3f" % r["cpu_per_100k"], "%.1f" % r["rss_mb"]), flush=True)
+                 "%.1f" % r["cpu_pct"], "%.3f" % r["cpu_per_100k"], "%.1f" % r["rss_mb"]),
+          flush=True)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("build", help="build directory holding the programs")
-    parser.add_argument("--duration", type=float, default=10.0, help="seconds per run")
-    parser.add_argument("--repeat", type=int, default=1,
-                        help="runs per fixed row, median reported")
-    parser.add_argument("--search-steps", type=int, default=7,
-                        help="runs per system for the highest zero-loss rate")
-    args = parser.parse_args()
-    # Let a SIGTERM unwind through the clean-ups that end the programs.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    build = os.path.abspath(args.build)
-
-    fixed = [("64 B @ 1k", 1000, 64), ("64 B @ 20k", 20000, 64), ("1024 B @ 5k", 5000, 1024)]
+def measure(build, systems, args, workdir):
+    """Every row for each relay: the fixed loads, the top zero-loss rate and
+    the idle CPU."""
     results = {}
-    with tempfile.TemporaryDirectory(prefix="kv-relay-bench-") as workdir:
-        for system in ("kv-relay", "baseline"):
-            for label, rate, size in fixed:
-                results[(system, label)] = median_run(build, system, rate, size, args.duration,
-                                                      args.repeat, workdir)
-                print_row(system, label, results[(system, label)])
-            best = highest_zero_loss(build, system, args.duration, workdir, args.search_steps)
-            if best:
-                results[(system, "max")] = best[1]
+    for system in systems:
+        for label, rate, size in FIXED:
+            results[(system, label)] = median_run(build, system, rate, size, args.duration,
+                                                  args.repeat, workdir)
+            print_row(system, label, results[(system, label)])
+        best = highest_zero_loss(build, system, args.duration, workdir, args.search_steps)
+        if best:
+            results[(system, "max")] = best[1]
+        results[(system, "idle")] = idle_cpu(build, system, args.idle, workdir)
+        print("  idle %-20s %.2f %% CPU" % (system, results[(system, "idle")]), flush=True)
+    return results
 
+
+def print_table(systems, results, args):
     print()
     print("100 radios, %.0f s per run, loopback; latency = payload send time to arrival "
           "(p50: median of the radios' p50, p99: median of their p99, * when the worst radio's "
-          "p99 is more than twice that); (>=): the service could send no faster"
-          % args.duration)
-    print(ROW % ("relay", "load", "msg/s", "lost", "dup", "reorder", "p50 ms", "p99 ms",
-                 "CPU s/100k", "RSS MB"))
-    for system in ("kv-relay", "baseline"):
-        for label, _, _ in fixed:
+          "p99 is more than twice that); CPU %% of one core while the flood lasts; (>=): the "
+          "service could send no faster" % args.duration)
+    print(ROW % HEADER)
+    for system in systems:
+        for label, _, _ in FIXED:
             print_row(system, label, results[(system, label)])
         if (system, "max") in results:
             best = results[(system, "max")]
             print_row(system, "64 B max zero-loss" + (" (>=)" if best.get("service_bound") else ""),
                       best)
-    if ("kv-relay", "max") in results and ("baseline", "max") in results:
-        ratio = results[("kv-relay", "max")]["rate"] / results[("baseline", "max")]["rate"]
-        print("zero-loss throughput, kv-relay / baseline: %.2f" % ratio)
+        print(ROW % (system, "idle, joined", "", "", "", "", "", "", "%.2f" % results[(system, "idle")],
+                     "", ""))
+    ceiling = results.get(("ceiling", "max"))
+    for system in systems:
+        if system != "ceiling" and ceiling and (system, "max") in results:
+            print("zero-loss throughput, %s / ceiling: %.2f"
+                  % (system, results[(system, "max")]["rate"] / ceiling["rate"]))
+            print("CPU at 20k, %s / ceiling: %.2f"
+                  % (system, results[(system, "64 B @ 20k")]["cpu_pct"]
+                     / max(results[("ceiling", "64 B @ 20k")]["cpu_pct"], 1e-9)))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build", help="build directory holding the programs")
+    parser.add_argument("--before", help="a second build whose kv-relay is measured as well")
+    parser.add_argument("--duration", type=float, default=10.0, help="seconds per run")
+    parser.add_argument("--repeat", type=int, default=1,
+                        help="runs per fixed row, median reported")
+    parser.add_argument("--search-steps", type=int, default=7,
+                        help="runs per relay for the highest zero-loss rate")
+    parser.add_argument("--idle", type=float, default=5.0, help="seconds of the idle CPU row")
+    args = parser.parse_args()
+    # Let a SIGTERM unwind through the clean-ups that end the programs.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    build = os.path.abspath(args.build)
+    SYSTEMS["ceiling"] = (build, start_ceiling)
+    SYSTEMS["kv-relay"] = (build, start_kv_relay)
+    if args.before:
+        SYSTEMS["kv-relay before"] = (os.path.abspath(args.before), start_kv_relay)
+    systems = list(SYSTEMS)
+    with tempfile.TemporaryDirectory(prefix="kv-relay-bench-") as workdir:
+        results = measure(build, systems, args, workdir)
+    print_table(systems, results, args)
 
 
 if __name__ == "__main__":
