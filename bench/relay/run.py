@@ -141,9 +141,12 @@ def cpu_seconds(pid):
 def start_kv_relay(build, port, base, count, env, workdir):
     """kv-relay of a build; returns the program and the line that shows it has
     handed on count messages."""
+    # The totals, printed four times a second, show when count messages are
+    # through; an idle run goes without them.
+    stats = ["--stats", "0.25"] if count else []
     relay = Program([os.path.join(build, "tools/relay/kv-relay"), "--host", "127.0.0.1",
                      "--port", port, "--user", USER, "--interface", "127.0.0.1",
-                     "--udp-base-port", str(base), "--stats", "0.25"], env=env, cwd=workdir)
+                     "--udp-base-port", str(base)] + stats, env=env, cwd=workdir)
     return relay, r"traffic: total %d packets" % count
 
 
