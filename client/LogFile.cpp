@@ -65,7 +65,7 @@ void LogFile::writeRateLimited(const QString &text)
 void LogFile::writeRepeatCounts(bool all)
 {
     for (auto it = _repeats.begin(); it != _repeats.end();) {
-        if (!all && !it->since.hasExpired(REPEAT_INTERVAL_MS)) {
+        if (!all && !it->since.hasExpired(_repeatIntervalMs)) {
             ++it;
             continue;
         }

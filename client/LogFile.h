@@ -37,9 +37,12 @@ public:
     // Writes one line and flushes it.
     void write(const QString &text);
     // For lines that a fault can repeat without end: the first is written;
-    // repeats within REPEAT_INTERVAL_MS are counted and written as one line
+    // repeats within the repeat interval are counted and written as one line
     // "<text> ... repeated N times" once the interval is over.
     void writeRateLimited(const QString &text);
+
+    // The repeat interval; tests shorten it.
+    void setRepeatInterval(qint64 ms) { _repeatIntervalMs = ms; }
 
     // "[2024/3/7 9:5:12] text\n": local time, no leading zeros.
     static QString formatLine(const QDateTime &when, const QString &text);
@@ -59,6 +62,7 @@ private:
 
     QFile _file;
     qint64 _size = 0;
+    qint64 _repeatIntervalMs = REPEAT_INTERVAL_MS;
     QHash<QString, Repeats> _repeats;
 };
 

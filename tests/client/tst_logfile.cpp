@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,6 +17,8 @@ private slots:
     void formatsWithoutLeadingZeros_data();
     void formatsWithoutLeadingZeros();
     void createsMissingDirectoryAndAppends();
+    void rotatesOnceAtTheCap();
+    void repeatedLinesAreCounted();
 
 private:
     QTemporaryDir _home;
@@ -62,6 +65,71 @@ void TestLogFile::createsMissingDirectoryAndAppends()
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[0].endsWith("] first"));
     QVERIFY(lines[1].endsWith("] second"));
+}
+
+namespace {
+
+QStringList texts(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            lines << QString::fromUtf8(line.mid(line.indexOf("] ") + 2));
+    }
+    return lines;
+}
+
+} // namespace
+
+void TestLogFile::rotatesOnceAtTheCap()
+{
+    const QString path = kv::configDirectory() + QStringLiteral("/rotating.txt");
+    const QString line(1000, QLatin1Char('x'));
+    kv::LogFile log(QStringLiteral("rotating.txt"));
+    QVERIFY(log.open());
+    // Three files' worth: the current file and one previous are kept.
+    const qint64 lines = 3 * kv::LogFile::MAX_SIZE / line.size();
+    for (qint64 i = 0; i < lines; ++i)
+        log.write(QString::number(i) + line);
+    log.write(QStringLiteral("last"));
+    QVERIFY(QFileInfo(path).size() <= kv::LogFile::MAX_SIZE);
+    QVERIFY(QFileInfo(path + QStringLiteral(".1")).size() <= kv::LogFile::MAX_SIZE);
+    QVERIFY(QFileInfo(path + QStringLiteral(".1")).size() >
+            kv::LogFile::MAX_SIZE - 2 * line.size());
+    QVERIFY(!QFile::exists(path + QStringLiteral(".2")));
+    QCOMPARE(texts(path).constLast(), QStringLiteral("last"));
+    // No line is lost at a rotation: the previous file ends where the current one starts.
+    const qint64 firstKept = texts(path).constFirst().chopped(line.size()).toLongLong();
+    QCOMPARE(texts(path + QStringLiteral(".1")).constLast().chopped(line.size()).toLongLong(),
+             firstKept - 1);
+}
+
+void TestLogFile::repeatedLinesAreCounted()
+{
+    const QString path = kv::configDirectory() + QStringLiteral("/repeats.txt");
+    {
+        kv::LogFile log(QStringLiteral("repeats.txt"));
+        QVERIFY(log.open());
+        log.setRepeatInterval(200);
+        for (int i = 0; i < 1000; ++i)
+            log.writeRateLimited(QStringLiteral("bad magic"));
+        log.write(QStringLiteral("other"));
+        QTest::qWait(300);
+        log.writeRateLimited(QStringLiteral("bad magic"));
+        log.writeRateLimited(QStringLiteral("bad CRC"));
+        QTest::qWait(300);
+        // An interval without repeats: the next line counts as a first again.
+        log.write(QStringLiteral("quiet"));
+        QTest::qWait(300);
+        log.writeRateLimited(QStringLiteral("bad magic"));
+        log.writeRateLimited(QStringLiteral("bad magic"));
+    }
+    QCOMPARE(texts(path), (QStringList{"bad magic", "other", "bad magic ... repeated 999 times",
+                                       "bad CRC", "bad magic ... repeated 1 times", "quiet",
+                                       "bad magic", "bad magic ... repeated 1 times"}));
 }
 
 QTEST_GUILESS_MAIN(TestLogFile)

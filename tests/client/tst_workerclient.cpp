@@ -1,6 +1,7 @@
 #include "DebugCapture.h"
 #include "LogTail.h"
 #include "MessageType.h"
+#include "SilentHost.h"
 #include "WorkerFixture.h"
 
 #include <QDeadlineTimer>
@@ -74,6 +75,8 @@ private slots:
     void framingFaults_data();
     void framingFaults();
     void stopOnQuietConnection();
+    void silentHost_data();
+    void silentHost();
     void startTwiceKeepsTheRunningSession();
     void reconnectWithoutCredentials_data();
     void reconnectWithoutCredentials();
@@ -125,6 +128,14 @@ void TestWorkerClient::framingFaults_data()
                              << QString();
     QTest::newRow("bad magic") << badMagic.left(12) << false << true << QString()
                                << "processIncoming: Could not cmp MSG_HEADER_ID";
+    QTest::newRow("bad magic, one short of the limit")
+        << badMagic.left(12).repeated(WorkerClient::BAD_MAGIC_LIMIT - 1) << false << true
+        << QString() << "processIncoming: Could not cmp MSG_HEADER_ID";
+    // A stream that has lost step is given up as a bad length is.
+    QTest::newRow("bad magic up to the limit")
+        << badMagic.left(12).repeated(WorkerClient::BAD_MAGIC_LIMIT) << false << false
+        << "processIncoming: Socket error"
+        << "processIncoming: Could not cmp MSG_HEADER_ID";
     QTest::newRow("length 0") << header(0) << false << false << "processIncoming: Socket error"
                               << "processIncoming: rxLen is 0";
     QTest::newRow("length 19") << header(19) << false << false << "processIncoming: Socket error"
@@ -183,6 +194,38 @@ void TestWorkerClient::stopOnQuietConnection()
              (QStringList{QStringLiteral("Stop client"), QStringLiteral("Drop connection")}));
     QVERIFY(f.peer.waitForClose());
     QVERIFY(errors(f.recorder).isEmpty());
+}
+
+void TestWorkerClient::silentHost_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("stop() ends the connect") << true;
+    QTest::newRow("the deadline ends the connect") << false;
+}
+
+// A host that drops the handshake: the connect ends at the deadline with the
+// refusal's text, or at once and silently on stop().
+void TestWorkerClient::silentHost()
+{
+    QFETCH(bool, stopped);
+    const SilentHost host;
+    QVERIFY(host.isValid());
+    WorkerClient worker;
+    SignalRecorder recorder(&worker);
+    worker.setServiceEndpoint(QStringLiteral("127.0.0.1"), host.port());
+    worker.setConnectTimeout(stopped ? 60000 : 300);
+    QVERIFY(worker.start(QStringLiteral("ada"), QStringLiteral("pw")));
+    QVERIFY(recorder.waitFor("status"));
+    if (stopped)
+        worker.stop();
+    // Far below the 60 s deadline: catches a stop that cannot reach the connect.
+    QVERIFY(worker.wait(5000));
+    QVERIFY(recorder.waitFor("status", 2));
+    QCOMPARE(statuses(recorder),
+             (QList<int>{WorkerClient::Connecting, WorkerClient::Disconnected}));
+    QCOMPARE(errors(recorder),
+             stopped ? QStringList() : QStringList{QStringLiteral("Failed to connect to server")});
+    worker.stop();
 }
 
 void TestWorkerClient::startTwiceKeepsTheRunningSession()

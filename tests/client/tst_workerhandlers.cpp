@@ -1,3 +1,5 @@
+#include "DebugCapture.h"
+#include "LogTail.h"
 #include "MessageType.h"
 #include "WorkerFixture.h"
 
@@ -109,6 +111,7 @@ private slots:
     void handlers();
     void clusterListReplacesTheTeamList();
     void telemetryIsCounted();
+    void radiosOutsideTheTeamAreBounded();
 
 private:
     // Sends the packet and a sentinel; the signals emitted before the
@@ -464,6 +467,43 @@ void TestWorkerHandlers::telemetryIsCounted()
     QVERIFY(taken[8].lastRx.isValid());
     // Every byte is handed over once.
     QVERIFY(_f->worker.takeTraffic().isEmpty());
+}
+
+void TestWorkerHandlers::radiosOutsideTheTeamAreBounded()
+{
+    const DebugCapture debug;
+    const LogTail log(workerLogPath());
+    const QByteArray join = Msg(MessageType::CLUSTER_RADIOS).ints("radios", {1, 2}).i32("sec", 0);
+    QCOMPARE(emissionsFor(join).size(), 1);
+    _f->worker.takeTraffic();
+
+    // The team's radios, then radios of another team, more than are taken.
+    constexpr int32_t outside = WorkerClient::EXTRA_SERIAL_LIMIT + 100;
+    QByteArray packets;
+    for (int32_t serial : {1, 2})
+        packets += Msg(MessageType::TELEMETRY).i32("radio", serial).str("data", "t");
+    for (int32_t i = 0; i < outside; ++i)
+        packets += Msg(MessageType::TELEMETRY).i32("radio", 5000 + i).str("data", "x");
+    // A radio already taken still comes through after the limit.
+    packets += Msg(MessageType::TELEMETRY).i32("radio", 5000).str("data", "y");
+    packets += Msg(MessageType::TELEMETRY).i32("radio", 2).str("data", "z");
+    const QStringList emitted = emissionsFor(packets);
+    QCOMPARE(emitted.size(), 2 + WorkerClient::EXTRA_SERIAL_LIMIT + 2);
+    QCOMPARE(emitted.constLast(), QStringLiteral("telemetry(2, \"z\")"));
+    QCOMPARE(_f->worker.takeTraffic().size(), 2 + WorkerClient::EXTRA_SERIAL_LIMIT);
+
+    QCOMPARE(log.texts().size(), 1);
+    QVERIFY(
+        log.texts().constFirst().startsWith(QStringLiteral("Telemetry of more than 1024 radios")));
+    qsizetype dropLines = 0;
+    for (const QString &line : debug.lines())
+        dropLines += line.contains(QStringLiteral("Telemetry dropped for radio"));
+    QCOMPARE(dropLines, qsizetype(WorkerClient::DROPPED_SERIAL_REPORT_LIMIT));
+
+    // A new join takes radios outside the team again.
+    QCOMPARE(emissionsFor(join).size(), 1);
+    QCOMPARE(emissionsFor(Msg(MessageType::TELEMETRY).i32("radio", 9999).str("data", "n")).size(),
+             1);
 }
 
 QTEST_GUILESS_MAIN(TestWorkerHandlers)

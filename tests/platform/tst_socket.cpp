@@ -6,12 +6,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #ifdef _WIN32
 #define KV_ECONNREFUSED WSAECONNREFUSED
 #define KV_EADDRINUSE WSAEADDRINUSE
 #else
 #include <cerrno>
+#include <fcntl.h>
 #define KV_ECONNREFUSED ECONNREFUSED
 #define KV_EADDRINUSE EADDRINUSE
 #endif
@@ -149,6 +151,71 @@ void datagramBatchesStopAtAFailure()
     CHECK(platform::closeSocket(receiver) == 0);
 }
 
+bool inherited(SocketHandle socket)
+{
+#ifdef _WIN32
+    DWORD flags = 0;
+    return !GetHandleInformation(reinterpret_cast<HANDLE>(socket), &flags) ||
+           (flags & HANDLE_FLAG_INHERIT) != 0;
+#else
+    return (fcntl(socket, F_GETFD) & FD_CLOEXEC) == 0;
+#endif
+}
+
+void newSocketsAreNotInherited()
+{
+    for (const int type : {SOCK_STREAM, SOCK_DGRAM}) {
+        const SocketHandle handle = platform::openSocket(AF_INET, type, 0);
+        CHECK(handle != NO_SOCKET);
+        CHECK(!inherited(handle));
+        CHECK(platform::closeSocket(handle) == 0);
+    }
+}
+
+void wakerEndsAWait()
+{
+    const platform::Waker waker;
+    CHECK(waker.isValid());
+    CHECK(!inherited(waker.handle()));
+    const SocketHandle listener = test::listenLoopback();
+    CHECK(listener != NO_SOCKET);
+    CHECK(platform::waitReadable(listener, 0, &waker) == WaitResult::TimedOut);
+    waker.wake();
+    waker.wake();
+    CHECK(platform::waitReadable(listener, WAIT_MS, &waker) == WaitResult::Woken);
+    CHECK(platform::waitWritable(listener, WAIT_MS, &waker) == WaitResult::Woken);
+    waker.clear();
+    CHECK(platform::waitReadable(listener, 0, &waker) == WaitResult::TimedOut);
+    CHECK(platform::closeSocket(listener) == 0);
+}
+
+void connectWithinReportsEachEnd()
+{
+    const SocketHandle listener = test::listenLoopback();
+    const SocketHandle bound = test::bindLoopback(SOCK_STREAM);
+    CHECK(listener != NO_SOCKET && bound != NO_SOCKET);
+    const platform::Waker waker;
+    const struct
+    {
+        uint16_t port;
+        platform::ConnectResult result;
+    } cases[] = {
+        {test::localPort(listener), platform::ConnectResult::Connected},
+        // Bound but not listening: refused.
+        {test::localPort(bound), platform::ConnectResult::Failed},
+    };
+    for (const auto &c : cases) {
+        const SocketHandle client = platform::openSocket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        CHECK(platform::setNonBlocking(client));
+        const sockaddr_in address = test::loopbackAddress(c.port);
+        CHECK(platform::connectWithin(client, reinterpret_cast<const sockaddr *>(&address),
+                                      sizeof address, WAIT_MS, &waker) == c.result);
+        CHECK(platform::closeSocket(client) == 0);
+    }
+    CHECK(platform::closeSocket(bound) == 0);
+    CHECK(platform::closeSocket(listener) == 0);
+}
+
 } // namespace
 
 int main()
@@ -161,6 +228,9 @@ int main()
     streamWaitsReadsAndCloses();
     datagramsBindAndSend();
     datagramBatchesStopAtAFailure();
+    newSocketsAreNotInherited();
+    wakerEndsAWait();
+    connectWithinReportsEachEnd();
     platform::cleanup();
 
     if (failures != 0) {

@@ -1,13 +1,17 @@
 #include "Loopback.h"
+#include "SilentHost.h"
 #include "TcpSocket.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QStringList>
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace kv;
@@ -58,6 +62,9 @@ private slots:
 
     void unresolvableHostNamesItself();
     void refusedConnectionFails();
+    void silentHostEndsByDeadlineOrWaker_data();
+    void silentHostEndsByDeadlineOrWaker();
+    void connectedSocketIsCloseOnExecAndBlocking();
     void readIsCappedAtOneChunk_data();
     void readIsCappedAtOneChunk();
     void emptyNonBlockingReadWouldBlock();
@@ -132,6 +139,53 @@ void TestTcpSocket::refusedConnectionFails()
     QCOMPARE(socket.errorText(), std::string("Failed to connect to server"));
     QVERIFY(!socket.isOpen());
     QVERIFY(clientLines.isEmpty());
+}
+
+void TestTcpSocket::silentHostEndsByDeadlineOrWaker_data()
+{
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("wakeAfterMs");
+    QTest::newRow("deadline") << 300 << -1;
+    QTest::newRow("woken long before the deadline") << 60000 << 100;
+}
+
+void TestTcpSocket::silentHostEndsByDeadlineOrWaker()
+{
+    QFETCH(int, timeoutMs);
+    QFETCH(int, wakeAfterMs);
+    const test::SilentHost host;
+    QVERIFY(host.isValid());
+    const platform::Waker waker;
+    QVERIFY(waker.isValid());
+    std::thread waking;
+    if (wakeAfterMs >= 0)
+        waking = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wakeAfterMs));
+            waker.wake();
+        });
+
+    TcpSocket socket("127.0.0.1", host.port());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const bool connected = socket.connect(timeoutMs, &waker);
+    const qint64 took = elapsed.elapsed();
+    if (waking.joinable())
+        waking.join();
+    QVERIFY(!connected);
+    QVERIFY(!socket.isOpen());
+    QCOMPARE(socket.errorText(), std::string("Failed to connect to server"));
+    QCOMPARE(socket.interrupted(), wakeAfterMs >= 0);
+    // Generous: catches a connect that ignores both.
+    QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+}
+
+void TestTcpSocket::connectedSocketIsCloseOnExecAndBlocking()
+{
+    connectPair();
+    const int descriptorFlags = fcntl(_client->handle(), F_GETFD);
+    QVERIFY(descriptorFlags & FD_CLOEXEC);
+    const int statusFlags = fcntl(_client->handle(), F_GETFL);
+    QVERIFY(!(statusFlags & O_NONBLOCK));
 }
 
 void TestTcpSocket::readIsCappedAtOneChunk_data()

@@ -18,7 +18,13 @@ sockaddr_in loopback(uint16_t port)
     return address;
 }
 
-// A socket bound to a free loopback port; the port is written to port.
+int remaining(const QDeadlineTimer &deadline)
+{
+    return static_cast<int>(qMax<qint64>(0, deadline.remainingTime()));
+}
+
+} // namespace
+
 platform::SocketHandle bindFreePort(uint16_t &port)
 {
     const platform::SocketHandle handle = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -34,13 +40,6 @@ platform::SocketHandle bindFreePort(uint16_t &port)
     port = ntohs(address.sin_port);
     return handle;
 }
-
-int remaining(const QDeadlineTimer &deadline)
-{
-    return static_cast<int>(qMax<qint64>(0, deadline.remainingTime()));
-}
-
-} // namespace
 
 ScriptedPeer::ScriptedPeer()
 {

@@ -10,6 +10,9 @@
 
 namespace kv::test {
 
+// A TCP socket bound to a free loopback port; the port is written to port.
+platform::SocketHandle bindFreePort(uint16_t &port);
+
 // The far end of a client connection, driven step by step from a test: a
 // loopback TCP server on a free port that sends raw bytes or packed
 // messages and decodes what the client sends. It reads only when asked, so
