@@ -13,9 +13,8 @@
 #include "MessageType.h"
 #include "RadioSecurity.h"
 #include "RadioTraffic.h"
-#include "TelemetryServerConfig.h"
+#include "Settings.h"
 #include "TrayIcon.h"
-#include "UDPBroadcast.h"
 #include "UserEdit.h"
 #include "ui_MainWindow.h"
 
@@ -60,9 +59,16 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     ui->menuCluster->menuAction()->setVisible(false);
     setWindowTitle(tr("Korvane Vantix"));
 
-    worker = new WorkerClient(this);
-    worker->setServiceEndpoint(settings.serviceHost(), settings.servicePort());
-    worker->setDownloadAddress(settings.downloadAddress());
+    const Settings settings;
+    SessionConfig config;
+    config.host = settings.serviceHost();
+    config.port = settings.servicePort();
+    config.downloadAddress = settings.downloadAddress();
+    config.udpBasePort = options.udpBasePort;
+    config.keepaliveInterval = options.keepaliveInterval;
+    config.serverProgram = settings.telemetryServerProgram();
+    session = new Session(config, *this, this);
+    worker = session->worker();
     const QString endpoint = endpointText(settings.serviceHost(), settings.servicePort());
     ui->menuBar->addMenu(new HelpMenu(endpoint, this));
 
@@ -81,16 +87,11 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
         loginDialog->_cmbIfaces->setPlaceholderText(
             tr("No usable network interface: telemetry will not be re-sent"));
 
-    keepaliveTimer = new QBasicTimer;
     centralLayout = new QHBoxLayout;
     centralLayout->setSpacing(0);
     centralLayout->setContentsMargins(0, 0, 0, 0);
     ui->centralWidget->setLayout(centralLayout);
     remembered.restoreWindow(*this);
-
-    udp = new UDPBroadcast;
-    udp->setBasePort(options.udpBasePort);
-    worker->setTelemetrySink(udp);
 
     loginDialog->show();
 
@@ -108,26 +109,24 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     if (!QDir(dir).exists() && !QDir().mkdir(dir))
         qCDebug(lcApp) << "Failed to create app data directory.";
 
-    connect(worker, &WorkerClient::status, this, &MainWindow::on_clientStatus);
-    connect(worker, &WorkerClient::error, this, &MainWindow::on_clientError);
+    connect(session, &Session::connectionStatus, this, &MainWindow::on_clientStatus);
+    connect(session, &Session::udpStatusChanged, this, &MainWindow::setUdpStatus);
+    connect(session, &Session::stateChanged, this, &MainWindow::updateTray);
+    connect(session, &Session::joined, this, &MainWindow::on_clientClusterJoined);
+    connect(session, &Session::reconnectScheduled, this, &MainWindow::on_reconnectScheduled);
+    connect(session, &Session::loginNeeded, loginDialog, &LoginDialog::showAgain);
+    connect(session, &Session::telemetryServerFailed, this,
+            [this](const QString &text) { QMessageBox::critical(this, tr("Error"), text); });
+    connect(session, &Session::trafficTaken, this, [this](const TrafficMap &taken) {
+        if (trafficView)
+            trafficView->updateTraffic(taken);
+    });
     connect(worker, &WorkerClient::message, this, &MainWindow::on_clientMessage);
-    connect(worker, &WorkerClient::keepaliveReceived, this, &MainWindow::on_keepaliveReceived);
     connect(worker, &WorkerClient::ack, this, &MainWindow::on_clientAck);
     connect(worker, &WorkerClient::requestFailed, this, &MainWindow::on_clientFailed);
     connect(worker, &WorkerClient::notAllowed, this, &MainWindow::on_clientNotAllowed);
-    connect(worker, &WorkerClient::authenticationFailed, this,
-            &MainWindow::on_clientAuthenticationFailed);
-    connect(worker, &WorkerClient::authenticationNoCluster, this,
-            &MainWindow::on_clientAuthenticationNoCluster);
-    connect(worker, &WorkerClient::authenticationClusters, this,
-            &MainWindow::on_clientAuthenticationClusters);
-    connect(worker, &WorkerClient::clusterNotFound, this, &MainWindow::on_clientClusterNotFound);
-    connect(worker, &WorkerClient::clusterNotYours, this, &MainWindow::on_clientClusterNotYours);
-    connect(worker, &WorkerClient::clusterFull, this, &MainWindow::on_clientClusterFull);
-    connect(worker, &WorkerClient::clusterJoined, this, &MainWindow::on_clientClusterJoined);
     connect(worker, &WorkerClient::admin, this, &MainWindow::on_clientAdmin);
     connect(worker, &WorkerClient::requestFailed, this, &MainWindow::on_requestFailed);
-    connect(worker, &WorkerClient::changePassword, this, &MainWindow::on_changePassword);
     connect(worker, &WorkerClient::changedPassword, this, &MainWindow::on_changedPassword);
     connect(worker, &WorkerClient::clusterInvites, this, &MainWindow::on_clusterInvites);
     connect(loginDialog, &QDialog::accepted, this, &MainWindow::on_loginAccept);
@@ -136,18 +135,8 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    if (worker->isRunning()) {
-        worker->stop();
-        worker->wait();
-    }
-    if (udp->isRunning()) {
-        udp->requestInterruption();
-        udp->wait();
-    }
-    delete keepaliveTimer;
-    delete serverConfig;
-    delete udp;
-    delete worker;
+    // The session calls back into the window: it goes first.
+    delete session;
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -218,9 +207,14 @@ void MainWindow::hideViews()
 
 void MainWindow::on_loginAccept()
 {
-    loginRefused = false;
-    if (worker->start(loginDialog->username(), loginDialog->password()))
-        ++runsInFlight;
+    const InterfaceEntry *entry = chosenInterface();
+    LoginRequest request;
+    request.user = loginDialog->username();
+    request.password = loginDialog->password();
+    if (entry)
+        request.interfaceEntry = *entry;
+    request.openServer = loginDialog->shouldOpenServer();
+    session->logIn(request);
 }
 
 void MainWindow::on_loginReject()
@@ -228,70 +222,57 @@ void MainWindow::on_loginReject()
     QCoreApplication::exit(0);
 }
 
-void MainWindow::on_clientAuthenticationFailed()
+std::optional<cluster_t> MainWindow::chooseTeam(const ClusterVector_t &teams)
 {
-    refuseSession(tr("Login"), tr("Authentication failed."));
-}
-
-void MainWindow::refuseSession(const QString &title, const QString &text)
-{
-    // Set first: the drop that follows must not reconnect with these credentials.
-    loginRefused = true;
-    reconnectTimer.stop();
-    QMessageBox::information(this, title, text);
-    endSession();
-}
-
-void MainWindow::endSession()
-{
-    loginRefused = true;
-    reconnectTimer.stop();
-    worker->stop();
-    updateTray();
-    loginDialog->showAgain();
-}
-
-void MainWindow::on_clientAuthenticationNoCluster()
-{
-    QMessageBox::information(this, tr("Login"),
-                             tr("Login successful, however you do are not assigned as a user in a "
-                                "team. Please contact your team administrator."));
-    worker->requestClusterInvites();
-}
-
-void MainWindow::on_clientAuthenticationClusters()
-{
-    if (joined)
-        return;
-    const ClusterVector_t teams = worker->clusters();
-    if (teams.empty()) {
-        on_clientAuthenticationNoCluster();
-        return;
-    }
-    if (teams.size() == 1) {
-        joinTeam(teams.front().id, QString::fromStdString(teams.front().name));
-        return;
-    }
-    if (rememberedTeam >= 0) {
-        worker->joinCluster(static_cast<uint32_t>(rememberedTeam));
-        return;
-    }
+    if (teams.size() == 1)
+        return teams.front();
     ClusterSelectionDialog dialog(teams, this, ClusterSelectionDialog::JoinMode);
     dialog.preselect(remembered.team());
     dialog.exec();
-    if (!dialog.hasSelection()) {
-        on_clientAuthenticationNoCluster();
-        return;
-    }
-    rememberedTeam = dialog.selectedId();
-    joinTeam(dialog.selectedId(), dialog.selectedName());
+    if (!dialog.hasSelection())
+        return std::nullopt;
+    return cluster_t{dialog.selectedId(), dialog.selectedName().toStdString()};
 }
 
-void MainWindow::joinTeam(int32_t id, const QString &name)
+void MainWindow::passwordChangeDemanded(const QString &old)
 {
-    worker->joinCluster(static_cast<uint32_t>(id));
-    teamId = id;
-    teamName = name;
+    on_changePassword(old);
+}
+
+void MainWindow::reportRefusal(const SessionRefusal &refusal)
+{
+    switch (refusal.kind) {
+    case SessionRefusal::LoginRefused:
+        QMessageBox::information(this, tr("Login"), tr("Authentication failed."));
+        break;
+    case SessionRefusal::OutOfDate:
+        showConnectionState(static_cast<WorkerClient::Status>(OUT_OF_DATE_STATUS));
+        QMessageBox::information(this, tr("Out of date"),
+                                 tr("The client software is out of date. Please update the "
+                                    "client."));
+        break;
+    case SessionRefusal::NoTeam:
+    case SessionRefusal::NoTeamChosen:
+        QMessageBox::information(
+            this, tr("Login"),
+            tr("Login successful, however you do are not assigned as a user in a "
+               "team. Please contact your team administrator."));
+        break;
+    case SessionRefusal::TeamNotFound:
+        QMessageBox::information(this, tr("Team"), tr("Team not found."));
+        break;
+    case SessionRefusal::TeamNotYours:
+        QMessageBox::information(this, tr("Team"),
+                                 tr("You do not have access to this team. Contact the team "
+                                    "manager to request access."));
+        break;
+    case SessionRefusal::TeamFull:
+        // One box per streak of full answers; the status bar shows the retry.
+        if (refusal.streak == 1)
+            QMessageBox::information(this, tr("Team"),
+                                     tr("Maximum connections to this team has been exceeded."));
+        break;
+    }
 }
 
 void MainWindow::on_clientAdmin()
@@ -304,81 +285,15 @@ void MainWindow::on_clientAdmin()
 
 void MainWindow::on_clientStatus(WorkerClient::Status status)
 {
-    qCDebug(lcApp).noquote() << QStringLiteral("Client Status: %1").arg(int32_t(status));
-    if (status == WorkerClient::Disconnected && runsInFlight > 1) {
-        // The end of a run that a fresh login has already replaced.
-        --runsInFlight;
-        return;
-    }
-    lastStatus = status;
-    showConnectionState(outOfDate && status == WorkerClient::Disconnected
+    showConnectionState(session->state() == Session::State::OutOfDate
                             ? static_cast<WorkerClient::Status>(OUT_OF_DATE_STATUS)
                             : status);
-    switch (static_cast<int32_t>(status)) {
-    case WorkerClient::Connected:
-        keepaliveTimer->start(options.keepaliveInterval, this);
-        missedKeepalives.reset();
-        break;
-    case WorkerClient::Disconnected:
-        if (runsInFlight > 0)
-            --runsInFlight;
-        keepaliveTimer->stop();
-        worker->stop();
-        joined = false;
-        if (sessionStarted && !loginRefused && !outOfDate)
-            scheduleReconnect();
-        break;
-    case OUT_OF_DATE_STATUS:
-        QMessageBox::information(this, tr("Out of date"),
-                                 tr("The client software is out of date. Please update the "
-                                    "client."));
-        break;
-    default:
-        break;
-    }
-    updateTray();
 }
 
-void MainWindow::scheduleReconnect()
+void MainWindow::on_reconnectScheduled(int delayMs)
 {
-    const int delay = backoff.nextDelay();
-    if (delay == 0)
-        reconnectNow();
-    else
-        reconnectTimer.start(delay, this);
-}
-
-void MainWindow::reconnectNow()
-{
-    reconnectTimer.stop();
-    if (worker->reconnect())
-        ++runsInFlight;
-}
-
-void MainWindow::timerEvent(QTimerEvent *event)
-{
-    const int id = event->timerId();
-    if (id == worker->refreshTimerId()) {
-        const TrafficMap taken = worker->takeTraffic();
-        if (!taken.isEmpty())
-            setUdpStatus(udp->telemetryStatus());
-        if (trafficView)
-            trafficView->updateTraffic(taken);
-    } else if (id == keepaliveTimer->timerId()) {
-        if (!worker->isRunning())
-            return;
-        if (missedKeepalives.tick() == KeepaliveWatch::Action::GiveUp)
-            worker->stop();
-        else
-            worker->sendKeepalive();
-    } else if (id == reconnectTimer.timerId()) {
-        reconnectNow();
-    }
-}
-
-void MainWindow::on_keepaliveReceived()
-{
-    missedKeepalives.reset();
+    if (statusLabel && session->state() == Session::State::TeamFullRetrying)
+        statusLabel->setText(tr("Team full, retrying in %1 s").arg(delayMs / 1000.0));
 }
 
 // --- joining a team ---------------------------------------------------------
@@ -391,22 +306,12 @@ const InterfaceEntry *MainWindow::chosenInterface() const
     return &interfaces[index];
 }
 
-void MainWindow::on_clientClusterJoined(Int32List_t joinedSerials, cluster_security_level sec)
+void MainWindow::on_clientClusterJoined(Int32List_t joinedSerials, cluster_security_level sec,
+                                        bool first)
 {
-    const InterfaceEntry *entry = chosenInterface();
-    if (!sessionStarted) {
-        if (entry) {
-            udp->setAddress(entry->address);
-            udp->start(QThread::InheritPriority);
-            setUdpStatus(QStringLiteral("Started"));
-            interfaceLabel->setText(entry->name);
-        } else {
-            setUdpStatus(QStringLiteral("Down"));
-        }
-    }
-    joined = true;
-    backoff.joined();
-    teamLabel->setText(teamName);
+    if (first && session->interfaceEntry())
+        interfaceLabel->setText(session->interfaceEntry()->name);
+    teamLabel->setText(session->teamName());
 
     // A rejoin while an administration view is up keeps that view the only one
     // shown; the new traffic view appears when the user goes back to it.
@@ -421,70 +326,15 @@ void MainWindow::on_clientClusterJoined(Int32List_t joinedSerials, cluster_secur
     trafficView->setRadios(joinedSerials);
     remembered.restoreTables(*trafficView);
     trafficView->setVisible(!adminViewShown);
-    serials = joinedSerials;
 
-    if (!sessionStarted && loginDialog->shouldOpenServer()) {
-        if (entry)
-            openTelemetryServer();
-        else
-            qCDebug(lcApp) << "No usable interface: the telemetry server is not opened.";
-    }
     if (sec == SecurityAdmin)
         enableTeamAdministration();
-    worker->requestClusterInvites();
-    if (!sessionStarted) {
+    if (first) {
+        const std::optional<InterfaceEntry> entry = session->interfaceEntry();
         remembered.saveLogin(*loginDialog, entry ? entry->name : QString());
-        remembered.setTeam(teamId);
+        remembered.setTeam(session->teamId());
         rememberLayout();
     }
-    sessionStarted = true;
-    updateTray();
-}
-
-void MainWindow::openTelemetryServer()
-{
-    const InterfaceEntry *entry = chosenInterface();
-    if (!entry)
-        return;
-    delete serverConfig;
-    serverConfig =
-        new TelemetryServerConfig(entry->name, teamName, serials.data(),
-                                  static_cast<unsigned>(serials.size()), options.udpBasePort);
-    if (!settings.telemetryServerProgram().isEmpty())
-        serverConfig->setServerProgram(settings.telemetryServerProgram());
-    serverConfig->launch();
-    const QString message = TelemetryServerConfig::statusMessage(serverConfig->status());
-    if (!message.isEmpty())
-        QMessageBox::critical(this, tr("Error"), message);
-}
-
-void MainWindow::refuseJoin(const QString &text)
-{
-    if (!sessionStarted) {
-        QMessageBox::information(this, tr("Team"), text);
-        worker->stop();
-        return;
-    }
-    // A rejoin the service refuses would be refused again at every attempt:
-    // end the reconnection and let the user log in (and choose) again.
-    rememberedTeam = -1;
-    refuseSession(tr("Team"), text);
-}
-
-void MainWindow::on_clientClusterNotFound()
-{
-    refuseJoin(tr("Team not found."));
-}
-
-void MainWindow::on_clientClusterNotYours()
-{
-    refuseJoin(tr("You do not have access to this team. Contact the team manager to request "
-                  "access."));
-}
-
-void MainWindow::on_clientClusterFull()
-{
-    refuseJoin(tr("Maximum connections to this team has been exceeded."));
 }
 
 void MainWindow::on_clusterInvites(ClusterVector_t clusters)
@@ -504,19 +354,6 @@ void MainWindow::on_clusterInvites(ClusterVector_t clusters)
 }
 
 // --- errors and notices -------------------------------------------------------
-
-void MainWindow::on_clientError(QString error)
-{
-    qCDebug(lcApp).noquote() << QStringLiteral("Client error: ") + error;
-    worker->stop();
-    if (!outOfDate &&
-        error.startsWith(WorkerClient::tr("Client is out of date. Please download the latest "
-                                          "version on "))) {
-        outOfDate = true;
-        reconnectTimer.stop();
-        on_clientStatus(static_cast<WorkerClient::Status>(OUT_OF_DATE_STATUS));
-    }
-}
 
 void MainWindow::on_clientMessage(QString msg)
 {
@@ -589,10 +426,10 @@ void MainWindow::on_changePassword(QString old)
         passwordDialog = nullptr;
         passwordChangePending = false;
         oldPassword.clear();
-        endSession();
+        logOut();
         return;
     }
-    worker->sendPasswordChange(passwordDialog->currentPassword(), passwordDialog->newPassword());
+    session->changePassword(passwordDialog->currentPassword(), passwordDialog->newPassword());
 }
 
 void MainWindow::on_changedPassword()
@@ -847,15 +684,18 @@ void MainWindow::on_systrayActivated(QSystemTrayIcon::ActivationReason reason)
 
 void MainWindow::updateTray()
 {
-    const bool reconnecting = sessionStarted && !loginRefused && !outOfDate;
-    const bool connecting =
-        lastStatus == WorkerClient::Connecting || lastStatus == WorkerClient::Connected;
+    const Session::State state = session->state();
+    const bool joined = state == Session::State::Joined;
+    const bool reconnecting = session->hasJoinedOnce() && state != Session::State::LoggedOut &&
+                              state != Session::State::OutOfDate;
+    const bool connecting = state == Session::State::Connecting;
     ui->actFileLogOut->setEnabled(joined || reconnecting || connecting);
     if (!trayIcon)
         return;
     trayIcon->setLogOutEnabled(ui->actFileLogOut->isEnabled());
     if (joined)
-        trayIcon->setState(TrayIcon::State::Connected, tr("Connected: %1").arg(teamName));
+        trayIcon->setState(TrayIcon::State::Connected,
+                           tr("Connected: %1").arg(session->teamName()));
     else if (reconnecting)
         trayIcon->setState(TrayIcon::State::Reconnecting, tr("Reconnecting..."));
     else if (connecting)
@@ -871,17 +711,7 @@ void MainWindow::on_actFileLogOut_triggered()
 
 void MainWindow::logOut()
 {
-    keepaliveTimer->stop();
-    if (udp->isRunning()) {
-        udp->requestInterruption();
-        udp->wait();
-    }
-    sessionStarted = false;
-    joined = false;
-    rememberedTeam = -1;
-    teamName.clear();
-    serials.clear();
-    backoff.reset();
+    session->logOut();
     hideViews();
     if (trafficView) {
         trafficView->deleteLater();
@@ -892,9 +722,8 @@ void MainWindow::logOut()
         teamLabel->clear();
         interfaceLabel->clear();
     }
-    setUdpStatus(QStringLiteral("Offline"));
     loginDialog->setMessage(QString());
-    endSession();
+    loginDialog->showAgain();
 }
 
 void MainWindow::on_actFileQuit_triggered()

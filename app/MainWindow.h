@@ -2,14 +2,12 @@
 
 #include "InterfaceEntry.h"
 #include "KeepaliveWatch.h"
-#include "ReconnectBackoff.h"
 #include "Records.h"
 #include "RelayPort.h"
 #include "RememberedChoices.h"
-#include "Settings.h"
+#include "Session.h"
 #include "WorkerClient.h"
 
-#include <QBasicTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -34,14 +32,11 @@ class ClusterAdmin;
 class LoginDialog;
 class RadioSecurity;
 class RadioTraffic;
-class TelemetryServerConfig;
 class TrayIcon;
-class UDPBroadcast;
 
-// The program's window: owns the service connection, the telemetry sender and
-// the login dialog for the whole run, and follows the session from login to
-// quit.
-class MainWindow : public QMainWindow
+// The program's window: shows the session from login to quit, and asks the
+// user what the session leaves to its front-end.
+class MainWindow : public QMainWindow, private SessionFrontEnd
 {
     Q_OBJECT
 
@@ -71,26 +66,19 @@ public:
     TrayIcon *systemTrayIcon() const { return trayIcon; }
 
 protected:
-    void timerEvent(QTimerEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private slots:
     void on_systrayActivated(QSystemTrayIcon::ActivationReason reason);
     void on_clientStatus(kv::WorkerClient::Status status);
-    void on_clientError(QString error);
+    void on_reconnectScheduled(int delayMs);
     void on_clientMessage(QString msg);
     void on_clientAck(uint32_t what);
     void on_clientFailed(uint32_t what, QString msg);
     void on_clientNotAllowed(uint32_t what);
-    void on_keepaliveReceived();
-    void on_clientAuthenticationFailed();
-    void on_clientAuthenticationNoCluster();
-    void on_clientAuthenticationClusters();
-    void on_clientClusterJoined(kv::Int32List_t serials, kv::cluster_security_level sec);
-    void on_clientClusterNotFound();
-    void on_clientClusterNotYours();
-    void on_clientClusterFull();
+    void on_clientClusterJoined(kv::Int32List_t serials, kv::cluster_security_level sec,
+                                bool first);
     void on_clusterUserBack();
     void on_clusterUserExists(QString name, int32_t id);
     void on_clusterUserAdd(kv::user_t user, QString pw);
@@ -113,11 +101,15 @@ private slots:
     void on_actClusterUsers_triggered();
 
 private:
+    // SessionFrontEnd
+    std::optional<cluster_t> chooseTeam(const ClusterVector_t &teams) override;
+    void passwordChangeDemanded(const QString &old) override;
+    void reportRefusal(const SessionRefusal &refusal) override;
+
     void setUdpStatus(const QString &text);
     void showConnectionState(WorkerClient::Status status);
     void hideViews();
     void enableTeamAdministration();
-    void openTelemetryServer();
 
     bool hasSystemTray() const;
     // Hides the window to the tray, remembering where it was.
@@ -132,39 +124,23 @@ private:
 
     // The interface chosen in the login dialog, if the list has one.
     const InterfaceEntry *chosenInterface() const;
-    void joinTeam(int32_t id, const QString &name);
-    // The box, then the worker stopped for good and the login dialog shown.
-    void refuseSession(const QString &title, const QString &text);
-    // The worker stopped for good and the login dialog shown again.
-    void endSession();
     // Ends the session: worker and sender stopped, the team forgotten, the
     // telemetry server left running; then the login dialog.
     void logOut();
-    void scheduleReconnect();
-    void reconnectNow();
-    // A refused join: the box, then the worker is stopped; after a session
-    // started, also the end of reconnection and the login dialog.
-    void refuseJoin(const QString &text);
     // The radio assignment's requests and the service's confirmations share
     // one slot each; this tells them apart.
     bool fromRadioView() const;
 
     std::unique_ptr<Ui::morvik_clientClass> ui;
     LoginDialog *loginDialog = nullptr;
-    WorkerClient *worker = nullptr;
-    UDPBroadcast *udp = nullptr;
+    Session *session = nullptr;
+    WorkerClient *worker = nullptr; // the session's, for the requests
     QList<InterfaceEntry> interfaces;
     QLabel *statusLabel = nullptr;
     QLabel *udpLabel = nullptr;
-    TelemetryServerConfig *serverConfig = nullptr;
-    QString teamName;
-    Int32List_t serials;
     TrayIcon *trayIcon = nullptr;
     QHBoxLayout *centralLayout = nullptr;
-    bool sessionStarted = false;
     int32_t pendingUserLevel = 0;
-    bool joined = false;
-    int32_t rememberedTeam = -1;
     QLabel *teamLabel = nullptr;
     QLabel *interfaceLabel = nullptr;
     ClusterAdmin *adminView = nullptr;
@@ -173,26 +149,10 @@ private:
     bool passwordChangePending = false;
     ChangePassword *passwordDialog = nullptr;
     QString oldPassword;
-    QBasicTimer *keepaliveTimer = nullptr;
-    KeepaliveWatch missedKeepalives;
 
     Options options;
-    Settings settings;
     RememberedChoices remembered;
-    // The id of the team joined, or being joined.
-    int32_t teamId = RememberedChoices::NO_TEAM;
     bool teamAdministrationConnected = false;
-    // Runs started and not yet ended by their Disconnected: a Disconnected
-    // that leaves others in flight belongs to an earlier run.
-    int runsInFlight = 0;
-    // The service refused the login, or a rejoin: no reconnection until a
-    // fresh login.
-    bool loginRefused = false;
-    // The service refused the protocol version: nothing can succeed this run.
-    bool outOfDate = false;
-    WorkerClient::Status lastStatus = WorkerClient::Disconnected;
-    ReconnectBackoff backoff;
-    QBasicTimer reconnectTimer;
     // The answer last sent for the pending invitations.
     std::optional<bool> invitesAccepted;
     // Where the window was when it went to the tray.

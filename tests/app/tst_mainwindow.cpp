@@ -57,6 +57,22 @@ void closeLikeTheUser(QWidget *window)
     static_cast<QObject *>(window)->event(&event);
 }
 
+// The join refusals and their box texts; the full team only with full.
+void addRefusedJoinRows(bool full)
+{
+    QTest::addColumn<int>("join");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("not found") << int(ScriptedService::Join::NotFound)
+                               << QStringLiteral("Team not found.");
+    QTest::newRow("not yours") << int(ScriptedService::Join::NotYours)
+                               << QStringLiteral("You do not have access to this team. Contact "
+                                                 "the team manager to request access.");
+    if (full)
+        QTest::newRow("full") << int(ScriptedService::Join::Full)
+                              << QStringLiteral(
+                                     "Maximum connections to this team has been exceeded.");
+}
+
 // A UDP base port whose radio ports 101 and 102 lie within range and are free.
 uint16_t freeUdpBase()
 {
@@ -120,6 +136,7 @@ private slots:
     void joinRefused();
     void refusedRejoinAsksForLogin_data();
     void refusedRejoinAsksForLogin();
+    void fullTeamAtRejoinRetriesWithOneBox();
     void keepaliveSilenceReconnectsToSameTeam();
     void dropReconnectsWithBackoff();
     void forcedPasswordChangeRetriesAfterFailure();
@@ -521,15 +538,7 @@ void TestMainWindow::emptyTeamListJoinsNothing()
 
 void TestMainWindow::joinRefused_data()
 {
-    QTest::addColumn<int>("join");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("not found") << int(ScriptedService::Join::NotFound)
-                               << QStringLiteral("Team not found.");
-    QTest::newRow("not yours") << int(ScriptedService::Join::NotYours)
-                               << QStringLiteral("You do not have access to this team. Contact "
-                                                 "the team manager to request access.");
-    QTest::newRow("full") << int(ScriptedService::Join::Full)
-                          << QStringLiteral("Maximum connections to this team has been exceeded.");
+    addRefusedJoinRows(true);
 }
 
 void TestMainWindow::joinRefused()
@@ -551,7 +560,8 @@ void TestMainWindow::joinRefused()
 
 void TestMainWindow::refusedRejoinAsksForLogin_data()
 {
-    joinRefused_data();
+    // A full team at a rejoin is retried (fullTeamAtRejoinRetriesWithOneBox).
+    addRefusedJoinRows(false);
 }
 
 void TestMainWindow::refusedRejoinAsksForLogin()
@@ -592,6 +602,28 @@ void TestMainWindow::refusedRejoinAsksForLogin()
     QCOMPARE(modals->titles(), (QStringList{"Select Team", "Team", "Select Team"}));
     QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
     QVERIFY(waitForLabel(2, QStringLiteral("Red")));
+}
+
+void TestMainWindow::fullTeamAtRejoinRetriesWithOneBox()
+{
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    service->script.join = ScriptedService::Join::Full;
+    service->dropConnections();
+    // At once, then 1 s later: two full answers, one box.
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 3, 15000));
+    QVERIFY(waitUntil([&] {
+        return statusLabel(0)->text().startsWith(QStringLiteral("Team full, retrying in "));
+    }));
+    QCOMPARE(modals->titles(), QStringList{"Team"});
+    QCOMPARE(modals->seen().first().text,
+             QStringLiteral("Maximum connections to this team has been exceeded."));
+    QVERIFY(!loginDialog()->isVisible());
+
+    service->script.join = ScriptedService::Join::Radios;
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 4, 15000));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QCOMPARE(modals->titles(), QStringList{"Team"});
 }
 
 void TestMainWindow::keepaliveSilenceReconnectsToSameTeam()

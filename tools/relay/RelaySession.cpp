@@ -1,13 +1,7 @@
 #include "RelaySession.h"
 
-#include "RadioTraffic.h"
-#include "RelayToolLog.h"
 #include "TeamChoice.h"
-#include "TelemetryServerConfig.h"
-#include "UDPBroadcast.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTimerEvent>
 
 namespace kv {
@@ -40,66 +34,73 @@ QString statusText(WorkerClient::Status status)
     return QString();
 }
 
+SessionConfig sessionConfig(const RelayOptions &options)
+{
+    SessionConfig config;
+    config.host = options.host;
+    config.port = options.port;
+    config.udpBasePort = options.udpBasePort;
+    config.serverProgram = options.serverProgram;
+    // Unattended, a service that is not up yet is waited for.
+    config.retryBeforeFirstJoin = true;
+    return config;
+}
+
 } // namespace
 
 RelaySession::RelaySession(const RelayOptions &options, const InterfaceEntry &interfaceEntry,
                            Printer print, QObject *parent)
     : QObject(parent), _options(options), _interface(interfaceEntry), _print(std::move(print)),
-      _worker(new WorkerClient(this)), _sender(std::make_unique<UDPBroadcast>())
+      _session(sessionConfig(options), *this)
 {
-    _worker->setServiceEndpoint(_options.host, _options.port);
-    _worker->setTelemetrySink(_sender.get());
-    _sender->setBasePort(_options.udpBasePort);
-    connectWorker();
+    connectSession();
 }
 
-RelaySession::~RelaySession()
+void RelaySession::connectSession()
 {
-    shutdown();
-}
+    connect(&_session, &Session::connectionStatus, this, [this](WorkerClient::Status status) {
+        const QString text = statusText(status);
+        if (!text.isEmpty())
+            _print(QStringLiteral("status: %1").arg(text));
+    });
+    connect(&_session, &Session::connectionError, this, [this](const QString &text) {
+        // A refused session ends with the service closing the connection.
+        if (!_finished)
+            _print(QStringLiteral("error: %1").arg(text));
+    });
+    connect(&_session, &Session::udpStatusChanged, this,
+            [this](const QString &status) { _print(QStringLiteral("UDP: %1").arg(status)); });
+    connect(&_session, &Session::keepaliveLost, this, [this] {
+        _print(QStringLiteral("keepalive: no answer from the service, dropping the connection"));
+    });
+    connect(&_session, &Session::reconnectScheduled, this, [this](int delayMs, int attempt) {
+        const QString line = _session.state() == Session::State::TeamFullRetrying
+                                 ? QStringLiteral("Team full, retrying in %1 s (attempt %2)")
+                                 : QStringLiteral("reconnecting in %1 s (attempt %2)");
+        _print(line.arg(delayMs / 1000.0).arg(attempt));
+    });
+    connect(&_session, &Session::joined, this, &RelaySession::onJoined);
+    connect(&_session, &Session::trafficTaken, this, &RelaySession::onTraffic);
+    connect(&_session, &Session::telemetryServerOpened, this,
+            [this](const QString &program, const QString &file) {
+                _print(QStringLiteral("telemetry server started: %1 -f %2").arg(program, file));
+            });
+    connect(&_session, &Session::telemetryServerFailed, this,
+            [this](const QString &text) { _print(QStringLiteral("Error: %1").arg(text)); });
 
-void RelaySession::connectWorker()
-{
-    connect(_worker, &WorkerClient::status, this, &RelaySession::onStatus);
-    connect(_worker, &WorkerClient::error, this, &RelaySession::onError);
-    connect(_worker, &WorkerClient::message, this,
+    WorkerClient *worker = _session.worker();
+    connect(worker, &WorkerClient::message, this,
             [this](const QString &msg) { _print(QStringLiteral("Warning: %1").arg(msg)); });
-    connect(_worker, &WorkerClient::keepaliveReceived, this, [this] { _keepalive.reset(); });
-    connect(_worker, &WorkerClient::notAllowed, this, [this] {
+    connect(worker, &WorkerClient::notAllowed, this, [this] {
         _print(QStringLiteral("Error: Request rejected due to insufficient permissions."));
     });
-    connect(_worker, &WorkerClient::admin, this, [this] {
+    connect(worker, &WorkerClient::admin, this, [this] {
         _print(QStringLiteral("Error: Cannot execute this command with this client."));
     });
-    connect(_worker, &WorkerClient::requestFailed, this, [this](uint32_t, const QString &msg) {
+    connect(worker, &WorkerClient::requestFailed, this, [this](uint32_t, const QString &msg) {
         _print(QStringLiteral("Request Failed: %1").arg(msg));
     });
-    connect(_worker, &WorkerClient::authenticationFailed, this, [this] {
-        _print(QStringLiteral("Login: Authentication failed."));
-        finish(ExitLoginRefused);
-    });
-    connect(_worker, &WorkerClient::authenticationNoCluster, this, [this] {
-        _print(QStringLiteral("Login: Login successful, however you do are not assigned as a user "
-                              "in a team. Please contact your team administrator."));
-        finish(ExitNoTeam);
-    });
-    connect(_worker, &WorkerClient::changePassword, this, [this] {
-        _print(QStringLiteral("Login: the service asks for a new password; change it with the "
-                              "client, then start the relay again."));
-        finish(ExitLoginRefused);
-    });
-    connect(_worker, &WorkerClient::authenticationClusters, this, &RelaySession::onTeams);
-    connect(_worker, &WorkerClient::clusterJoined, this, &RelaySession::onJoined);
-    connect(_worker, &WorkerClient::clusterInvites, this, &RelaySession::onInvites);
-    connect(_worker, &WorkerClient::clusterNotFound, this,
-            [this] { refuseJoin(QStringLiteral("Team not found.")); });
-    connect(_worker, &WorkerClient::clusterNotYours, this, [this] {
-        refuseJoin(QStringLiteral("You do not have access to this team. Contact the team "
-                                  "manager to request access."));
-    });
-    connect(_worker, &WorkerClient::clusterFull, this, [this] {
-        refuseJoin(QStringLiteral("Maximum connections to this team has been exceeded."));
-    });
+    connect(worker, &WorkerClient::clusterInvites, this, &RelaySession::onInvites);
 }
 
 void RelaySession::start()
@@ -107,89 +108,80 @@ void RelaySession::start()
     _print(QStringLiteral("relay: %1 on %2, service %3:%4")
                .arg(_options.user, interfaceText(_interface), _options.host)
                .arg(_options.port));
-    setUdpStatus(QStringLiteral("Offline"));
+    _print(QStringLiteral("UDP: %1").arg(_session.udpStatus()));
     if (_options.statsSeconds > 0)
         _statsTimer.start(int(_options.statsSeconds * 1000), this);
-    _worker->start(_options.user, _options.password);
+    LoginRequest request;
+    request.user = _options.user;
+    request.password = _options.password;
+    request.interfaceEntry = _interface;
+    request.openServer = _options.openServer;
+    _session.logIn(request);
 }
 
 void RelaySession::shutdown()
 {
-    if (_shutDown)
-        return;
-    _shutDown = true;
-    _finishing = true;
-    _reconnectTimer.stop();
-    _keepaliveTimer.stop();
+    _finished = true;
     _statsTimer.stop();
-    _worker->stop();
-    _worker->wait();
-    // Telemetry that the worker handed on before it ended still goes out.
-    takeTraffic();
-    const QDeadlineTimer deadline(DRAIN_TIMEOUT_MS);
-    while (_sender->isRunning() && _sender->hasQueuedPackets() && !deadline.hasExpired())
-        QThread::msleep(UDPBroadcast::SENT_PAUSE_MS);
-    _sender->requestInterruption();
-    _sender->wait();
+    _session.shutdown();
 }
 
-void RelaySession::onStatus(WorkerClient::Status status)
+std::optional<cluster_t> RelaySession::chooseTeam(const ClusterVector_t &teams)
 {
-    qCDebug(lcRelayTool).noquote() << QStringLiteral("Client Status: %1").arg(int32_t(status));
-    const QString text = statusText(status);
-    if (!text.isEmpty())
-        _print(QStringLiteral("status: %1").arg(text));
-    if (status == WorkerClient::Connected) {
-        _keepalive.reset();
-        _keepaliveTimer.start(KeepaliveWatch::KEEPALIVE_INTERVAL_MS, this);
-    } else if (status == WorkerClient::Disconnected) {
-        _keepaliveTimer.stop();
-        _worker->stop();
-        _joined = false;
-        setUdpStatus(QStringLiteral("Offline"));
-        if (!_finishing)
-            scheduleReconnect();
-    }
+    const std::optional<cluster_t> team = kv::chooseTeam(teams, _options.team, _noTeamReason);
+    if (team)
+        _print(QStringLiteral("joining team %1 (%2)")
+                   .arg(QString::fromStdString(team->name))
+                   .arg(team->id));
+    return team;
 }
 
-void RelaySession::onError(const QString &text)
+void RelaySession::passwordChangeDemanded(const QString &)
 {
-    qCDebug(lcRelayTool).noquote() << "Client error: " + text;
-    // A refused session ends with the service closing the connection.
-    if (!_finishing)
-        _print(QStringLiteral("error: %1").arg(text));
-    _worker->stop();
+    _print(QStringLiteral("Login: the service asks for a new password; change it with the "
+                          "client, then start the relay again."));
+    finish(ExitLoginRefused);
 }
 
-void RelaySession::onTeams()
+void RelaySession::reportRefusal(const SessionRefusal &refusal)
 {
-    if (_joined)
+    switch (refusal.kind) {
+    case SessionRefusal::LoginRefused:
+        _print(QStringLiteral("Login: Authentication failed."));
+        finish(ExitLoginRefused);
         return;
-    if (_rememberedTeam >= 0) {
-        _worker->joinCluster(static_cast<uint32_t>(_rememberedTeam));
+    case SessionRefusal::OutOfDate:
+        finish(ExitLoginRefused);
         return;
+    case SessionRefusal::NoTeam:
+        _print(QStringLiteral("Login: Login successful, however you do are not assigned as a user "
+                              "in a team. Please contact your team administrator."));
+        break;
+    case SessionRefusal::NoTeamChosen:
+        _print(QStringLiteral("Team: %1").arg(_noTeamReason));
+        break;
+    case SessionRefusal::TeamNotFound:
+        _print(QStringLiteral("Team: Team not found."));
+        break;
+    case SessionRefusal::TeamNotYours:
+        _print(QStringLiteral("Team: You do not have access to this team. Contact the team "
+                              "manager to request access."));
+        break;
+    case SessionRefusal::TeamFull:
+        _print(QStringLiteral("Team: Maximum connections to this team has been exceeded."));
+        break;
     }
-    QString reason;
-    const std::optional<cluster_t> team = chooseTeam(_worker->clusters(), _options.team, reason);
-    if (!team) {
-        _print(QStringLiteral("Team: %1").arg(reason));
+    if (refusal.final || refusal.kind == SessionRefusal::NoTeam ||
+        refusal.kind == SessionRefusal::NoTeamChosen)
         finish(ExitNoTeam);
-        return;
-    }
-    _rememberedTeam = team->id;
-    _teamName = QString::fromStdString(team->name);
-    _print(QStringLiteral("joining team %1 (%2)").arg(_teamName).arg(team->id));
-    _worker->joinCluster(static_cast<uint32_t>(team->id));
 }
 
-void RelaySession::onJoined(const Int32List_t &serials, cluster_security_level sec)
+void RelaySession::onJoined(const Int32List_t &serials, cluster_security_level sec, bool first)
 {
-    if (!_sessionStarted)
-        startSender();
-    _joined = true;
-    _backoff.joined();
+    if (first)
+        _print(QStringLiteral("interface: %1").arg(interfaceText(_interface)));
     _print(QStringLiteral("joined team %1: %2 radios, level %3 (%4)")
-               .arg(_teamName)
+               .arg(_session.teamName())
                .arg(serials.size())
                .arg(int32_t(sec))
                .arg(levelText(sec)));
@@ -197,43 +189,10 @@ void RelaySession::onJoined(const Int32List_t &serials, cluster_security_level s
     _traffic.clear();
     for (const int32_t serial : serials)
         _traffic.insert(serial, RadioTotals{});
-    if (!_sessionStarted && _options.openServer)
-        openTelemetryServer(serials);
-    _worker->requestClusterInvites();
-    _sessionStarted = true;
 }
 
-void RelaySession::startSender()
+void RelaySession::onTraffic(const TrafficMap &taken)
 {
-    _sender->setAddress(_interface.address);
-    _sender->start(QThread::InheritPriority);
-    setUdpStatus(QStringLiteral("Started"));
-    _print(QStringLiteral("interface: %1").arg(interfaceText(_interface)));
-}
-
-void RelaySession::openTelemetryServer(const Int32List_t &serials)
-{
-    _serverConfig.reset();
-    _serverConfig = std::make_unique<TelemetryServerConfig>(
-        _interface.name, _teamName, serials.data(), static_cast<unsigned>(serials.size()),
-        _options.udpBasePort);
-    if (!_options.serverProgram.isEmpty())
-        _serverConfig->setServerProgram(_options.serverProgram);
-    _serverConfig->launch();
-    const QString message = TelemetryServerConfig::statusMessage(_serverConfig->status());
-    if (message.isEmpty())
-        _print(QStringLiteral("telemetry server started: %1 -f %2")
-                   .arg(_serverConfig->serverProgram(), _serverConfig->filePath()));
-    else
-        _print(QStringLiteral("Error: %1").arg(message));
-}
-
-void RelaySession::takeTraffic()
-{
-    const TrafficMap taken = _worker->takeTraffic();
-    if (taken.isEmpty())
-        return;
-    setUdpStatus(_sender->telemetryStatus());
     for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
         RadioTotals &totals = _traffic[it.key()];
         totals.bytes += it->bytes;
@@ -251,64 +210,21 @@ void RelaySession::onInvites(const ClusterVector_t &invites)
                .arg(teamListText(invites)));
 }
 
-void RelaySession::refuseJoin(const QString &text)
-{
-    _print(QStringLiteral("Team: %1").arg(text));
-    if (_sessionStarted)
-        _worker->stop();
-    else
-        finish(ExitNoTeam);
-}
-
 void RelaySession::timerEvent(QTimerEvent *event)
 {
-    const int id = event->timerId();
-    if (id == _worker->refreshTimerId()) {
-        takeTraffic();
-    } else if (id == _keepaliveTimer.timerId()) {
-        keepaliveTick();
-    } else if (id == _reconnectTimer.timerId()) {
-        _reconnectTimer.stop();
-        _worker->reconnect();
-    } else if (id == _statsTimer.timerId()) {
-        printTraffic();
-    }
-}
-
-void RelaySession::keepaliveTick()
-{
-    if (!_worker->isRunning())
+    if (event->timerId() != _statsTimer.timerId())
         return;
-    if (_keepalive.tick() == KeepaliveWatch::Action::Send) {
-        _worker->sendKeepalive();
-        return;
-    }
-    _print(QStringLiteral("keepalive: no answer from the service, dropping the connection"));
-    _worker->stop();
-}
-
-void RelaySession::scheduleReconnect()
-{
-    const int attempt = _backoff.attempts() + 1;
-    const int delay = _backoff.nextDelay();
-    _print(QStringLiteral("reconnecting in %1 s (attempt %2)").arg(delay / 1000.0).arg(attempt));
-    _reconnectTimer.start(delay, this);
+    printTraffic();
+    emit statsDue();
 }
 
 void RelaySession::finish(int exitCode)
 {
-    _finishing = true;
-    _reconnectTimer.stop();
-    _worker->stop();
-    emit finished(exitCode);
-}
-
-void RelaySession::setUdpStatus(const QString &text)
-{
-    if (text == _udpStatus)
+    if (_finished)
         return;
-    _udpStatus = text;
-    _print(QStringLiteral("UDP: %1").arg(text));
+    _finished = true;
+    _session.logOut();
+    emit finished(exitCode);
 }
 
 void RelaySession::printTraffic()
@@ -316,9 +232,9 @@ void RelaySession::printTraffic()
     uint64_t packets = 0;
     for (auto it = _traffic.cbegin(); it != _traffic.cend(); ++it) {
         packets += it->packets;
-        _print(QStringLiteral("traffic: radio %1: %2, %3 packets, last %4")
+        _print(QStringLiteral("traffic: radio %1: %2 bytes, %3 packets, last %4")
                    .arg(it.key())
-                   .arg(formatTrafficBytes(it->bytes))
+                   .arg(it->bytes)
                    .arg(it->packets)
                    .arg(it->lastRx.isValid() ? it->lastRx.toLocalTime().toString(Qt::TextDate)
                                              : QStringLiteral("Never")));

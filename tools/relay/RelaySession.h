@@ -1,11 +1,9 @@
 #pragma once
 
 #include "InterfaceEntry.h"
-#include "KeepaliveWatch.h"
-#include "ReconnectBackoff.h"
-#include "Records.h"
 #include "RelayOptions.h"
-#include "WorkerClient.h"
+#include "Session.h"
+#include "SessionFrontEnd.h"
 
 #include <QBasicTimer>
 #include <QDateTime>
@@ -14,18 +12,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <string>
 
 namespace kv {
 
-class TelemetryServerConfig;
-class UDPBroadcast;
-
-// One unattended relay session: drives the worker and the UDP sender the way
-// the main window does, and reports as status lines what the window would
-// show. Drops are followed by reconnections with the shared backoff.
-class RelaySession : public QObject
+// The unattended front-end of a session: follows its options where the
+// window would ask, and reports as status lines what the window would show.
+class RelaySession : public QObject, private SessionFrontEnd
 {
     Q_OBJECT
 
@@ -36,75 +28,61 @@ public:
         ExitUsage = 1,
         ExitLoginRefused = 2,
         ExitNoTeam = 3,
+        ExitNoInterface = 4,
     };
 
-    // The longest shutdown() waits for the sender to send what is queued.
-    static constexpr int DRAIN_TIMEOUT_MS = 2000;
+    // What the traffic view would show for one radio, and the packets behind it.
+    struct RadioTotals
+    {
+        uint32_t bytes = 0; // wraps modulo 2^32, as in the view
+        QDateTime lastRx;   // UTC
+        uint64_t packets = 0;
+    };
 
     using Printer = std::function<void(const QString &line)>;
 
     RelaySession(const RelayOptions &options, const InterfaceEntry &interfaceEntry, Printer print,
                  QObject *parent = nullptr);
-    ~RelaySession() override;
 
     void start();
     // Ends the session: stops the worker, lets the sender send what has
     // arrived, then stops the sender.
     void shutdown();
 
+    const Session &session() const { return _session; }
+    const QMap<int32_t, RadioTotals> &traffic() const { return _traffic; }
+
 signals:
     // The session cannot go on (a refused login or team); not emitted by
     // shutdown().
     void finished(int exitCode);
+    // Every --stats seconds, after the traffic lines.
+    void statsDue();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    // What the traffic view shows for one radio, and the packets behind it.
-    struct RadioTotals
-    {
-        uint32_t bytes = 0; // wraps modulo 2^32, as in the view
-        QDateTime lastRx; // UTC
-        uint64_t packets = 0;
-    };
+    // SessionFrontEnd
+    std::optional<cluster_t> chooseTeam(const ClusterVector_t &teams) override;
+    void passwordChangeDemanded(const QString &old) override;
+    void reportRefusal(const SessionRefusal &refusal) override;
 
-    void connectWorker();
-    void onStatus(WorkerClient::Status status);
-    void onTeams();
-    void onJoined(const Int32List_t &serials, cluster_security_level sec);
-    // Adds the worker's counters to the totals and sets the status of the
-    // telemetry they stand for.
-    void takeTraffic();
+    void connectSession();
+    void onJoined(const Int32List_t &serials, cluster_security_level sec, bool first);
+    void onTraffic(const TrafficMap &taken);
     void onInvites(const ClusterVector_t &invites);
-    void onError(const QString &text);
-    void refuseJoin(const QString &text);
-    void startSender();
-    void openTelemetryServer(const Int32List_t &serials);
-    void keepaliveTick();
-    void scheduleReconnect();
     void finish(int exitCode);
-    void setUdpStatus(const QString &text);
     void printTraffic();
 
     RelayOptions _options;
     InterfaceEntry _interface;
     Printer _print;
-    WorkerClient *_worker;
-    std::unique_ptr<UDPBroadcast> _sender;
-    std::unique_ptr<TelemetryServerConfig> _serverConfig;
-    KeepaliveWatch _keepalive;
-    QBasicTimer _keepaliveTimer;
-    ReconnectBackoff _backoff;
-    QBasicTimer _reconnectTimer;
+    Session _session;
     QBasicTimer _statsTimer;
-    bool _sessionStarted = false;
-    bool _joined = false;
-    bool _finishing = false;
-    bool _shutDown = false;
-    int32_t _rememberedTeam = -1;
-    QString _teamName;
-    QString _udpStatus;
+    bool _finished = false;
+    // Why the options name no team of the account's, for the refusal line.
+    QString _noTeamReason;
     QMap<int32_t, RadioTotals> _traffic;
 };
 

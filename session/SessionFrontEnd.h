@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Records.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace kv {
+
+// Why the service, or the front-end, ended a step of the session.
+struct SessionRefusal
+{
+    enum Kind
+    {
+        LoginRefused, // the user name or password was refused
+        OutOfDate,    // the service refused this client's protocol version
+        NoTeam,       // the account belongs to no team
+        NoTeamChosen, // the front-end chose none of the account's teams
+        TeamNotFound,
+        TeamNotYours,
+        TeamFull,
+    };
+
+    Kind kind;
+    // Refused at a rejoin after a drop, not at the first join.
+    bool rejoin = false;
+    // No further attempt follows: a fresh login is needed.
+    bool final = true;
+    // Refusals of this kind in a row, this one included (1: the first).
+    int streak = 1;
+};
+
+// The decisions the session leaves to whoever shows it: a window asks the
+// user, the headless relay follows its options. Called on the session's
+// thread, in the middle of the session's handling.
+class SessionFrontEnd
+{
+public:
+    virtual ~SessionFrontEnd() = default;
+
+    // The team to join out of the account's teams (never empty); nothing when
+    // none is chosen.
+    virtual std::optional<cluster_t> chooseTeam(const ClusterVector_t &teams) = 0;
+    // The service demands a new password before it goes on; old is the one it
+    // names as current (empty when the user asked for the change). Answer
+    // with Session::changePassword(), or end the session.
+    virtual void passwordChangeDemanded(const QString &old) = 0;
+    // A refusal, before the session acts on it.
+    virtual void reportRefusal(const SessionRefusal &refusal) = 0;
+};
+
+} // namespace kv

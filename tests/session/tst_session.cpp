@@ -1,0 +1,386 @@
+#include "ScriptedService.h"
+#include "Session.h"
+#include "SessionFrontEnd.h"
+#include "WaitUntil.h"
+
+#include <QNetworkProxyFactory>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <functional>
+#include <memory>
+
+using namespace kv;
+using kv::test::ScriptedService;
+using kv::test::waitUntil;
+
+Q_DECLARE_METATYPE(kv::SessionRefusal::Kind)
+
+namespace {
+
+constexpr int SHORT_KEEPALIVE_MS = 40;
+
+// Answers the session's questions by script and records what it was told.
+class ScriptedFrontEnd : public SessionFrontEnd
+{
+public:
+    // The index of the team to choose; negative: none.
+    int choice = 0;
+    int teamQuestions = 0;
+    QList<SessionRefusal> refusals;
+    QStringList demandedChanges;
+    std::function<void(const QString &old)> answerDemand;
+
+    std::optional<cluster_t> chooseTeam(const ClusterVector_t &teams) override
+    {
+        ++teamQuestions;
+        if (choice < 0 || choice >= int(teams.size()))
+            return std::nullopt;
+        return teams[size_t(choice)];
+    }
+    void passwordChangeDemanded(const QString &old) override
+    {
+        demandedChanges.append(old);
+        if (answerDemand)
+            answerDemand(old);
+    }
+    void reportRefusal(const SessionRefusal &refusal) override { refusals.append(refusal); }
+};
+
+uint16_t freeUdpPort()
+{
+    QUdpSocket probe;
+    return probe.bind(QHostAddress::LocalHost, 0) && probe.localPort() < 60000 ? probe.localPort()
+                                                                               : 0;
+}
+
+} // namespace
+
+// The session rules, shared by both front-ends, against the scripted service.
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void joinRefusal_data();
+    void joinRefusal();
+    void lostConnectionRejoinsSameTeam_data();
+    void lostConnectionRejoinsSameTeam();
+    void loginAnswers_data();
+    void loginAnswers();
+    void passwordChangeAskedOfFrontEnd();
+    void outOfDateIsFinal();
+    void unreachableServiceBeforeFirstJoin_data();
+    void unreachableServiceBeforeFirstJoin();
+    void logOutStopsReconnection();
+    void switchTeamAsksAgain();
+
+private:
+    void createSession(bool retryBeforeFirstJoin = false);
+    void logIn();
+    void logInAndJoin();
+    bool waitForState(Session::State state);
+
+    std::unique_ptr<ScriptedService> service;
+    ScriptedFrontEnd frontEnd;
+    std::unique_ptr<Session> session;
+};
+
+void TestSession::initTestCase()
+{
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    qRegisterMetaType<kv::Session::State>();
+}
+
+void TestSession::init()
+{
+    service = std::make_unique<ScriptedService>();
+    QVERIFY(service->listen());
+    frontEnd = ScriptedFrontEnd();
+}
+
+void TestSession::cleanup()
+{
+    session.reset();
+    service.reset();
+}
+
+void TestSession::createSession(bool retryBeforeFirstJoin)
+{
+    SessionConfig config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = service->port();
+    config.udpBasePort = freeUdpPort();
+    config.keepaliveInterval = SHORT_KEEPALIVE_MS;
+    config.retryBeforeFirstJoin = retryBeforeFirstJoin;
+    session = std::make_unique<Session>(config, frontEnd);
+}
+
+void TestSession::logIn()
+{
+    LoginRequest request;
+    request.user = QStringLiteral("ada@example.org");
+    request.password = QStringLiteral("Demo-pass1");
+    request.interfaceEntry = InterfaceEntry{QStringLiteral("test-lo"), QStringLiteral("127.0.0.1")};
+    QVERIFY(session->logIn(request));
+}
+
+void TestSession::logInAndJoin()
+{
+    QSignalSpy joined(session.get(), &Session::joined);
+    logIn();
+    QVERIFY(joined.wait(10000));
+    QCOMPARE(joined.first().at(2).toBool(), true);
+    QCOMPARE(session->state(), Session::State::Joined);
+}
+
+bool TestSession::waitForState(Session::State state)
+{
+    return waitUntil([&] { return session->state() == state; });
+}
+
+void TestSession::joinRefusal_data()
+{
+    QTest::addColumn<int>("join");
+    QTest::addColumn<SessionRefusal::Kind>("kind");
+    QTest::addColumn<bool>("rejoin");
+    QTest::addColumn<bool>("final");
+    QTest::addColumn<bool>("loginNeeded");
+
+    const struct
+    {
+        const char *name;
+        ScriptedService::Join join;
+        SessionRefusal::Kind kind;
+    } refusals[] = {
+        {"not found", ScriptedService::Join::NotFound, SessionRefusal::TeamNotFound},
+        {"not yours", ScriptedService::Join::NotYours, SessionRefusal::TeamNotYours},
+        {"full", ScriptedService::Join::Full, SessionRefusal::TeamFull},
+    };
+    for (const auto &r : refusals) {
+        QTest::addRow("%s at the first join", r.name)
+            << int(r.join) << r.kind << false << true << false;
+        // A full team at a rejoin may count our dropped connection: retried.
+        const bool full = r.kind == SessionRefusal::TeamFull;
+        QTest::addRow("%s at a rejoin", r.name) << int(r.join) << r.kind << true << !full << !full;
+    }
+}
+
+void TestSession::joinRefusal()
+{
+    QFETCH(int, join);
+    QFETCH(SessionRefusal::Kind, kind);
+    QFETCH(bool, rejoin);
+    QFETCH(bool, final);
+    QFETCH(bool, loginNeeded);
+    service->script.teams = {{7, "Red"}, {9, "Blue"}};
+    createSession();
+    QSignalSpy needed(session.get(), &Session::loginNeeded);
+    QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
+    if (rejoin) {
+        logInAndJoin();
+        service->script.join = static_cast<ScriptedService::Join>(join);
+        service->dropConnections();
+    } else {
+        service->script.join = static_cast<ScriptedService::Join>(join);
+        logIn();
+    }
+    QVERIFY(waitUntil([&] { return !frontEnd.refusals.isEmpty(); }));
+    const SessionRefusal refusal = frontEnd.refusals.first();
+    QCOMPARE(refusal.kind, kind);
+    QCOMPARE(refusal.rejoin, rejoin);
+    QCOMPARE(refusal.final, final);
+    QCOMPARE(refusal.streak, 1);
+    QCOMPARE(frontEnd.teamQuestions, 1);
+
+    if (final) {
+        QVERIFY(waitForState(Session::State::LoggedOut));
+        QVERIFY(!session->worker()->isRunning());
+        QCOMPARE(needed.size(), loginNeeded ? 1 : 0);
+        QCOMPARE(scheduled.size(), rejoin ? 1 : 0); // the one after the drop
+        return;
+    }
+    // Retried with the backoff: the next attempt, 1 s later, is the streak's second.
+    QVERIFY(waitForState(Session::State::TeamFullRetrying));
+    QVERIFY(waitUntil([&] { return frontEnd.refusals.size() == 2; }));
+    QCOMPARE(frontEnd.refusals.at(1).streak, 2);
+    QVERIFY(waitUntil([&] { return scheduled.size() == 3; }));
+    const int delay = scheduled.at(1).at(0).toInt();
+    QVERIFY2(delay >= ReconnectBackoff::INITIAL_DELAY_MS * 8 / 10 &&
+                 delay <= ReconnectBackoff::INITIAL_DELAY_MS * 12 / 10,
+             qPrintable(QString::number(delay)));
+    QCOMPARE(scheduled.at(1).at(1).toInt(), 2);
+    QCOMPARE(needed.size(), 0);
+
+    // A join ends the streak; the same team is joined, and nothing is asked.
+    service->script.join = ScriptedService::Join::Radios;
+    QSignalSpy joined(session.get(), &Session::joined);
+    QVERIFY(joined.wait(15000));
+    QCOMPARE(joined.first().at(2).toBool(), false);
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 7u);
+    QCOMPARE(frontEnd.teamQuestions, 1);
+    QVERIFY(session->reconnections() >= 1);
+}
+
+void TestSession::lostConnectionRejoinsSameTeam_data()
+{
+    QTest::addColumn<bool>("keepaliveSilence");
+    QTest::newRow("drop") << false;
+    QTest::newRow("keepalive loss") << true;
+}
+
+void TestSession::lostConnectionRejoinsSameTeam()
+{
+    QFETCH(bool, keepaliveSilence);
+    service->script.teams = {{7, "Red"}, {9, "Blue"}};
+    frontEnd.choice = 1;
+    service->script.answerKeepalive = !keepaliveSilence;
+    createSession();
+    QSignalSpy lost(session.get(), &Session::keepaliveLost);
+    QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
+    logInAndJoin();
+    if (!keepaliveSilence)
+        service->dropConnections();
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 9u);
+    QVERIFY(waitForState(Session::State::Joined));
+    QCOMPARE(lost.size(), keepaliveSilence ? 1 : 0);
+    QCOMPARE(scheduled.first().at(0).toInt(), 0);
+    QCOMPARE(scheduled.first().at(1).toInt(), 1);
+    QCOMPARE(frontEnd.teamQuestions, 1);
+    QVERIFY(frontEnd.refusals.isEmpty());
+    QCOMPARE(session->reconnections(), 1);
+    QCOMPARE(session->teamName(), QStringLiteral("Blue"));
+}
+
+void TestSession::loginAnswers_data()
+{
+    QTest::addColumn<int>("login");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<SessionRefusal::Kind>("kind");
+    QTest::addColumn<bool>("final");
+    QTest::newRow("login refused")
+        << int(ScriptedService::Login::Goodbye) << 0 << SessionRefusal::LoginRefused << true;
+    QTest::newRow("no team") << int(ScriptedService::Login::NoCluster) << 0
+                             << SessionRefusal::NoTeam << false;
+    QTest::newRow("no team chosen")
+        << int(ScriptedService::Login::Clusters) << -1 << SessionRefusal::NoTeamChosen << false;
+}
+
+void TestSession::loginAnswers()
+{
+    QFETCH(int, login);
+    QFETCH(int, choice);
+    QFETCH(SessionRefusal::Kind, kind);
+    QFETCH(bool, final);
+    service->script.login = static_cast<ScriptedService::Login>(login);
+    service->script.teams = {{7, "Red"}, {9, "Blue"}};
+    frontEnd.choice = choice;
+    createSession(true);
+    QSignalSpy needed(session.get(), &Session::loginNeeded);
+    logIn();
+    QVERIFY(waitUntil([&] { return !frontEnd.refusals.isEmpty(); }));
+    QCOMPARE(frontEnd.refusals.first().kind, kind);
+    QCOMPARE(frontEnd.refusals.first().final, final);
+    if (final) {
+        QVERIFY(waitForState(Session::State::LoggedOut));
+        QCOMPARE(needed.size(), 1);
+        QCOMPARE(service->connectionsAccepted(), 1);
+    } else {
+        // The account may be invited to a team: the invitations are asked for.
+        QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
+        QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
+        QVERIFY(session->worker()->isRunning());
+        QCOMPARE(needed.size(), 0);
+    }
+}
+
+void TestSession::passwordChangeAskedOfFrontEnd()
+{
+    service->script.login = ScriptedService::Login::ChangePassword;
+    createSession();
+    frontEnd.answerDemand = [this](const QString &old) {
+        session->changePassword(old, QStringLiteral("New-pass22"));
+    };
+    QSignalSpy changed(session->worker(), &WorkerClient::changedPassword);
+    logIn();
+    QVERIFY(changed.wait(10000));
+    QCOMPARE(frontEnd.demandedChanges, QStringList{"Demo-pass1"});
+    QCOMPARE(service->receivedOf(MessageType::CHANGE_PW).size(), 1);
+    QVERIFY(frontEnd.refusals.isEmpty());
+}
+
+void TestSession::outOfDateIsFinal()
+{
+    createSession(true);
+    logInAndJoin();
+    emit session->worker()->error(
+        WorkerClient::tr("Client is out of date. Please download the latest version on ") +
+        QStringLiteral("https://dl.example.org"));
+    QCOMPARE(frontEnd.refusals.size(), 1);
+    QCOMPARE(frontEnd.refusals.first().kind, SessionRefusal::OutOfDate);
+    QCOMPARE(session->state(), Session::State::OutOfDate);
+    QVERIFY(service->waitForNoConnection());
+    QTest::qWait(200);
+    QCOMPARE(service->connectionsAccepted(), 1);
+    QCOMPARE(session->state(), Session::State::OutOfDate);
+}
+
+void TestSession::unreachableServiceBeforeFirstJoin_data()
+{
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("left until the next login") << false;
+    QTest::newRow("retried") << true;
+}
+
+void TestSession::unreachableServiceBeforeFirstJoin()
+{
+    QFETCH(bool, retry);
+    service->stopListening();
+    createSession(retry);
+    QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
+    logIn();
+    if (!retry) {
+        QVERIFY(waitForState(Session::State::Disconnected));
+        QCOMPARE(scheduled.size(), 0);
+        return;
+    }
+    QVERIFY(waitForState(Session::State::Reconnecting));
+    QVERIFY(service->listen());
+    QSignalSpy joined(session.get(), &Session::joined);
+    QVERIFY(joined.wait(15000));
+    QVERIFY(scheduled.size() >= 1);
+}
+
+void TestSession::logOutStopsReconnection()
+{
+    createSession();
+    logInAndJoin();
+    session->logOut();
+    QVERIFY(waitForState(Session::State::LoggedOut));
+    QVERIFY(service->waitForNoConnection());
+    QTest::qWait(200);
+    QCOMPARE(service->connectionsAccepted(), 1);
+    QCOMPARE(session->state(), Session::State::LoggedOut);
+}
+
+void TestSession::switchTeamAsksAgain()
+{
+    service->script.teams = {{7, "Red"}, {9, "Blue"}};
+    createSession();
+    logInAndJoin();
+    frontEnd.choice = 1;
+    session->switchTeam();
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 9u);
+    QVERIFY(waitForState(Session::State::Joined));
+    QCOMPARE(frontEnd.teamQuestions, 2);
+    QCOMPARE(session->teamName(), QStringLiteral("Blue"));
+}
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"
