@@ -34,6 +34,9 @@ void UDPBroadcast::takeTelemetry(TelemetryBatch &batch)
     if (!isRunning())
         return;
     QMutexLocker lock(&_queueLock);
+    // The sender takes the whole queue at once, so the wait is one send's.
+    while (_queue.size() >= _queueLimit && isRunning() && !isInterruptionRequested())
+        waitOn(_queueTaken, IDLE_PAUSE_MS);
     const bool wasEmpty = _queue.empty();
     for (TelemetryPacket &packet : batch) {
         if (relayPortFor(packet.serial, _basePort)) {
@@ -43,8 +46,11 @@ void UDPBroadcast::takeTelemetry(TelemetryBatch &batch)
             reportNoRelayPort(packet.serial, _basePort);
         }
     }
-    // The sender waits only on an empty queue.
-    if (wasEmpty && !_queue.empty())
+    const bool wake = wasEmpty && !_queue.empty();
+    lock.unlock();
+    // The sender waits only on an empty queue, and looks at it under the lock
+    // before it waits: woken after the unlock, it finds the lock free.
+    if (wake)
         _packetQueued.wakeOne();
 }
 
@@ -100,21 +106,25 @@ void UDPBroadcast::run()
         }
         {
             QMutexLocker lock(&_queueLock);
+            _sending = false; // the last batch is out
             // The lock is held from finding the queue empty into the wait, so
             // a packet queued in between cannot be missed.
             if (_queue.empty())
-                waitForPacket(idlePauseMs);
+                waitOn(_packetQueued, idlePauseMs);
             _taken.swap(_queue);
             _sending = !_taken.empty();
+            if (_taken.size() >= _queueLimit)
+                _queueTaken.wakeAll();
         }
         if (_taken.empty())
             continue;
         sendBatch(log);
         _taken.clear();
-        QMutexLocker lock(&_queueLock);
-        _sending = false;
     }
     closeSocket();
+    QMutexLocker lock(&_queueLock);
+    _sending = false;
+    _queueTaken.wakeAll(); // a full queue is no longer waited for
 }
 
 bool UDPBroadcast::bindSocket()
@@ -140,14 +150,14 @@ void UDPBroadcast::closeSocket()
     _socket = platform::NO_SOCKET;
 }
 
-void UDPBroadcast::waitForPacket(unsigned long milliseconds)
+void UDPBroadcast::waitOn(QWaitCondition &condition, unsigned long milliseconds)
 {
     // The wait gives the lock up and takes it back inside Qt's library, out of
     // the thread sanitizer's sight, while QMutex's inline code reports its own
     // lock and unlock: report these two as well (no-ops in other builds).
     QtTsan::mutexPreUnlock(&_queueLock, 0u);
     QtTsan::mutexPostUnlock(&_queueLock, 0u);
-    _packetQueued.wait(&_queueLock, milliseconds);
+    condition.wait(&_queueLock, milliseconds);
     QtTsan::mutexPreLock(&_queueLock, 0u);
     QtTsan::mutexPostLock(&_queueLock, 0u, 0);
 }

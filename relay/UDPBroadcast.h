@@ -41,6 +41,10 @@ public:
     static constexpr unsigned long REBIND_INTERVAL_MS = 1000;
     // (radio, error code) pairs logged at most; later ones are only counted.
     static constexpr int REPORTED_FAILURES_CAP = 1024;
+    // Queued packets beyond which takeTelemetry() waits for the sender to
+    // take the queue, so that a service faster than the sender is held back
+    // by TCP instead of filling memory.
+    static constexpr size_t QUEUE_LIMIT = 16 * 1024;
 
     explicit UDPBroadcast(QObject *parent = nullptr);
 
@@ -51,10 +55,12 @@ public:
     uint16_t basePort() const { return _basePort; }
     // The longest wait while nothing is queued.
     void setIdlePause(unsigned long milliseconds) { _idlePauseMs = milliseconds; }
+    // Tests make the queue small.
+    void setQueueLimit(size_t packets) { _queueLimit = packets; }
 
     // Queues the batch's packets while the thread runs (any thread; dropped
-    // otherwise). Radios without a usable port (see relayPortFor) are
-    // dropped, with one debug line per radio.
+    // otherwise); waits while the queue is full. Radios without a usable port
+    // (see relayPortFor) are dropped, with one debug line per radio.
     void takeTelemetry(TelemetryBatch &batch) override;
     // Whether packets still wait to be sent; a batch being sent counts.
     bool hasQueuedPackets();
@@ -70,9 +76,9 @@ protected:
     void run() override;
 
 private:
-    // Waits until a packet is queued or the time is up; the caller holds the
-    // queue lock.
-    void waitForPacket(unsigned long milliseconds);
+    // Waits until the condition is woken or the time is up; the caller holds
+    // the queue lock.
+    void waitOn(QWaitCondition &condition, unsigned long milliseconds);
     bool bindSocket();
     void closeSocket();
     // Sends the taken packets in order; a packet that fails is left out.
@@ -84,7 +90,9 @@ private:
     uint16_t _basePort = UDP_BASE_PORT;
     unsigned long _idlePauseMs = IDLE_PAUSE_MS;
     QMutex _queueLock;
+    size_t _queueLimit = QUEUE_LIMIT;
     QWaitCondition _packetQueued; // with _queueLock
+    QWaitCondition _queueTaken;   // with _queueLock: a full queue was taken
     TelemetryBatch _queue;
     bool _sending = false;          // with _queueLock: a taken batch is being sent
     QSet<int32_t> _reportedSerials; // radios already named in a debug line

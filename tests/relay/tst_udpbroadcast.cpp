@@ -126,6 +126,25 @@ private slots:
         QCOMPARE(receiveAll(ports.receiver(7), 4), sent + QList<QByteArray>{"four"});
     }
 
+    void fullQueueHoldsTheCallerBack()
+    {
+        // Batches beyond the queue's limit wait for the sender: nothing is
+        // dropped and the order holds.
+        kv::test::LoopbackPorts ports;
+        QVERIFY(ports.open({7}));
+        sender->setBasePort(ports.base());
+        sender->setQueueLimit(4);
+        sender->start();
+        QList<QByteArray> sent;
+        for (int i = 0; i < 50; ++i) {
+            const QList<QByteArray> batch{QByteArray::number(3 * i), QByteArray::number(3 * i + 1),
+                                          QByteArray::number(3 * i + 2)};
+            queue(*sender, 7, batch);
+            sent += batch;
+        }
+        QCOMPARE(receiveAll(ports.receiver(7), int(sent.size())), sent);
+    }
+
     void failedSendsAreLoggedOncePerRadioAndCounted()
     {
         kv::test::LoopbackPorts ports;
