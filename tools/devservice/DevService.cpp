@@ -17,7 +17,10 @@ namespace {
 // Output a client has not taken yet beyond which telemetry waits or is skipped.
 constexpr qint64 WRITE_LIMIT = 1 << 20;
 // Flood messages per timer tick at most, so that reading goes on meanwhile.
-constexpr qint64 FLOOD_BATCH = 2000;
+constexpr qint64 FLOOD_BATCH = 5000;
+// A paced flood produces what is due every tick, so that each socket write
+// carries many messages, as a busy service's do.
+constexpr int FLOOD_TICK_MS = 10;
 // How often the flood looks for a joined connection before it starts.
 constexpr int FLOOD_WAIT_MS = 10;
 
@@ -146,7 +149,7 @@ void DevService::sendFlood()
                   .arg(_options.floodCount)
                   .arg(radios.size()));
         _floodClock.start();
-        _telemetryTimer.setInterval(_options.floodRate > 0 ? 1 : 0);
+        _telemetryTimer.setInterval(_options.floodRate > 0 ? FLOOD_TICK_MS : 0);
     }
     qint64 due = _options.floodCount;
     if (_options.floodRate > 0)
