@@ -67,6 +67,8 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     config.udpBasePort = options.udpBasePort;
     config.keepaliveInterval = options.keepaliveInterval;
     config.serverProgram = settings.telemetryServerProgram();
+    // The program's own folder, not whatever the working directory is.
+    config.serverConfigDirectory = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     session = new Session(config, *this, this);
     worker = session->worker();
     const QString endpoint = endpointText(settings.serviceHost(), settings.servicePort());

@@ -55,6 +55,11 @@ bool lastErrorWouldBlock()
     return WSAGetLastError() == WSAEWOULDBLOCK;
 }
 
+bool isAddressInUse(int error)
+{
+    return error == WSAEADDRINUSE;
+}
+
 bool setNonBlocking(SocketHandle socket, bool on)
 {
     u_long mode = on ? 1 : 0;
@@ -158,6 +163,11 @@ int lastError()
 bool lastErrorWouldBlock()
 {
     return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
+bool isAddressInUse(int error)
+{
+    return error == EADDRINUSE;
 }
 
 bool setNonBlocking(SocketHandle socket, bool on)

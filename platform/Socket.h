@@ -48,6 +48,8 @@ int shutdownBoth(SocketHandle socket);
 int lastError();
 // Whether the last socket error means "would block".
 bool lastErrorWouldBlock();
+// Whether a socket error code means "address already in use".
+bool isAddressInUse(int error);
 
 // Puts a socket into non-blocking mode, or with on false back into blocking
 // mode (ioctlsocket FIONBIO / fcntl O_NONBLOCK).

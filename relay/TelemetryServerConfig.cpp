@@ -2,6 +2,7 @@
 
 #include "RelayLog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -105,7 +106,12 @@ void TelemetryServerConfig::launch()
         _status = ServerNotInstalled;
         return;
     }
-    _file.setFileTemplate(QStringLiteral("XXXXXXXXXX.q7cfg"));
+    QString fileTemplate = QStringLiteral("XXXXXXXXXX.q7cfg");
+    if (!_directory.isEmpty()) {
+        QDir().mkpath(_directory);
+        fileTemplate = QDir(_directory).filePath(fileTemplate);
+    }
+    _file.setFileTemplate(fileTemplate);
     if (!_file.open()) {
         _status = FileNotCreated;
         return;

@@ -21,7 +21,7 @@ QString xmlAttributeEscaped(const QString &text);
 
 // The telemetry server's configuration for a team's radios: built from the
 // compiled-in templates, written to "XXXXXXXXXX.q7cfg" in the working
-// directory by launch(), which then starts the server with "-f" and the
+// directory (or the one set) by launch(), which then starts the server with "-f" and the
 // file. The file is removed when the object is destroyed. The server gets
 // the environment without PASSWORD_ENV, and no socket or file of ours.
 class TelemetryServerConfig
@@ -51,6 +51,9 @@ public:
                           unsigned count, uint16_t basePort = UDP_BASE_PORT);
 
     void setServerProgram(const QString &path) { _serverProgram = path; }
+    // Where launch() writes the file; empty (the default) is the working
+    // directory. A directory that does not exist is created.
+    void setDirectory(const QString &directory) { _directory = directory; }
     QString serverProgram() const { return _serverProgram; }
 
     // Writes the file and starts the server; does nothing unless status()
@@ -67,6 +70,7 @@ private:
     int _status = Success;
     QTemporaryFile _file;
     QString _serverProgram = defaultServerProgram();
+    QString _directory;
 };
 
 } // namespace kv

@@ -93,7 +93,7 @@ void UDPBroadcast::run()
     if (!bindSocket()) {
         log.write(_bindError == 0 ? QStringLiteral("Failed to create udp socket")
                                   : QStringLiteral("Failed to bind to udp socket"));
-        qCDebug(lcRelay) << "Failed to bind to UDP socket." << _bindError;
+        qCDebug(lcRelay) << "Failed to bind to UDP socket." << _bindError.load();
     }
 
     const unsigned long idlePauseMs = _idlePauseMs;
@@ -166,7 +166,7 @@ void UDPBroadcast::sendBatch(LogFile &log)
 {
     if (_socket == platform::NO_SOCKET) {
         for (const TelemetryPacket &packet : _taken)
-            sendFailed(packet, _bindError, log);
+            sendFailed(packet, _bindError.load(), log);
         return;
     }
     sockaddr_in destination = _local;

@@ -71,6 +71,9 @@ public:
     // The status to show while telemetry arrives: "Transmitting", "Failing:
     // " and the error's text, or "Down" when the thread does not run.
     QString telemetryStatus() const;
+    // The error code that keeps the sender unbound while it runs (its port
+    // in use, say), 0 while it is bound or could not create a socket.
+    int bindError() const { return _bindError.load(std::memory_order_relaxed); }
 
 protected:
     void run() override;
@@ -100,7 +103,7 @@ private:
     // The sender thread's own.
     sockaddr_in _local{};
     platform::SocketHandle _socket = platform::NO_SOCKET;
-    int _bindError = 0;
+    std::atomic<int> _bindError{0};
     TelemetryBatch _taken;
     std::vector<platform::Datagram> _datagrams;
     QSet<quint64> _reportedFailures;

@@ -375,6 +375,7 @@ void Session::openTelemetryServer()
         static_cast<unsigned>(_radios.size()), _config.udpBasePort);
     if (!_config.serverProgram.isEmpty())
         _serverConfig->setServerProgram(_config.serverProgram);
+    _serverConfig->setDirectory(_config.serverConfigDirectory);
     _serverConfig->launch();
     const QString message = TelemetryServerConfig::statusMessage(_serverConfig->status());
     if (message.isEmpty())
@@ -386,10 +387,30 @@ void Session::openTelemetryServer()
 void Session::takeTraffic()
 {
     const TrafficMap taken = _worker->takeTraffic();
-    if (taken.isEmpty())
-        return;
-    setUdpStatus(_sender->telemetryStatus());
-    emit trafficTaken(taken);
+    // A sender that cannot bind says why until it can.
+    const int bindError = _sender->isRunning() ? _sender->bindError() : 0;
+    if (bindError != 0) {
+        setUdpStatus(unboundStatus(bindError));
+        _senderUnbound = true;
+    } else if (!taken.isEmpty()) {
+        setUdpStatus(_sender->telemetryStatus());
+        _senderUnbound = false;
+    } else if (_senderUnbound) {
+        setUdpStatus(QStringLiteral("Started"));
+        _senderUnbound = false;
+    }
+    if (!taken.isEmpty())
+        emit trafficTaken(taken);
+}
+
+QString Session::unboundStatus(int error) const
+{
+    const QString where = _login.interfaceEntry ? _login.interfaceEntry->name : QString();
+    if (platform::isAddressInUse(error))
+        return tr("Down — port %1 on %2 in use").arg(_config.udpBasePort).arg(where);
+    return tr("Down — port %1 on %2: %3")
+        .arg(_config.udpBasePort)
+        .arg(where, QString::fromStdString(platform::errorText(error)));
 }
 
 } // namespace kv

@@ -33,6 +33,9 @@ struct SessionConfig
     int keepaliveInterval = KeepaliveWatch::KEEPALIVE_INTERVAL_MS;
     // Empty: the telemetry server's default program.
     QString serverProgram;
+    // Where the telemetry-server configuration is written; empty: the
+    // working directory.
+    QString serverConfigDirectory;
     // Whether a service that cannot be reached before the first join is
     // tried again with the backoff, or left until the next login.
     bool retryBeforeFirstJoin = false;
@@ -95,7 +98,8 @@ public:
     QString teamName() const { return _teamName; }
     int32_t teamId() const { return _teamId; }
     Int32List_t radios() const { return _radios; }
-    // "Offline", "Started", "Transmitting" or "Down".
+    // "Offline", "Started", "Transmitting", "Down", or "Down — " and why
+    // the sender cannot bind its port.
     QString udpStatus() const { return _udpStatus; }
     // Connections that followed a drop since the session began.
     int reconnections() const { return _reconnections; }
@@ -151,6 +155,8 @@ private:
     void onJoined(const Int32List_t &radios, cluster_security_level level);
     // Reports the worker's counters and the status of the telemetry they stand for.
     void takeTraffic();
+    // The UDP status while the sender cannot bind its port.
+    QString unboundStatus(int error) const;
     void onPasswordChange(const QString &old);
     void onJoinRefused(SessionRefusal::Kind kind);
     void joinTeam(const cluster_t &team);
@@ -172,6 +178,8 @@ private:
     LoginRequest _login;
     State _state = State::LoggedOut;
     QString _udpStatus;
+    // The UDP status says why the sender is not bound.
+    bool _senderUnbound = false;
     KeepaliveWatch _keepalive;
     QBasicTimer _keepaliveTimer;
     ReconnectBackoff _backoff;

@@ -145,8 +145,8 @@ private slots:
     void answerBoxes();
     void invitationsAcceptedAndRejected_data();
     void invitationsAcceptedAndRejected();
-    void telemetryWithSenderFailing();
     void telemetryRelayedAfterJoin();
+    void senderPortInUseShowsReason();
     void adminReconnectKeepsViewAndConnections();
     void teamCommandBoxes_data();
     void teamCommandBoxes();
@@ -805,21 +805,6 @@ void TestMainWindow::invitationsAcceptedAndRejected()
     QCOMPARE(modals->seen().last().text, text);
 }
 
-void TestMainWindow::telemetryWithSenderFailing()
-{
-    // The sender's base port is taken: it cannot bind, and says why.
-    QUdpSocket rival;
-    QVERIFY(rival.bind(QHostAddress::LocalHost, udpBase));
-    createWindow(loopbackOptions());
-    logInAndJoin();
-    Message telemetry(code(MessageType::TELEMETRY));
-    telemetry.setI32("radio", 101);
-    telemetry.setString("data", "packet");
-    service->send(telemetry);
-    QVERIFY(waitForLabel(1, QStringLiteral("UDP: Failing: ") +
-                                QString::fromStdString(platform::errorText(EADDRINUSE))));
-}
-
 void TestMainWindow::telemetryRelayedAfterJoin()
 {
     QUdpSocket radio;
@@ -836,6 +821,25 @@ void TestMainWindow::telemetryRelayedAfterJoin()
     QCOMPARE(datagram, QByteArray("\x01\x02payload", 9));
     // The status follows the counters, at the traffic view's tick.
     QVERIFY(waitForLabel(1, QStringLiteral("UDP: Transmitting")));
+}
+
+void TestMainWindow::senderPortInUseShowsReason()
+{
+    // Another program (a second client, say) holds the sender's port.
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::LocalHost, udpBase, QAbstractSocket::DontShareAddress));
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    const QString reason =
+        QStringLiteral("UDP: Down \u2014 port %1 on test-lo in use").arg(udpBase);
+    QVERIFY(waitForLabel(1, reason));
+    // Telemetry that cannot be re-sent keeps the reason in view.
+    Message telemetry(code(MessageType::TELEMETRY));
+    telemetry.setI32("radio", 101);
+    telemetry.setString("data", std::string("payload"));
+    service->send(telemetry);
+    QTest::qWait(200);
+    QCOMPARE(statusLabel(1)->text(), reason);
 }
 
 void TestMainWindow::adminReconnectKeepsViewAndConnections()
@@ -958,9 +962,6 @@ void TestMainWindow::logOutReturnsToLoginDialog()
 
 void TestMainWindow::rememberedChoicesRoundTrip()
 {
-    QTemporaryDir workDir;
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(workDir.path()));
     qputenv(Settings::TELEMETRY_SERVER_ENV, "/bin/true");
     service->script.teams = {{7, "Red"}, {9, "Blue"}};
     int preselectedRow = -1;
@@ -1009,8 +1010,6 @@ void TestMainWindow::rememberedChoicesRoundTrip()
     QFile file(config->filePath(QStringLiteral("settings.ini")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("Demo-pass1"));
-    window.reset();
-    QDir::setCurrent(previous);
 }
 
 void TestMainWindow::closeHidesToTrayAndRestores()
@@ -1118,7 +1117,9 @@ void TestMainWindow::quitStopsThreadsAndRemovesServerFile()
     qputenv(Settings::TELEMETRY_SERVER_ENV, "/bin/true");
     createWindow(loopbackOptions());
     logInAndJoin(true);
-    const QDir dir(workDir.path());
+    // In the program's cache folder, never in the working directory.
+    QVERIFY(QDir(workDir.path()).entryList({"*.q7cfg"}).isEmpty());
+    const QDir dir(config->appCacheDir());
     QCOMPARE(dir.entryList({"*.q7cfg"}).size(), 1);
     QVERIFY(modals->seen().isEmpty());
 

@@ -352,6 +352,22 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
     }
 
+    void fileGoesIntoTheDirectorySet()
+    {
+        const QString directory = workDir->filePath(QStringLiteral("cache/korvane-vantix"));
+        auto config = build("Ethernet", "Red", {101});
+        config->setServerProgram(QStringLiteral("/bin/true"));
+        config->setDirectory(directory);
+        config->launch();
+        QCOMPARE(config->status(), int(TelemetryServerConfig::Success));
+        const QString path = config->filePath();
+        QCOMPARE(QFileInfo(path).absolutePath(), directory);
+        QCOMPARE(readFile(path), config->content().toLatin1());
+        QVERIFY(QDir().entryList({QStringLiteral("*.q7cfg")}, QDir::Files).isEmpty());
+        config.reset();
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> workDir;
     QString previousDir;

@@ -6,8 +6,9 @@
 
 namespace kv::test {
 
-// Points Qt's per-user configuration location at a fresh temporary directory
-// for the helper's lifetime, then restores the previous setting.
+// Points Qt's per-user configuration and cache locations at a fresh
+// temporary directory for the helper's lifetime, then restores the previous
+// settings.
 class TempConfigDir
 {
 public:
@@ -21,6 +22,8 @@ public:
     QString root() const { return _dir.path(); }
     // The application's configuration directory inside it (not created).
     QString appConfigDir() const;
+    // The application's cache directory inside it (not created).
+    QString appCacheDir() const;
     // A file path inside the application's configuration directory.
     QString filePath(const QString &name) const;
 
@@ -28,6 +31,8 @@ private:
     QTemporaryDir _dir;
     QByteArray _previous;
     bool _hadPrevious;
+    QByteArray _previousCache;
+    bool _hadPreviousCache;
     bool _previousTestMode;
 };
 
