@@ -23,8 +23,8 @@ int main(int argc, char **argv)
         return 0;
 
     if (!kv::platform::startup()) {
-        QMessageBox::critical(nullptr, QObject::tr("Network error"),
-                              QObject::tr("Unable to initialize network sockets!"),
+        QMessageBox::critical(nullptr, QObject::tr("Network Error"),
+                              QObject::tr("The network sockets could not be initialized."),
                               QMessageBox::Ok);
         return -1;
     }
