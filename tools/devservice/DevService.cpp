@@ -3,7 +3,6 @@
 #include "DevServiceLog.h"
 #include "MessageType.h"
 #include "ServiceConnection.h"
-#include "TelemetryPayload.h"
 
 #include <QTcpSocket>
 
@@ -27,7 +26,8 @@ constexpr int FLOOD_WAIT_MS = 10;
 } // namespace
 
 DevService::DevService(const ServiceOptions &options, ServiceStore store, QObject *parent)
-    : QObject(parent), _options(options), _store(std::move(store)), _out(stdout)
+    : QObject(parent), _options(options), _store(std::move(store)), _frames(options.telemetrySize),
+      _out(stdout)
 {
     connect(&_server, &QTcpServer::newConnection, this, &DevService::onNewConnection);
     if (_options.flood) {
@@ -117,11 +117,7 @@ bool DevService::deliver(int32_t radio, const std::vector<ServiceConnection *> &
     const auto full = [](const ServiceConnection *c) { return c->bytesToWrite() > WRITE_LIMIT; };
     if (waitForRoom && std::any_of(to.begin(), to.end(), full))
         return false;
-    Message message(code(MessageType::TELEMETRY));
-    message.setI32("radio", radio);
-    message.setString("data",
-                      telemetryPayload(_sequence[radio]++, nowNs(), _options.telemetrySize));
-    const PackedMessage packet = message.pack();
+    const PackedMessage &packet = _frames.next(radio);
     for (ServiceConnection *connection : to) {
         if (full(connection))
             qCDebug(lcDevService, "connection %d: telemetry of radio %d skipped, output backed up",

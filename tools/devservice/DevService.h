@@ -3,6 +3,7 @@
 #include "EventLog.h"
 #include "ServiceOptions.h"
 #include "ServiceStore.h"
+#include "TelemetryFrames.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -58,7 +59,7 @@ private:
     std::vector<ServiceConnection *> _connections;
     int _nextConnection = 1;
     QTimer _telemetryTimer;
-    std::map<int32_t, uint64_t> _sequence;
+    TelemetryFrames _frames;
     QElapsedTimer _floodClock;
     qint64 _floodSent = 0;
     QTextStream _out;
