@@ -41,7 +41,8 @@ void UDPBroadcast::takeTelemetry(TelemetryBatch &batch)
     for (TelemetryPacket &packet : batch) {
         if (relayPortFor(packet.serial, _basePort)) {
             _queue.push_back(std::move(packet));
-        } else if (!_reportedSerials.contains(packet.serial)) {
+        } else if (_reportedSerials.size() < REPORTED_SERIALS_CAP &&
+                   !_reportedSerials.contains(packet.serial)) {
             _reportedSerials.insert(packet.serial);
             reportNoRelayPort(packet.serial, _basePort);
         }

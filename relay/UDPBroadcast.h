@@ -45,6 +45,8 @@ public:
     // take the queue, so that a service faster than the sender is held back
     // by TCP instead of filling memory.
     static constexpr size_t QUEUE_LIMIT = 16 * 1024;
+    // Radios without a usable port named in a debug line, at most.
+    static constexpr int REPORTED_SERIALS_CAP = 1024;
 
     explicit UDPBroadcast(QObject *parent = nullptr);
 

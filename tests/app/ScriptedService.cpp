@@ -88,6 +88,12 @@ void ScriptedService::send(const Message &message)
         write(it.key(), message);
 }
 
+void ScriptedService::sendRaw(const QByteArray &bytes)
+{
+    for (auto it = _buffers.cbegin(); it != _buffers.cend(); ++it)
+        it.key()->write(bytes);
+}
+
 void ScriptedService::dropConnections()
 {
     const QList<QTcpSocket *> sockets = _buffers.keys();

@@ -68,6 +68,8 @@ public:
     uint16_t port() const { return _port; }
 
     void send(const Message &message);
+    // Bytes as they are, to every connection.
+    void sendRaw(const QByteArray &bytes);
     void dropConnections();
 
     int connectionsAccepted() const { return _accepted; }

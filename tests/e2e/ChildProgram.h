@@ -43,6 +43,8 @@ public:
     void kill();
 
     QString output();
+    // The running program's process id, 0 when it does not run.
+    qint64 processId() const { return _process.processId(); }
     int exitCode() const;
     bool exitedNormally() const;
 

@@ -1,0 +1,316 @@
+// kv-relay and the window against a service that misbehaves: each must stay
+// up, keep its memory and its logs bounded, quit promptly, and hand the
+// telemetry server it starts neither a socket nor the password.
+
+#include "ChildProgram.h"
+#include "HostileService.h"
+#include "LogFile.h"
+#include "LoginDialog.h"
+#include "MainWindow.h"
+#include "ModalWatcher.h"
+#include "Settings.h"
+#include "TempConfigDir.h"
+#include "WaitUntil.h"
+#include "WorkerClient.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <csignal>
+#include <memory>
+
+using namespace kv;
+using namespace kv::test;
+using Fault = HostileService::Fault;
+
+namespace {
+
+constexpr const char *USER = "ada@example.org";
+constexpr const char *PASSWORD = "Demo-pass1";
+constexpr int JOIN_WAIT_MS = 30000;
+// Generous: they catch a hang, not a speed.
+constexpr int FAULT_WAIT_MS = 60000;
+// What quitting may take, from Ctrl+Q or SIGTERM to the end.
+constexpr int QUIT_BOUND_MS = 2000;
+// Resident memory that a fault may add. Before the limits, 500,000 radios
+// outside the team added about 90 MiB to kv-relay and 2,000 refusals 350 MiB
+// to the window.
+constexpr qint64 RSS_GROWTH_BOUND = 48 * 1024 * 1024;
+
+// Resident memory of a process, in bytes; 0 when unknown.
+qint64 residentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+QStringList socketsOf(qint64 pid)
+{
+    QStringList sockets;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.contains(QLatin1String("socket:")))
+            sockets << fd + QStringLiteral(" -> ") + target;
+    }
+    return sockets;
+}
+
+QByteArray environmentOf(qint64 pid)
+{
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    return environ.open(QIODevice::ReadOnly) ? environ.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestHostileService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void relay_data();
+    void relay();
+    void window_data();
+    void window();
+
+private:
+    void faults(bool window);
+    // The program under test: its process id, whether it runs, and how it quits.
+    struct Program
+    {
+        std::function<qint64()> pid;
+        std::function<bool()> alive;
+        std::function<void()> quit;
+        std::function<QString()> output;
+        // Connecting (for a host that drops the handshake).
+        std::function<bool()> connecting;
+    };
+    void runFault(const Program &program, HostileService &service);
+    bool prepare(HostileService &service);
+    QString wrapperPath() const { return _dir->filePath(QStringLiteral("server.sh")); }
+    qint64 serverPid() const;
+    void checkServer();
+    void checkLogs();
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<QUdpSocket> _sentinel;
+    uint16_t _udpBase = 0;
+};
+
+void TestHostileService::init()
+{
+    _dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(_dir->isValid());
+    // The telemetry server: notes its process id and sleeps, keeping whatever it inherited.
+    QFile wrapper(wrapperPath());
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write("#!/bin/sh\necho $$ > '" +
+                  _dir->filePath(QStringLiteral("server.pid")).toLocal8Bit() +
+                  "'\nexec sleep 120\n");
+    wrapper.close();
+    QVERIFY(wrapper.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    // Radio 1's port receives the sentinel; base + 1 on a free port.
+    _sentinel = std::make_unique<QUdpSocket>();
+    for (int attempt = 0; attempt < 50 && _udpBase == 0; ++attempt) {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress::LocalHost, 0))
+            continue;
+        const uint16_t base = probe.localPort();
+        probe.close();
+        if (base < 65535 && _sentinel->bind(QHostAddress::LocalHost, base + 1))
+            _udpBase = base;
+    }
+    QVERIFY(_udpBase != 0);
+}
+
+void TestHostileService::cleanup()
+{
+    if (const qint64 pid = serverPid())
+        ::kill(pid_t(pid), SIGKILL);
+    _sentinel.reset();
+    _udpBase = 0;
+    _dir.reset();
+}
+
+qint64 TestHostileService::serverPid() const
+{
+    QFile file(_dir->filePath(QStringLiteral("server.pid")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
+void TestHostileService::faults(bool window)
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("count");
+    // The window's notices of refusals are a matter of their own.
+    if (!window)
+        QTest::newRow("8,000 refusals") << Fault::Refusals << 8000;
+    QTest::newRow("2 MB without framing") << Fault::Garbage << 2000000;
+    QTest::newRow("radios outside the team") << Fault::UnknownSerials << (window ? 200000 : 500000);
+    QTest::newRow("silence after the join") << Fault::Silence << 0;
+    QTest::newRow("closed after each join") << Fault::CloseAfterJoin << 0;
+    QTest::newRow("2,000 VERSION after the join") << Fault::VersionStorm << 2000;
+    QTest::newRow("handshakes dropped") << Fault::DroppedHandshakes << 0;
+}
+
+void TestHostileService::relay_data()
+{
+    faults(false);
+}
+
+void TestHostileService::window_data()
+{
+    faults(true);
+}
+
+void TestHostileService::runFault(const Program &program, HostileService &service)
+{
+    if (service.joins()) {
+        QVERIFY(service.waitForJoin(JOIN_WAIT_MS));
+        QVERIFY(waitUntil([&] { return serverPid() != 0; }, JOIN_WAIT_MS));
+    } else {
+        QVERIFY(waitUntil(program.connecting, JOIN_WAIT_MS));
+    }
+    const qint64 rssBefore = residentBytes(program.pid());
+    QVERIFY(rssBefore > 0);
+
+    QVERIFY2(service.play(*_sentinel, FAULT_WAIT_MS),
+             qPrintable(service.lastProblem() + QLatin1Char('\n') + program.output()));
+
+    QVERIFY(program.alive());
+    const qint64 growth = residentBytes(program.pid()) - rssBefore;
+    QVERIFY2(growth < RSS_GROWTH_BOUND, qPrintable(QStringLiteral("%1 bytes more").arg(growth)));
+    checkLogs();
+    if (service.joins())
+        checkServer();
+
+    QElapsedTimer quitting;
+    quitting.start();
+    program.quit();
+    QVERIFY2(quitting.elapsed() < QUIT_BOUND_MS,
+             qPrintable(QStringLiteral("quitting took %1 ms").arg(quitting.elapsed())));
+    // The server outlives the client without anything of the client's.
+    if (service.joins())
+        checkServer();
+}
+
+void TestHostileService::checkServer()
+{
+    const qint64 pid = serverPid();
+    QVERIFY(pid > 0);
+    QCOMPARE(socketsOf(pid), QStringList());
+    QVERIFY(!environmentOf(pid).contains("KV_PASSWORD"));
+}
+
+void TestHostileService::checkLogs()
+{
+    const QString config = _dir->filePath(QStringLiteral("config/korvane-vantix/"));
+    for (const char *name : {"logwc.txt", "logwc.txt.1", "log.txt", "log.txt.1"}) {
+        const qint64 size = QFileInfo(config + QLatin1String(name)).size();
+        QVERIFY2(size <= LogFile::MAX_SIZE,
+                 qPrintable(QStringLiteral("%1: %2 bytes").arg(name).arg(size)));
+    }
+}
+
+void TestHostileService::relay()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, count);
+    HostileService service(fault, count);
+    QVERIFY(service.listen());
+
+    ChildProgram relay;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KV_PASSWORD"), QLatin1String(PASSWORD));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), _dir->filePath(QStringLiteral("config")));
+    relay.setEnvironment(environment);
+    relay.setWorkingDirectory(_dir->path());
+    QVERIFY(relay.start(
+        QStringLiteral(KV_RELAY_PROGRAM),
+        {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+         QString::number(service.port()), QStringLiteral("--interface"),
+         QStringLiteral("127.0.0.1"), QStringLiteral("--user"), QLatin1String(USER),
+         QStringLiteral("--udp-base-port"), QString::number(_udpBase),
+         QStringLiteral("--open-server"), QStringLiteral("--server-program"), wrapperPath()}));
+
+    Program program;
+    program.pid = [&] { return relay.processId(); };
+    program.alive = [&] { return relay.processId() != 0; };
+    program.quit = [&] { QVERIFY(relay.terminate(QUIT_BOUND_MS * 5)); };
+    program.output = [&] { return relay.output().right(3000); };
+    program.connecting = [&] {
+        return relay.output().contains(QStringLiteral("status: Connecting..."));
+    };
+    runFault(program, service);
+    QVERIFY2(relay.exitedNormally() && relay.exitCode() == 0,
+             qPrintable(relay.output().right(2000)));
+    QVERIFY(!relay.output().contains(QLatin1String(PASSWORD)));
+}
+
+void TestHostileService::window()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, count);
+    HostileService service(fault, count);
+    QVERIFY(service.listen());
+
+    const QByteArray config = _dir->filePath(QStringLiteral("config")).toLocal8Bit();
+    qputenv("XDG_CONFIG_HOME", config);
+    qputenv(Settings::SERVICE_HOST_ENV, "127.0.0.1");
+    qputenv(Settings::SERVICE_PORT_ENV, QByteArray::number(service.port()));
+    qputenv(Settings::TELEMETRY_SERVER_ENV, wrapperPath().toLocal8Bit());
+    // Whatever the user's environment holds, the server is not to see it.
+    qputenv("KV_PASSWORD", PASSWORD);
+    ModalWatcher modals;
+    MainWindow::Options options;
+    options.keepaliveInterval = 200;
+    options.hostInterfaces = QList<HostInterface>{{"test-lo", false, {QHostAddress("127.0.0.1")}}};
+    options.udpBasePort = _udpBase;
+    options.systemTray = false;
+    auto window = std::make_unique<MainWindow>(options);
+    window->show();
+    auto *login = window->findChild<LoginDialog *>();
+    QVERIFY(login);
+    login->_leUsername->setText(QLatin1String(USER));
+    login->_lePassword->setText(QLatin1String(PASSWORD));
+    login->_chkQ7->setChecked(true);
+    QTest::mouseClick(login->okButton, Qt::LeftButton);
+
+    Program program;
+    program.pid = [] { return QCoreApplication::applicationPid(); };
+    program.alive = [&] { return window != nullptr; };
+    program.output = [] { return QString(); };
+    program.connecting = [&] {
+        const auto *worker = window->findChild<WorkerClient *>();
+        return worker && worker->isRunning();
+    };
+    program.quit = [&] {
+        // File > Quit, the action of Ctrl+Q, whichever window is active.
+        window->findChild<QAction *>(QStringLiteral("actFileQuit"))->trigger();
+        QVERIFY(waitUntil([&] { return !window->isVisible(); }, QUIT_BOUND_MS * 5));
+        window.reset();
+    };
+    runFault(program, service);
+    qunsetenv("KV_PASSWORD");
+    qunsetenv(Settings::TELEMETRY_SERVER_ENV);
+    qunsetenv(Settings::SERVICE_PORT_ENV);
+    qunsetenv(Settings::SERVICE_HOST_ENV);
+}
+
+QTEST_MAIN(TestHostileService)
+#include "tst_hostile_e2e.moc"
