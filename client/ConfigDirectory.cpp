@@ -5,10 +5,29 @@
 
 namespace kv {
 
+namespace {
+
+// Set once at start-up, before other threads run; read only afterwards.
+QString &chosenDirectory()
+{
+    static QString directory;
+    return directory;
+}
+
+} // namespace
+
 QString configDirectory()
 {
-    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::AppConfigLocation);
+    if (!chosenDirectory().isEmpty())
+        return chosenDirectory();
+    const QStringList locations =
+        QStandardPaths::standardLocations(QStandardPaths::AppConfigLocation);
     return locations.isEmpty() ? QString() : locations.first();
+}
+
+void setConfigDirectory(const QString &directory)
+{
+    chosenDirectory() = directory;
 }
 
 bool ensureConfigDirectory()

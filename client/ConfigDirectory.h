@@ -5,8 +5,13 @@
 namespace kv {
 
 // The per-user configuration directory: the first directory of Qt's
-// application configuration location. Both log files live there.
+// application configuration location, or the one a program set instead.
+// Both log files live there.
 QString configDirectory();
+
+// Puts the directory elsewhere for the rest of the run (a service keeps its
+// state in a folder of its own); call before any log file opens.
+void setConfigDirectory(const QString &directory);
 
 // Creates the directory if it is missing; false when that fails.
 bool ensureConfigDirectory();

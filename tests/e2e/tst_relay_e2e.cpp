@@ -1,4 +1,5 @@
 #include "ChildProgram.h"
+#include "KvVersion.h"
 #include "StandInServer.h"
 
 #include <QDir>
@@ -60,6 +61,12 @@ private slots:
     void relaysEveryDatagramAcrossAReconnection();
     void refusalsEndTheRelay_data();
     void refusalsEndTheRelay();
+    void runsAsAService_data();
+    void runsAsAService();
+    void noUsableInterfaceHasItsOwnExitCode();
+    void linksNeitherWidgetsNorGui();
+    void versionOfEachTool_data();
+    void versionOfEachTool();
 
 private:
     bool startService(ChildProgram &service, const QStringList &arguments);
@@ -95,6 +102,9 @@ void TestRelayEndToEnd::startRelay(ChildProgram &relay, const QString &password,
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KV_PASSWORD"), password);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), _dir->filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), _dir->filePath(QStringLiteral("state")));
+    environment.remove(QStringLiteral("STATE_DIRECTORY"));
+    environment.remove(QStringLiteral("JOURNAL_STREAM"));
     relay.setEnvironment(environment);
     relay.setWorkingDirectory(_dir->path());
     QVERIFY(relay.start(QStringLiteral(KV_RELAY_PROGRAM),
@@ -217,6 +227,148 @@ void TestRelayEndToEnd::refusalsEndTheRelay()
     QCOMPARE(relay.exitCode(), exitCode);
     QVERIFY2(relay.output().contains(line), qPrintable(relay.output()));
     QVERIFY(!relay.output().contains(QStringLiteral("reconnecting")));
+}
+
+void TestRelayEndToEnd::runsAsAService_data()
+{
+    QTest::addColumn<bool>("rootHome");
+    QTest::addColumn<bool>("journal");
+    QTest::newRow("HOME=/, under the journal") << true << true;
+    QTest::newRow("empty HOME, on a terminal") << false << false;
+}
+
+// As the unit starts it: no desktop session, a state folder, the options in a
+// file, the password in a credential file.
+void TestRelayEndToEnd::runsAsAService()
+{
+    QFETCH(bool, rootHome);
+    QFETCH(bool, journal);
+    const std::optional<uint16_t> base = freeUdpBase({0, 1, 2, 3});
+    QVERIFY(base);
+    ChildProgram service;
+    QVERIFY(startService(service, {QStringLiteral("--telemetry-interval"), QStringLiteral("50")}));
+
+    const QDir dir(_dir->path());
+    QVERIFY(dir.mkpath(QStringLiteral("home")) && dir.mkpath(QStringLiteral("state/red")) &&
+            dir.mkpath(QStringLiteral("credentials")));
+    const QString home = rootHome ? QStringLiteral("/") : dir.filePath(QStringLiteral("home"));
+    const QStringList rootEntries =
+        QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden);
+    QFile password(dir.filePath(QStringLiteral("credentials/password")));
+    QVERIFY(password.open(QIODevice::WriteOnly));
+    password.write(QByteArray(RELAY_PASSWORD) + '\n');
+    password.close();
+    const QString metrics = dir.filePath(QStringLiteral("metrics.prom"));
+    QFile config(dir.filePath(QStringLiteral("red.conf")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    // The port in the file is overridden by the command line.
+    config.write(QStringLiteral("# the relay of team Green\n"
+                                "host=127.0.0.1\nport=1\nuser=%1\npassword-file=%2\n"
+                                "interface=127.0.0.1\nudp-base-port=%3\nteam=Green\n"
+                                "stats=0.2\nmetrics-file=%4\n")
+                     .arg(QLatin1String(RELAY_USER), password.fileName())
+                     .arg(*base)
+                     .arg(metrics)
+                     .toUtf8());
+    config.close();
+
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("STATE_DIRECTORY"),
+                       dir.filePath(QStringLiteral("state/red")));
+    if (journal)
+        environment.insert(QStringLiteral("JOURNAL_STREAM"), QStringLiteral("8:12345"));
+    ChildProgram relay;
+    relay.setEnvironment(environment);
+    relay.setWorkingDirectory(_dir->path());
+    QVERIFY(relay.start(QStringLiteral(KV_RELAY_PROGRAM),
+                        {QStringLiteral("--config"), config.fileName(), QStringLiteral("--port"),
+                         QString::number(_servicePort)}));
+    QVERIFY2(relay.waitForOutput(QStringLiteral("joined team Green: 3 radios")),
+             qPrintable(relay.output()));
+    const auto metricsShowTraffic = [&] {
+        QFile file(metrics);
+        return file.open(QIODevice::ReadOnly) &&
+               file.readAll().contains("kv_relay_last_packet_age_seconds{radio=\"1\"}");
+    };
+    QVERIFY(relay.waitUntil([&](const QString &) { return metricsShowTraffic(); }));
+    QVERIFY(relay.terminate());
+    QCOMPARE(relay.exitCode(), 0);
+
+    const QString output = relay.output();
+    static const QRegularExpression stamp(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d) relay: "));
+    if (journal)
+        QVERIFY2(output.startsWith(QStringLiteral("relay: ")), qPrintable(output));
+    else
+        QVERIFY2(stamp.match(output).hasMatch(), qPrintable(output));
+
+    QFile file(metrics);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (const char *expected :
+         {"kv_relay_connected 1\n", "kv_relay_state{state=\"Joined\"} 1\n",
+          "kv_relay_team_info{id=\"5\",name=\"Green\"} 1\n", "kv_relay_reconnections_total 0\n",
+          "kv_relay_udp_send_failures_total ", "# TYPE kv_relay_packets_total counter\n",
+          "kv_relay_bytes_total{radio=\"3\"} "})
+        QVERIFY2(text.contains(QLatin1String(expected)), expected);
+    QVERIFY(dir.entryList({QStringLiteral("metrics.prom.*")}).isEmpty());
+
+    // The logs went into the state folder, and nothing into HOME.
+    const QDir state(dir.filePath(QStringLiteral("state/red")));
+    QVERIFY(state.exists(QStringLiteral("logwc.txt")));
+    QVERIFY(state.exists(QStringLiteral("log.txt")));
+    if (rootHome)
+        QCOMPARE(QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden), rootEntries);
+    else
+        QVERIFY(QDir(home).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+void TestRelayEndToEnd::noUsableInterfaceHasItsOwnExitCode()
+{
+    ChildProgram relay;
+    // A documentation address no interface of this host has; nothing is sent.
+    startRelay(relay, QLatin1String(RELAY_PASSWORD),
+               {QStringLiteral("--user"), QLatin1String(RELAY_USER), QStringLiteral("--interface"),
+                QStringLiteral("192.0.2.1")});
+    QVERIFY(relay.waitForExit());
+    QCOMPARE(relay.exitCode(), 4);
+}
+
+void TestRelayEndToEnd::linksNeitherWidgetsNorGui()
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"),
+                  {QStringLiteral("-d"), QStringLiteral(KV_RELAY_PROGRAM)});
+    if (!readelf.waitForStarted())
+        QSKIP("readelf is not installed");
+    QVERIFY(readelf.waitForFinished());
+    const QString entries = QString::fromLocal8Bit(readelf.readAllStandardOutput());
+    QVERIFY(entries.contains(QStringLiteral("libQt6Core")));
+    QVERIFY2(!entries.contains(QStringLiteral("libQt6Widgets")), qPrintable(entries));
+    QVERIFY2(!entries.contains(QStringLiteral("libQt6Gui")), qPrintable(entries));
+}
+
+void TestRelayEndToEnd::versionOfEachTool_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("kv-relay") << QStringLiteral(KV_RELAY_PROGRAM) << "kv-relay";
+    QTest::newRow("kv-devservice") << QStringLiteral(KV_DEVSERVICE_PROGRAM) << "kv-devservice";
+    QTest::newRow("kv-q7-receiver") << QStringLiteral(KV_Q7_RECEIVER_PROGRAM) << "kv-q7-receiver";
+}
+
+void TestRelayEndToEnd::versionOfEachTool()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, name);
+    QProcess tool;
+    tool.start(program, {QStringLiteral("--version")});
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()),
+             name + QLatin1Char(' ') + QStringLiteral(KV_VERSION) + QLatin1Char('\n'));
 }
 
 QTEST_GUILESS_MAIN(TestRelayEndToEnd)

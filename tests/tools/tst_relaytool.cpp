@@ -1,4 +1,5 @@
 #include "InterfaceChoice.h"
+#include "RelayEnvironment.h"
 #include "RelayOptions.h"
 #include "TeamChoice.h"
 
@@ -53,6 +54,11 @@ private slots:
     void passwordSources();
     void refusedCommandLines_data();
     void refusedCommandLines();
+    void configFile();
+    void refusedConfigFiles_data();
+    void refusedConfigFiles();
+    void stateAndOutput_data();
+    void stateAndOutput();
     void teamChoice_data();
     void teamChoice();
     void interfaceChoice_data();
@@ -125,6 +131,12 @@ void TestRelayTool::refusedCommandLines_data()
         << QStringList{"--user", "ada", "--stats", "0"} << pw << "--stats";
     QTest::newRow("stray argument")
         << QStringList{"--user", "ada", "extra"} << pw << "unexpected argument: extra";
+    QTest::newRow("metrics without stats")
+        << QStringList{"--user", "ada", "--metrics-file", "/tmp/m.prom"} << pw
+        << "--metrics-file needs --stats S";
+    QTest::newRow("missing config file")
+        << QStringList{"--config", "/nonexistent/relay.conf"} << pw
+        << "cannot read the configuration file /nonexistent/relay.conf";
 }
 
 void TestRelayTool::refusedCommandLines()
@@ -140,6 +152,108 @@ void TestRelayTool::refusedCommandLines()
     QVERIFY(!options);
     QVERIFY(!help);
     QVERIFY2(message.contains(reason), qPrintable(message));
+}
+
+namespace {
+
+// A configuration file with the given text in a temporary folder.
+QString writeConfig(const QTemporaryDir &dir, const QByteArray &text)
+{
+    const QString path = dir.filePath(QStringLiteral("relay.conf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return QString();
+    return path;
+}
+
+} // namespace
+
+void TestRelayTool::configFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString config =
+        writeConfig(dir, "host=file.example\nport=14000\nuser=ada\nteam=Red\ninterface=eth0\n"
+                         "udp-base-port=15000\nopen-server=true\nserver-program=/opt/other\n"
+                         "stats=5\nmetrics-file=/var/lib/m.prom\n");
+    QVERIFY(!config.isEmpty());
+    QString message;
+    bool help = false;
+    // The command line wins over the file, the file over the defaults.
+    const std::optional<RelayOptions> options =
+        parseRelayOptions({"kv-relay", "--config", config, "--port", "14001", "--team", "Blue"},
+                          environmentWith("pw"), defaults(), message, help);
+    QVERIFY2(options, qPrintable(message));
+    QCOMPARE(options->host, QStringLiteral("file.example"));
+    QCOMPARE(options->port, uint16_t(14001));
+    QCOMPARE(options->user, QStringLiteral("ada"));
+    QCOMPARE(options->team, QStringLiteral("Blue"));
+    QCOMPARE(options->interfaceName, QStringLiteral("eth0"));
+    QCOMPARE(options->udpBasePort, uint16_t(15000));
+    QVERIFY(options->openServer);
+    QCOMPARE(options->serverProgram, QStringLiteral("/opt/other"));
+    QCOMPARE(options->statsSeconds, 5.0);
+    QCOMPARE(options->metricsFile, QStringLiteral("/var/lib/m.prom"));
+}
+
+void TestRelayTool::refusedConfigFiles_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown key") << QByteArray("user=ada\npasword-file=/etc/pw\n")
+                                 << "unknown key \"pasword-file\"";
+    QTest::newRow("password in the file")
+        << QByteArray("user=ada\npassword=pw\n") << "unknown key \"password\"";
+    QTest::newRow("open-server not a boolean")
+        << QByteArray("user=ada\nopen-server=yes\n") << "open-server needs true or false";
+    QTest::newRow("bad port") << QByteArray("user=ada\nport=http\n") << "--port";
+}
+
+void TestRelayTool::refusedConfigFiles()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString config = writeConfig(dir, text);
+    QString message;
+    bool help = true;
+    QVERIFY(!parseRelayOptions({"kv-relay", "--config", config}, environmentWith("pw"), defaults(),
+                               message, help));
+    QVERIFY(!help);
+    QVERIFY2(message.contains(reason), qPrintable(message));
+}
+
+void TestRelayTool::stateAndOutput_data()
+{
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<QString>("directory");
+    QTest::newRow("systemd's, first of several")
+        << QStringList{"STATE_DIRECTORY=/var/lib/kv-relay/red:/var/lib/other", "HOME=/home/ada"}
+        << "/var/lib/kv-relay/red";
+    QTest::newRow("XDG state home")
+        << QStringList{"XDG_STATE_HOME=/home/ada/state/", "HOME=/home/ada"}
+        << "/home/ada/state/kv-relay";
+    QTest::newRow("home") << QStringList{"HOME=/home/ada"} << "/home/ada/.local/state/kv-relay";
+    QTest::newRow("HOME=/") << QStringList{"HOME=/"} << "/.local/state/kv-relay";
+    QTest::newRow("none") << QStringList{} << "";
+}
+
+void TestRelayTool::stateAndOutput()
+{
+    QFETCH(QStringList, variables);
+    QFETCH(QString, directory);
+    QProcessEnvironment environment;
+    for (const QString &variable : variables)
+        environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    QCOMPARE(relayStateDirectory(environment), directory);
+
+    const QDateTime when(QDate(2026, 3, 7), QTime(9, 5, 12), Qt::OffsetFromUTC, 3600);
+    QCOMPARE(relayOutputLine(environment, when, QStringLiteral("status: Connected")),
+             QStringLiteral("2026-03-07T09:05:12+01:00 status: Connected\n"));
+    environment.insert(QStringLiteral("JOURNAL_STREAM"), QStringLiteral("8:1"));
+    QCOMPARE(relayOutputLine(environment, when, QStringLiteral("status: Connected")),
+             QStringLiteral("status: Connected\n"));
 }
 
 void TestRelayTool::teamChoice_data()

@@ -1,11 +1,14 @@
 #include "ToolArguments.h"
 
+#include <QCoreApplication>
+
 namespace kv {
 
 bool parseToolArguments(QCommandLineParser &parser, const QCommandLineOption &helpOption,
                         const QStringList &arguments, bool &help, QString &message)
 {
     help = false;
+    const QCommandLineOption versionOption = parser.addVersionOption();
     if (!parser.parse(arguments)) {
         message = parser.errorText();
         return false;
@@ -13,6 +16,12 @@ bool parseToolArguments(QCommandLineParser &parser, const QCommandLineOption &he
     if (parser.isSet(helpOption)) {
         help = true;
         message = parser.helpText();
+        return false;
+    }
+    if (parser.isSet(versionOption)) {
+        help = true;
+        message = QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                                QCoreApplication::applicationVersion());
         return false;
     }
     if (!parser.positionalArguments().isEmpty()) {

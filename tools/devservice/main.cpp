@@ -1,4 +1,5 @@
 #include "DevService.h"
+#include "KvVersion.h"
 #include "SeedReader.h"
 #include "ServiceOptions.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kv-devservice"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
 
     QString message;
     bool help = false;

@@ -4,6 +4,7 @@
 // --duration seconds.
 
 #include "ItemReceiver.h"
+#include "KvVersion.h"
 #include "Q7Config.h"
 
 #include <QCommandLineParser>
@@ -74,12 +75,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kv-q7-receiver"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Listens on the UDP ports of a telemetry-server configuration and "
                        "reports the datagrams that arrive."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption fileOption(QStringLiteral("f"), QStringLiteral("Configuration file."),
                                         QStringLiteral("FILE"));
     const QCommandLineOption durationOption(

@@ -3,6 +3,8 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 
 namespace kv {
 
@@ -44,73 +46,132 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
     parser.setApplicationDescription(
         QStringLiteral("Headless relay: logs in, joins a team and re-sends its telemetry as "
                        "UDP datagrams. The password is read from --password-file or from the "
-                       "environment variable %1.")
+                       "environment variable %1. Every option but --config may also be set in "
+                       "the --config file, under its long name; the command line wins.")
             .arg(QLatin1String(PASSWORD_ENV)));
     const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Service host."),
-                                  QStringLiteral("H"), defaults.host);
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Service port."),
-                                  QStringLiteral("P"), QString::number(defaults.port));
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name."),
+    const QCommandLineOption config(QStringLiteral("config"),
+                                    QStringLiteral("INI file with options as KEY=VALUE."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption host(QStringLiteral("host"),
+                                  QStringLiteral("Service host (default: %1).").arg(defaults.host),
+                                  QStringLiteral("H"));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Service port (default: %1).").arg(defaults.port),
+                                  QStringLiteral("P"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name (required)."),
                                   QStringLiteral("U"));
-    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
-                                          QStringLiteral("File whose first line is the password."),
-                                          QStringLiteral("FILE"));
+    const QCommandLineOption passwordFile(
+        QStringLiteral("password-file"),
+        QStringLiteral("File whose first line is the password (default: %1 from the "
+                       "environment).")
+            .arg(QLatin1String(PASSWORD_ENV)),
+        QStringLiteral("FILE"));
     const QCommandLineOption team(QStringLiteral("team"),
-                                  QStringLiteral("Team to join, by id or name (needed when the "
-                                                 "account has several)."),
+                                  QStringLiteral("Team to join, by id or name (default: the "
+                                                 "account's only team)."),
                                   QStringLiteral("ID|NAME"));
     const QCommandLineOption interfaceOption(
         QStringLiteral("interface"),
-        QStringLiteral("Network interface, by name or IPv4 "
-                       "address (default: the first usable one)."),
+        QStringLiteral("Network interface, by name or IPv4 address (default: the first usable "
+                       "one)."),
         QStringLiteral("NAME|IPv4"));
-    const QCommandLineOption udpBase(QStringLiteral("udp-base-port"),
-                                     QStringLiteral("UDP base port: datagrams leave from it and "
-                                                    "go to base + serial."),
-                                     QStringLiteral("N"), QString::number(defaults.udpBasePort));
+    const QCommandLineOption udpBase(
+        QStringLiteral("udp-base-port"),
+        QStringLiteral("UDP base port: datagrams leave from it and go to base + serial "
+                       "(default: %1).")
+            .arg(defaults.udpBasePort),
+        QStringLiteral("N"));
     const QCommandLineOption openServer(QStringLiteral("open-server"),
                                         QStringLiteral("Write the telemetry-server configuration "
-                                                       "and start the server at the first join."));
-    const QCommandLineOption serverProgram(QStringLiteral("server-program"),
-                                           QStringLiteral("Telemetry-server program."),
-                                           QStringLiteral("PATH"), defaults.serverProgram);
+                                                       "and start the server at the first join "
+                                                       "(default: off)."));
+    const QCommandLineOption serverProgram(
+        QStringLiteral("server-program"),
+        QStringLiteral("Telemetry-server program (default: %1).").arg(defaults.serverProgram),
+        QStringLiteral("PATH"));
     const QCommandLineOption stats(QStringLiteral("stats"),
-                                   QStringLiteral("Print the traffic per radio every S seconds."),
+                                   QStringLiteral("Print the traffic per radio every S seconds "
+                                                  "(default: off)."),
                                    QStringLiteral("S"));
-    parser.addOptions({host, port, user, passwordFile, team, interfaceOption, udpBase, openServer,
-                       serverProgram, stats});
+    const QCommandLineOption metricsFile(
+        QStringLiteral("metrics-file"),
+        QStringLiteral("Rewrite FILE every --stats seconds with the relay's state in the "
+                       "Prometheus text format (default: none)."),
+        QStringLiteral("FILE"));
+    parser.addOptions({config, host, port, user, passwordFile, team, interfaceOption, udpBase,
+                       openServer, serverProgram, stats, metricsFile});
 
     if (!parseToolArguments(parser, helpOption, arguments, help, message))
         return std::nullopt;
 
+    // The file's keys are the long option names; the command line wins.
+    std::optional<QSettings> file;
+    if (parser.isSet(config)) {
+        const QString path = parser.value(config);
+        if (!QFileInfo(path).isReadable()) {
+            message = QStringLiteral("cannot read the configuration file %1").arg(path);
+            return std::nullopt;
+        }
+        file.emplace(path, QSettings::IniFormat);
+        if (file->status() != QSettings::NoError) {
+            message = QStringLiteral("%1: not a valid configuration file").arg(path);
+            return std::nullopt;
+        }
+        const QStringList settable{host.names().first(),          port.names().first(),
+                                   user.names().first(),          passwordFile.names().first(),
+                                   team.names().first(),          interfaceOption.names().first(),
+                                   udpBase.names().first(),       openServer.names().first(),
+                                   serverProgram.names().first(), stats.names().first(),
+                                   metricsFile.names().first()};
+        const QStringList keys = file->allKeys();
+        for (const QString &key : keys) {
+            if (!settable.contains(key)) {
+                message = QStringLiteral("%1: unknown key \"%2\"").arg(path, key);
+                return std::nullopt;
+            }
+        }
+    }
+    const auto isGiven = [&](const QCommandLineOption &option) {
+        return parser.isSet(option) || (file && file->contains(option.names().first()));
+    };
+    const auto valueOf = [&](const QCommandLineOption &option, const QString &fallback) {
+        if (parser.isSet(option))
+            return parser.value(option);
+        if (file && file->contains(option.names().first()))
+            return file->value(option.names().first()).toString();
+        return fallback;
+    };
+
     RelayOptions options;
-    options.host = parser.value(host);
+    options.host = valueOf(host, defaults.host);
     if (options.host.isEmpty()) {
         message = QStringLiteral("--host needs a host name");
         return std::nullopt;
     }
-    const std::optional<uint16_t> servicePort = portValue(parser.value(port));
+    const std::optional<uint16_t> servicePort =
+        portValue(valueOf(port, QString::number(defaults.port)));
     if (!servicePort) {
         message = QStringLiteral("--port needs a port number from 1 to 65535");
         return std::nullopt;
     }
     options.port = *servicePort;
-    const std::optional<uint16_t> basePort = portValue(parser.value(udpBase));
+    const std::optional<uint16_t> basePort =
+        portValue(valueOf(udpBase, QString::number(defaults.udpBasePort)));
     if (!basePort) {
         message = QStringLiteral("--udp-base-port needs a port number from 1 to 65535");
         return std::nullopt;
     }
     options.udpBasePort = *basePort;
 
-    options.user = parser.value(user);
+    options.user = valueOf(user, QString());
     if (options.user.isEmpty()) {
         message = QStringLiteral("--user is required");
         return std::nullopt;
     }
-    if (parser.isSet(passwordFile)) {
+    if (isGiven(passwordFile)) {
         const std::optional<QString> password =
-            readPasswordFile(parser.value(passwordFile), message);
+            readPasswordFile(valueOf(passwordFile, QString()), message);
         if (!password)
             return std::nullopt;
         options.password = *password;
@@ -123,17 +184,31 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
         return std::nullopt;
     }
 
-    options.team = parser.value(team);
-    options.interfaceName = parser.value(interfaceOption);
-    options.openServer = parser.isSet(openServer);
-    options.serverProgram = parser.value(serverProgram);
-    if (parser.isSet(stats)) {
+    options.team = valueOf(team, QString());
+    options.interfaceName = valueOf(interfaceOption, QString());
+    if (parser.isSet(openServer)) {
+        options.openServer = true;
+    } else if (file && file->contains(openServer.names().first())) {
+        const QString value = file->value(openServer.names().first()).toString();
+        if (value != QLatin1String("true") && value != QLatin1String("false")) {
+            message = QStringLiteral("open-server needs true or false");
+            return std::nullopt;
+        }
+        options.openServer = value == QLatin1String("true");
+    }
+    options.serverProgram = valueOf(serverProgram, defaults.serverProgram);
+    if (isGiven(stats)) {
         bool ok = false;
-        options.statsSeconds = parser.value(stats).toDouble(&ok);
+        options.statsSeconds = valueOf(stats, QString()).toDouble(&ok);
         if (!ok || options.statsSeconds <= 0 || options.statsSeconds > 86400) {
             message = QStringLiteral("--stats needs a number of seconds above 0");
             return std::nullopt;
         }
+    }
+    options.metricsFile = valueOf(metricsFile, QString());
+    if (!options.metricsFile.isEmpty() && options.statsSeconds <= 0) {
+        message = QStringLiteral("--metrics-file needs --stats S");
+        return std::nullopt;
     }
     return options;
 }

@@ -24,6 +24,7 @@ struct RelayOptions
     bool openServer = false;
     QString serverProgram;   // empty: the default program path
     double statsSeconds = 0; // 0: no traffic lines
+    QString metricsFile;     // empty: none
 };
 
 // Values used for options that are not given.

@@ -4,8 +4,10 @@
 
 #include "ConfigDirectory.h"
 #include "InterfaceChoice.h"
-#include "LogFile.h"
+#include "KvVersion.h"
 #include "Records.h"
+#include "RelayEnvironment.h"
+#include "RelayMetrics.h"
 #include "RelayOptions.h"
 #include "RelayPort.h"
 #include "RelaySession.h"
@@ -22,10 +24,6 @@
 
 namespace {
 
-// The client's name, so that the relay reads the client's settings and
-// appends to its log files.
-constexpr const char *CLIENT_APPLICATION_NAME = "korvane-vantix";
-
 volatile std::sig_atomic_t stopRequested = 0;
 
 void requestStop(int)
@@ -35,16 +33,27 @@ void requestStop(int)
 
 constexpr int STOP_POLL_MS = 50;
 
+const QProcessEnvironment &environment()
+{
+    static const QProcessEnvironment systemEnvironment = QProcessEnvironment::systemEnvironment();
+    return systemEnvironment;
+}
+
 void printLine(const QString &line)
 {
     static QTextStream out(stdout);
-    out << kv::LogFile::formatLine(QDateTime::currentDateTime(), line) << Qt::flush;
+    out << kv::relayOutputLine(environment(), QDateTime::currentDateTime(), line) << Qt::flush;
 }
 
-int fail(const QString &text)
+void printError(const QString &text)
 {
     QTextStream(stderr) << "kv-relay: " << text << Qt::endl;
-    return kv::RelaySession::ExitUsage;
+}
+
+int fail(const QString &text, int exitCode = kv::RelaySession::ExitUsage)
+{
+    printError(text);
+    return exitCode;
 }
 
 } // namespace
@@ -52,11 +61,15 @@ int fail(const QString &text)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QLatin1String(CLIENT_APPLICATION_NAME));
+    QCoreApplication::setApplicationName(QStringLiteral("kv-relay"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
     kv::registerProtocolMetaTypes();
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
 
-    const kv::Settings settings;
+    // The relay's own state folder, never the desktop client's.
+    const QString stateDirectory = kv::relayStateDirectory(environment());
+    kv::setConfigDirectory(stateDirectory);
+    const kv::Settings settings(kv::Settings::defaultFilePath());
     kv::RelayDefaults defaults;
     defaults.host = settings.serviceHost();
     defaults.port = settings.servicePort();
@@ -67,8 +80,8 @@ int main(int argc, char *argv[])
 
     QString message;
     bool help = false;
-    const std::optional<kv::RelayOptions> options = kv::parseRelayOptions(
-        app.arguments(), QProcessEnvironment::systemEnvironment(), defaults, message, help);
+    const std::optional<kv::RelayOptions> options =
+        kv::parseRelayOptions(app.arguments(), environment(), defaults, message, help);
     // Read once: nothing started later finds the password in the environment.
     qunsetenv(kv::PASSWORD_ENV);
     if (!options) {
@@ -80,18 +93,31 @@ int main(int argc, char *argv[])
     }
     const std::optional<kv::InterfaceEntry> interfaceEntry =
         kv::chooseInterface(kv::hostInterfaces(), options->interfaceName, message);
+    // The network may not be up yet: a service manager starts the relay again.
     if (!interfaceEntry)
-        return fail(message);
+        return fail(message, kv::RelaySession::ExitNoInterface);
 
+    // Without its folder the relay still relays; only the log files are lost.
     if (!kv::ensureConfigDirectory())
-        return fail(QStringLiteral("cannot create the configuration directory %1")
-                        .arg(kv::configDirectory()));
+        printError(QStringLiteral("cannot create the state directory \"%1\"; no log files")
+                       .arg(stateDirectory));
     if (!kv::platform::startup())
         return fail(QStringLiteral("unable to initialize network sockets"));
     int result = 0;
     {
         kv::RelaySession session(*options, *interfaceEntry, printLine);
         QObject::connect(&session, &kv::RelaySession::finished, &app, &QCoreApplication::exit);
+        kv::RelayMetrics metrics(session.session());
+        QString metricsError;
+        if (!options->metricsFile.isEmpty()) {
+            QObject::connect(&session, &kv::RelaySession::statsDue, &app, [&] {
+                QString error;
+                if (!metrics.write(options->metricsFile, QDateTime::currentDateTimeUtc(), error) &&
+                    error != metricsError)
+                    printError(QStringLiteral("cannot write the metrics file: %1").arg(error));
+                metricsError = error;
+            });
+        }
 
         std::signal(SIGINT, requestStop);
         std::signal(SIGTERM, requestStop);

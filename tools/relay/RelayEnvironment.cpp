@@ -1,0 +1,37 @@
+#include "RelayEnvironment.h"
+
+#include <QDir>
+
+namespace kv {
+
+namespace {
+
+constexpr const char *STATE_FOLDER = "kv-relay";
+
+} // namespace
+
+QString relayStateDirectory(const QProcessEnvironment &environment)
+{
+    const QString systemd = environment.value(QStringLiteral("STATE_DIRECTORY"));
+    if (!systemd.isEmpty())
+        return systemd.section(QLatin1Char(':'), 0, 0);
+    QString base = environment.value(QStringLiteral("XDG_STATE_HOME"));
+    if (base.isEmpty()) {
+        const QString home = environment.value(QStringLiteral("HOME"));
+        if (home.isEmpty())
+            return QString();
+        base = home + QStringLiteral("/.local/state");
+    }
+    return QDir::cleanPath(base + QLatin1Char('/') + QLatin1String(STATE_FOLDER));
+}
+
+QString relayOutputLine(const QProcessEnvironment &environment, const QDateTime &when,
+                        const QString &text)
+{
+    if (environment.contains(QStringLiteral("JOURNAL_STREAM")))
+        return text + QLatin1Char('\n');
+    const QDateTime stamped = when.toOffsetFromUtc(when.offsetFromUtc());
+    return stamped.toString(Qt::ISODate) + QLatin1Char(' ') + text + QLatin1Char('\n');
+}
+
+} // namespace kv

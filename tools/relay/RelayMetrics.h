@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Session.h"
+#include "TrafficCounter.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+namespace kv {
+
+// The relay's health for a monitoring system: the session's state and team,
+// reconnections, UDP send failures and, per radio, the packets and bytes
+// relayed and the age of its last packet, in the Prometheus text format that
+// a node exporter's text-file collector reads.
+class RelayMetrics : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RelayMetrics(const Session &session, QObject *parent = nullptr);
+
+    QString render(const QDateTime &now) const;
+    // Replaces the file in one step (write, then rename), so a reader never
+    // sees half of it; false and the reason when that fails.
+    bool write(const QString &path, const QDateTime &now, QString &error) const;
+
+private:
+    struct RadioTotals
+    {
+        uint64_t packets = 0;
+        uint64_t bytes = 0;
+        QDateTime lastRx; // UTC; invalid until the first packet
+    };
+
+    void addRadios(const Int32List_t &radios);
+    void addTraffic(const TrafficMap &taken);
+
+    const Session &_session;
+    QMap<int32_t, RadioTotals> _radios;
+};
+
+} // namespace kv

@@ -1,3 +1,0 @@
-#include "RelayToolLog.h"
-
-Q_LOGGING_CATEGORY(lcRelayTool, "kv.relaytool", QtInfoMsg)
