@@ -238,6 +238,9 @@ void TestHostileService::relay()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KV_PASSWORD"), QLatin1String(PASSWORD));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), _dir->filePath(QStringLiteral("config")));
+    // The relay's state folder is where checkLogs() looks for the window's logs.
+    environment.insert(QStringLiteral("STATE_DIRECTORY"),
+                       _dir->filePath(QStringLiteral("config/korvane-vantix")));
     relay.setEnvironment(environment);
     relay.setWorkingDirectory(_dir->path());
     QVERIFY(relay.start(
