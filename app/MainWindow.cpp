@@ -71,11 +71,11 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     config.serverConfigDirectory = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     session = new Session(config, *this, this);
     worker = session->worker();
-    const QString endpoint = endpointText(settings.serviceHost(), settings.servicePort());
-    ui->menuBar->addMenu(new HelpMenu(endpoint, this));
+    serviceEndpoint = endpointText(settings.serviceHost(), settings.servicePort());
+    ui->menuBar->addMenu(new HelpMenu(serviceEndpoint, this));
 
     loginDialog = new LoginDialog(this);
-    loginDialog->setServiceEndpoint(endpoint);
+    loginDialog->setServiceEndpoint(serviceEndpoint);
 
     interfaces =
         usableInterfaces(options.hostInterfaces ? *options.hostInterfaces : hostInterfaces());
@@ -118,7 +118,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     connect(session, &Session::reconnectScheduled, this, &MainWindow::on_reconnectScheduled);
     connect(session, &Session::loginNeeded, loginDialog, &LoginDialog::showAgain);
     connect(session, &Session::telemetryServerFailed, this,
-            [this](const QString &text) { QMessageBox::critical(this, tr("Error"), text); });
+            [this](const QString &text) { QMessageBox::critical(this, tr("Q7 Server"), text); });
     connect(session, &Session::trafficTaken, this, [this](const TrafficMap &taken) {
         if (trafficView)
             trafficView->updateTraffic(taken);
@@ -150,12 +150,14 @@ void MainWindow::showEvent(QShowEvent *event)
     udpLabel = new QLabel(this);
     teamLabel = new QLabel(this);
     interfaceLabel = new QLabel(this);
-    setUdpStatus(QStringLiteral("Offline"));
+    serviceLabel = new QLabel(tr("Service: %1").arg(serviceEndpoint), this);
+    setUdpStatus(tr("Offline"));
     showConnectionState(WorkerClient::Disconnected);
     ui->statusBar->addWidget(statusLabel, 0);
     ui->statusBar->addWidget(udpLabel, 0);
     ui->statusBar->addWidget(teamLabel, 0);
     ui->statusBar->addWidget(interfaceLabel, 0);
+    ui->statusBar->addWidget(serviceLabel, 0);
 }
 
 void MainWindow::setUdpStatus(const QString &text)
@@ -183,7 +185,7 @@ void MainWindow::showConnectionState(WorkerClient::Status status)
         statusLabel->setText(tr("Disconnected"));
         statusLabel->setStyleSheet(
             QStringLiteral("QLabel { background-color: red; color: white; }"));
-        setUdpStatus(QStringLiteral("Offline"));
+        setUdpStatus(tr("Offline"));
         break;
     case OUT_OF_DATE_STATUS:
         statusLabel->setText(tr("Client is out of date"));
@@ -245,42 +247,39 @@ void MainWindow::reportRefusal(const SessionRefusal &refusal)
 {
     switch (refusal.kind) {
     case SessionRefusal::LoginRefused:
-        QMessageBox::information(this, tr("Login"), tr("Authentication failed."));
+        QMessageBox::warning(this, tr("Login"), tr("Authentication failed."));
         break;
     case SessionRefusal::OutOfDate:
         showConnectionState(static_cast<WorkerClient::Status>(OUT_OF_DATE_STATUS));
-        QMessageBox::information(this, tr("Out of date"),
-                                 tr("The client software is out of date. Please update the "
-                                    "client."));
+        QMessageBox::warning(this, tr("Out of Date"),
+                             tr("The client software is out of date. Please update the client."));
         break;
     case SessionRefusal::NoTeam:
     case SessionRefusal::NoTeamChosen:
-        QMessageBox::information(
-            this, tr("Login"),
-            tr("Login successful, however you do are not assigned as a user in a "
-               "team. Please contact your team administrator."));
+        QMessageBox::warning(this, tr("Login"),
+                             tr("You are logged in, but you are not a member of any team. Please "
+                                "contact your team administrator."));
         break;
     case SessionRefusal::TeamNotFound:
-        QMessageBox::information(this, tr("Team"), tr("Team not found."));
+        QMessageBox::warning(this, tr("Team"), tr("Team not found."));
         break;
     case SessionRefusal::TeamNotYours:
-        QMessageBox::information(this, tr("Team"),
-                                 tr("You do not have access to this team. Contact the team "
-                                    "manager to request access."));
+        QMessageBox::warning(this, tr("Team"),
+                             tr("You do not have access to this team. Contact the team manager "
+                                "to request access."));
         break;
     case SessionRefusal::TeamFull:
         // One box per streak of full answers; the status bar shows the retry.
         if (refusal.streak == 1)
-            QMessageBox::information(this, tr("Team"),
-                                     tr("Maximum connections to this team has been exceeded."));
+            QMessageBox::warning(this, tr("Team"),
+                                 tr("This team has reached its maximum number of connections."));
         break;
     }
 }
 
 void MainWindow::on_clientAdmin()
 {
-    QMessageBox::information(this, tr("Error"),
-                             tr("Cannot execute this command with this client."));
+    QMessageBox::warning(this, tr("Error"), tr("This client cannot run this command."));
 }
 
 // --- connection state ---------------------------------------------------------
@@ -312,8 +311,8 @@ void MainWindow::on_clientClusterJoined(Int32List_t joinedSerials, cluster_secur
                                         bool first)
 {
     if (first && session->interfaceEntry())
-        interfaceLabel->setText(session->interfaceEntry()->name);
-    teamLabel->setText(session->teamName());
+        interfaceLabel->setText(tr("Interface: %1").arg(interfaceText(*session->interfaceEntry())));
+    teamLabel->setText(tr("Team: %1").arg(session->teamName()));
 
     // A rejoin while an administration view is up keeps that view the only one
     // shown; the new traffic view appears when the user goes back to it.
@@ -343,13 +342,13 @@ void MainWindow::on_clusterInvites(ClusterVector_t clusters)
 {
     if (clusters.empty())
         return;
-    if (QMessageBox::information(this, tr("Team Invites"),
-                                 tr("You have pending team invites, do you wish to review them?"),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+    if (QMessageBox::question(this, tr("Team Invitations"),
+                              tr("You have pending team invitations. Do you want to review them?"),
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
         return;
     ClusterSelectionDialog dialog(clusters, this, ClusterSelectionDialog::InviteMode);
-    dialog.setInfo(tr("New teams will be available on the next session after accepting the "
-                      "invitations."));
+    dialog.setInfo(tr("The teams whose invitations you accept are available from your next "
+                      "login."));
     const bool accepted = dialog.exec() == QDialog::Accepted;
     invitesAccepted = accepted;
     worker->answerClusterInvites(accepted);
@@ -359,13 +358,13 @@ void MainWindow::on_clusterInvites(ClusterVector_t clusters)
 
 void MainWindow::on_clientMessage(QString msg)
 {
-    QMessageBox::information(this, tr("Warning"), msg);
+    QMessageBox::warning(this, tr("Warning"), msg);
 }
 
 void MainWindow::on_clientNotAllowed(uint32_t)
 {
-    QMessageBox::information(this, tr("Error"),
-                             tr("Request rejected due to insufficient permissions."));
+    QMessageBox::warning(this, tr("Error"),
+                         tr("Request rejected due to insufficient permissions."));
 }
 
 void MainWindow::on_clientAck(uint32_t what)
@@ -373,7 +372,8 @@ void MainWindow::on_clientAck(uint32_t what)
     if (what == code(MessageType::CLUSTER_INVITES_ACT)) {
         const bool accepted = invitesAccepted.value_or(false);
         QMessageBox::information(this, tr("Success"),
-                                 accepted ? tr("Invites accepted.") : tr("Invites rejected."));
+                                 accepted ? tr("Invitations accepted.")
+                                          : tr("Invitations rejected."));
     } else if (what == code(MessageType::USER_ADD)) {
         if (adminView && adminView->isVisible())
             adminView->refresh();
@@ -395,7 +395,7 @@ void MainWindow::on_requestFailed(uint32_t what, QString msg)
 {
     switch (what) {
     case code(MessageType::CHANGE_PW):
-        QMessageBox::information(this, tr("Failed"), tr("Password change failed: %1").arg(msg));
+        QMessageBox::warning(this, tr("Failed"), tr("Password change failed: %1").arg(msg));
         if (passwordChangePending)
             on_changePassword(oldPassword);
         break;
@@ -441,7 +441,7 @@ void MainWindow::on_changedPassword()
     passwordDialog = nullptr;
     // Confirmed after a change demanded at login as well: the user chose a
     // password and should know the service took it.
-    QMessageBox::information(this, tr("Changed"), tr("Password changed."));
+    QMessageBox::information(this, tr("Password Changed"), tr("Your password has been changed."));
     oldPassword.clear();
     passwordChangePending = false;
 }
@@ -497,16 +497,19 @@ void MainWindow::on_actClusterInviteUser_triggered()
 {
     if (!worker->isRunning())
         return;
+    const QString question = tr("Email address of the user to invite:");
+    QString label = question;
     QString email;
     for (;;) {
         bool ok = false;
-        email = QInputDialog::getText(this, tr("Enter Email"),
-                                      tr("Input the email address for this user."),
-                                      QLineEdit::Normal, email, &ok);
+        email =
+            QInputDialog::getText(this, tr("Invite User"), label, QLineEdit::Normal, email, &ok);
         if (!ok)
             return;
         if (isValidEmail(email.toStdString()))
             break;
+        label =
+            tr("\"%1\" is not a valid email address.").arg(email) + QLatin1Char('\n') + question;
     }
     worker->checkUserExists(email);
 }
@@ -514,10 +517,10 @@ void MainWindow::on_actClusterInviteUser_triggered()
 void MainWindow::on_clusterUserExists(QString name, int32_t id)
 {
     if (id == 0) {
-        if (QMessageBox::information(
-                this, tr("No such user"),
-                tr("This user does not exist, do you want to register an account?"),
-                QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+        if (QMessageBox::question(this, tr("No Such User"),
+                                  tr("No account uses this email address. Do you want to "
+                                     "register one?"),
+                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
             return;
         UserEdit dialog(this);
         dialog.setTeamMode();
@@ -526,9 +529,8 @@ void MainWindow::on_clusterUserExists(QString name, int32_t id)
             worker->registerUser(dialog.toUser());
         }
     } else if (id < 0) {
-        QMessageBox::information(this, tr("User In Team"),
-                                 tr("This account is already registered and assigned to this "
-                                    "team."));
+        QMessageBox::information(this, tr("Already in the Team"),
+                                 tr("This account is already a member of this team."));
     } else {
         ClusterUserSecurity dialog(this);
         if (dialog.exec() == QDialog::Accepted)
@@ -539,9 +541,9 @@ void MainWindow::on_clusterUserExists(QString name, int32_t id)
 void MainWindow::on_clusterUserAdd(user_t user, QString pw)
 {
     QMessageBox::information(
-        this, tr("User created"),
-        tr("User %1 has been created. Password for first login has been set to \"%2\" and also "
-           "copied to the Windows clipboard. User will now be invited to join this team.")
+        this, tr("User Created"),
+        tr("User %1 has been created. The password for the first login is \"%2\" and has been "
+           "copied to the clipboard. The user will now be invited to join this team.")
             .arg(QString::fromStdString(user.email), pw));
     QGuiApplication::clipboard()->setText(pw);
     worker->addClusterUser(user.id, pendingUserLevel);

@@ -143,6 +143,9 @@ private:
     int32_t pendingUserLevel = 0;
     QLabel *teamLabel = nullptr;
     QLabel *interfaceLabel = nullptr;
+    QLabel *serviceLabel = nullptr;
+    // "host:port" of the service, as the status bar, login dialog and About show it.
+    QString serviceEndpoint;
     ClusterAdmin *adminView = nullptr;
     RadioSecurity *radioView = nullptr;
     RadioTraffic *trafficView = nullptr;

@@ -44,13 +44,14 @@ QString TelemetryServerConfig::defaultServerProgram()
     return QStringLiteral("C:\\Program Files\\Belrax\\Q7\\1.1\\Q7.exe");
 }
 
-QString TelemetryServerConfig::statusMessage(int status)
+QString TelemetryServerConfig::statusMessage() const
 {
-    switch (status) {
+    switch (_status) {
     case ResourceUnavailable:
         return tr("Resource unavailable.");
     case ServerNotInstalled:
-        return tr("Q7 Server installation not found.");
+        return tr("Q7 Server installation not found at %1.")
+            .arg(QDir::toNativeSeparators(_serverProgram));
     case FileNotCreated:
     case FileNotWritten:
         return tr("File system access denied.");

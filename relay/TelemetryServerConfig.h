@@ -41,8 +41,8 @@ public:
 
     // Where the product installs the server; the default program path.
     static QString defaultServerProgram();
-    // The message shown for a status; empty for Success.
-    static QString statusMessage(int status);
+    // The message shown for status(); empty for Success.
+    QString statusMessage() const;
 
     // Builds the content; status() is then Success or ResourceUnavailable.
     // Radios without a usable port (see relayPortFor) are left out; a radio

@@ -58,11 +58,11 @@ void UDPBroadcast::takeTelemetry(TelemetryBatch &batch)
 QString UDPBroadcast::telemetryStatus() const
 {
     if (!isRunning())
-        return QStringLiteral("Down");
+        return QCoreApplication::translate("kv::UDPBroadcast", "Down");
     const int error = failingError();
     if (error == 0)
-        return QStringLiteral("Transmitting");
-    const QString reason = error < 0 ? QStringLiteral("no socket")
+        return QCoreApplication::translate("kv::UDPBroadcast", "Transmitting");
+    const QString reason = error < 0 ? QCoreApplication::translate("kv::UDPBroadcast", "no socket")
                                      : QString::fromStdString(platform::errorText(error));
     return QCoreApplication::translate("kv::UDPBroadcast", "Failing: %1").arg(reason);
 }

@@ -22,7 +22,7 @@ bool isOutOfDateError(const QString &text)
 
 Session::Session(const SessionConfig &config, SessionFrontEnd &frontEnd, QObject *parent)
     : QObject(parent), _config(config), _frontEnd(frontEnd), _worker(new WorkerClient(this)),
-      _sender(std::make_unique<UDPBroadcast>()), _udpStatus(QStringLiteral("Offline"))
+      _sender(std::make_unique<UDPBroadcast>()), _udpStatus(tr("Offline"))
 {
     _worker->setServiceEndpoint(_config.host, _config.port);
     _worker->setDownloadAddress(_config.downloadAddress);
@@ -117,7 +117,7 @@ void Session::logOut()
     _teamName.clear();
     _radios.clear();
     _backoff.reset();
-    setUdpStatus(QStringLiteral("Offline"));
+    setUdpStatus(tr("Offline"));
     setState(State::LoggedOut);
 }
 
@@ -185,7 +185,7 @@ void Session::onStatus(WorkerClient::Status status)
         _worker->stop();
         _joined = false;
         if (!_outOfDate)
-            setUdpStatus(QStringLiteral("Offline"));
+            setUdpStatus(tr("Offline"));
         break;
     default:
         break;
@@ -364,7 +364,7 @@ void Session::startSender()
     }
     _sender->setAddress(_login.interfaceEntry->address);
     _sender->start(QThread::InheritPriority);
-    setUdpStatus(QStringLiteral("Started"));
+    setUdpStatus(tr("Started"));
 }
 
 void Session::openTelemetryServer()
@@ -377,7 +377,7 @@ void Session::openTelemetryServer()
         _serverConfig->setServerProgram(_config.serverProgram);
     _serverConfig->setDirectory(_config.serverConfigDirectory);
     _serverConfig->launch();
-    const QString message = TelemetryServerConfig::statusMessage(_serverConfig->status());
+    const QString message = _serverConfig->statusMessage();
     if (message.isEmpty())
         emit telemetryServerOpened(_serverConfig->serverProgram(), _serverConfig->filePath());
     else
@@ -396,7 +396,7 @@ void Session::takeTraffic()
         setUdpStatus(_sender->telemetryStatus());
         _senderUnbound = false;
     } else if (_senderUnbound) {
-        setUdpStatus(QStringLiteral("Started"));
+        setUdpStatus(tr("Started"));
         _senderUnbound = false;
     }
     if (!taken.isEmpty())

@@ -70,7 +70,7 @@ void addRefusedJoinRows(bool full)
     if (full)
         QTest::newRow("full") << int(ScriptedService::Join::Full)
                               << QStringLiteral(
-                                     "Maximum connections to this team has been exceeded.");
+                                     "This team has reached its maximum number of connections.");
 }
 
 // A UDP base port whose radio ports 101 and 102 lie within range and are free.
@@ -428,7 +428,7 @@ void TestMainWindow::refusedLoginShowsDialogAgain()
     createWindow(loopbackOptions());
     logIn(true);
     QVERIFY(modals->waitForCount(1));
-    QCOMPARE(modals->seen().first().kind, QStringLiteral("information"));
+    QCOMPARE(modals->seen().first().kind, QStringLiteral("warning"));
     QCOMPARE(modals->seen().first().title, QStringLiteral("Login"));
     QCOMPARE(modals->seen().first().text, QStringLiteral("Authentication failed."));
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
@@ -474,8 +474,8 @@ void TestMainWindow::noTeamAsksForInvitations()
     QVERIFY(modals->waitForCount(1));
     QCOMPARE(modals->seen().first().title, QStringLiteral("Login"));
     QCOMPARE(modals->seen().first().text,
-             QStringLiteral("Login successful, however you do are not assigned as a user in a "
-                            "team. Please contact your team administrator."));
+             QStringLiteral("You are logged in, but you are not a member of any team. Please "
+                            "contact your team administrator."));
     QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
     QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
     QCOMPARE(statusLabel(0)->text(), QStringLiteral("Connected"));
@@ -487,9 +487,10 @@ void TestMainWindow::oneTeamJoinedWithoutDialog()
     logInAndJoin();
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).first().getU32("cluster"), 7u);
     QVERIFY(modals->seen().isEmpty());
-    QVERIFY(waitForLabel(2, QStringLiteral("Red")));
+    QVERIFY(waitForLabel(2, QStringLiteral("Team: Red")));
     QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Started"));
-    QCOMPARE(statusLabel(3)->text(), QStringLiteral("test-lo"));
+    QCOMPARE(statusLabel(3)->text(), QStringLiteral("Interface: test-lo [127.0.0.1]"));
+    QCOMPARE(statusLabel(4)->text(), QStringLiteral("Service: 127.0.0.1:%1").arg(service->port()));
     QCOMPARE(statusLabel(0)->styleSheet(),
              QStringLiteral("QLabel { background-color: green; color: black; }"));
     QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
@@ -515,14 +516,14 @@ void TestMainWindow::twoTeamsChoiceSurvivesReconnect()
     QCOMPARE(modals->seen().size(), 1);
     QCOMPARE(modals->seen().first().title, QStringLiteral("Select Team"));
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).first().getU32("cluster"), 9u);
-    QVERIFY(waitForLabel(2, QStringLiteral("Blue")));
+    QVERIFY(waitForLabel(2, QStringLiteral("Team: Blue")));
 
     service->dropConnections();
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 9u);
     QCOMPARE(modals->seen().size(), 1);
     QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
-    QCOMPARE(statusLabel(2)->text(), QStringLiteral("Blue"));
+    QCOMPARE(statusLabel(2)->text(), QStringLiteral("Team: Blue"));
 }
 
 void TestMainWindow::emptyTeamListJoinsNothing()
@@ -549,7 +550,7 @@ void TestMainWindow::joinRefused()
     createWindow(loopbackOptions());
     logIn();
     QVERIFY(modals->waitForCount(1));
-    QCOMPARE(modals->seen().first().kind, QStringLiteral("information"));
+    QCOMPARE(modals->seen().first().kind, QStringLiteral("warning"));
     QCOMPARE(modals->seen().first().title, QStringLiteral("Team"));
     QCOMPARE(modals->seen().first().text, text);
     QVERIFY(waitForWorkerStopped());
@@ -601,7 +602,7 @@ void TestMainWindow::refusedRejoinAsksForLogin()
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 7u);
     QCOMPARE(modals->titles(), (QStringList{"Select Team", "Team", "Select Team"}));
     QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
-    QVERIFY(waitForLabel(2, QStringLiteral("Red")));
+    QVERIFY(waitForLabel(2, QStringLiteral("Team: Red")));
 }
 
 void TestMainWindow::fullTeamAtRejoinRetriesWithOneBox()
@@ -617,7 +618,7 @@ void TestMainWindow::fullTeamAtRejoinRetriesWithOneBox()
     }));
     QCOMPARE(modals->titles(), QStringList{"Team"});
     QCOMPARE(modals->seen().first().text,
-             QStringLiteral("Maximum connections to this team has been exceeded."));
+             QStringLiteral("This team has reached its maximum number of connections."));
     QVERIFY(!loginDialog()->isVisible());
 
     service->script.join = ScriptedService::Join::Radios;
@@ -684,11 +685,11 @@ void TestMainWindow::forcedPasswordChangeRetriesAfterFailure()
     QTest::qWait(100);
     QVERIFY(modals->waitForCount(4));
     QCOMPARE(modals->titles(),
-             (QStringList{"Password Change", "Failed", "Password Change", "Changed"}));
-    QCOMPARE(modals->seen().at(1).kind, QStringLiteral("information"));
+             (QStringList{"Password Change", "Failed", "Password Change", "Password Changed"}));
+    QCOMPARE(modals->seen().at(1).kind, QStringLiteral("warning"));
     QCOMPARE(modals->seen().at(1).text,
              QStringLiteral("Password change failed: Password was used before."));
-    QCOMPARE(modals->seen().at(3).text, QStringLiteral("Password changed."));
+    QCOMPARE(modals->seen().at(3).text, QStringLiteral("Your password has been changed."));
 }
 
 void TestMainWindow::forcedPasswordChangeLogOut()
@@ -723,7 +724,8 @@ void TestMainWindow::answerBoxes_data()
 
     const QString failed = QStringLiteral("critical|Failed|reason");
     const QString request = QStringLiteral("critical|Request Failed|reason");
-    QTest::newRow("ack 12") << "ack" << 12u << QStringList{"information|Success|Invites rejected."};
+    QTest::newRow("ack 12") << "ack" << 12u
+                            << QStringList{"information|Success|Invitations rejected."};
     QTest::newRow("ack 27") << "ack" << 27u
                             << QStringList{"information|Success|User has been invited to the "
                                            "team."};
@@ -739,14 +741,13 @@ void TestMainWindow::answerBoxes_data()
     QTest::newRow("failed 26") << "failed" << 26u << QStringList{failed};
     QTest::newRow("failed 27") << "failed" << 27u << QStringList{failed};
     QTest::newRow("failed 6") << "failed" << 6u
-                              << QStringList{"information|Failed|Password change failed: reason"};
+                              << QStringList{"warning|Failed|Password change failed: reason"};
     QTest::newRow("not allowed")
         << "notAllowed" << 19u
-        << QStringList{"information|Error|Request rejected due to insufficient permissions."};
+        << QStringList{"warning|Error|Request rejected due to insufficient permissions."};
     QTest::newRow("admin") << "admin" << 0u
-                           << QStringList{"information|Error|Cannot execute this command with "
-                                          "this client."};
-    QTest::newRow("message") << "message" << 0u << QStringList{"information|Warning|reason"};
+                           << QStringList{"warning|Error|This client cannot run this command."};
+    QTest::newRow("message") << "message" << 0u << QStringList{"warning|Warning|reason"};
 }
 
 void TestMainWindow::answerBoxes()
@@ -774,8 +775,8 @@ void TestMainWindow::invitationsAcceptedAndRejected_data()
 {
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QString>("text");
-    QTest::newRow("accepted") << true << QStringLiteral("Invites accepted.");
-    QTest::newRow("rejected") << false << QStringLiteral("Invites rejected.");
+    QTest::newRow("accepted") << true << QStringLiteral("Invitations accepted.");
+    QTest::newRow("rejected") << false << QStringLiteral("Invitations rejected.");
 }
 
 void TestMainWindow::invitationsAcceptedAndRejected()
@@ -798,10 +799,10 @@ void TestMainWindow::invitationsAcceptedAndRejected()
     QCOMPARE(service->receivedOf(MessageType::CLUSTER_INVITES_ACT).first().getI8("act"),
              int8_t(accept ? 1 : 0));
     QVERIFY(modals->waitForCount(3));
-    QCOMPARE(modals->titles(), (QStringList{"Team Invites", "Select Team", "Success"}));
+    QCOMPARE(modals->titles(), (QStringList{"Team Invitations", "Select Team", "Success"}));
     QCOMPARE(boxes().first(),
-             QStringLiteral("information|Team Invites|You have pending team invites, do you wish "
-                            "to review them?"));
+             QStringLiteral("question|Team Invitations|You have pending team invitations. Do you "
+                            "want to review them?"));
     QCOMPARE(modals->seen().last().text, text);
 }
 
@@ -869,7 +870,7 @@ void TestMainWindow::adminReconnectKeepsViewAndConnections()
     QVERIFY(!adminView->isVisible());
     QVERIFY(traffic->isVisible());
     emit worker()->clusterUserExists(QStringLiteral("eve@example.org"), -1);
-    QCOMPARE(modals->titles(), QStringList{"User In Team"});
+    QCOMPARE(modals->titles(), QStringList{"Already in the Team"});
 }
 
 void TestMainWindow::teamCommandBoxes_data()
@@ -878,12 +879,12 @@ void TestMainWindow::teamCommandBoxes_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("already in the team")
         << -1
-        << QStringList{"information|User In Team|This account is already registered and "
-                       "assigned to this team."};
+        << QStringList{"information|Already in the Team|This account is already a member of "
+                       "this team."};
     QTest::newRow("no such user, not registered")
         << 0
-        << QStringList{"information|No such user|This user does not exist, do you want to "
-                       "register an account?"};
+        << QStringList{"question|No Such User|No account uses this email address. Do you "
+                       "want to register one?"};
 }
 
 void TestMainWindow::teamCommandBoxes()
@@ -906,7 +907,7 @@ void TestMainWindow::outOfDateServiceVersion()
     emit worker()->error(WorkerClient::tr("Client is out of date. Please download the latest "
                                           "version on ") +
                          QStringLiteral("https://dl.example.org"));
-    QCOMPARE(modals->titles(), QStringList{"Out of date"});
+    QCOMPARE(modals->titles(), QStringList{"Out of Date"});
     QCOMPARE(modals->seen().first().text,
              QStringLiteral("The client software is out of date. Please update the client."));
     QCOMPARE(statusLabel(0)->text(), QStringLiteral("Client is out of date"));
@@ -956,7 +957,7 @@ void TestMainWindow::logOutReturnsToLoginDialog()
     QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
     QVERIFY(waitForLabel(1, QStringLiteral("UDP: Started")));
-    QVERIFY(waitForLabel(2, QStringLiteral("Red")));
+    QVERIFY(waitForLabel(2, QStringLiteral("Team: Red")));
     QVERIFY(modals->seen().isEmpty());
 }
 

@@ -55,14 +55,17 @@ QStringList entries(const QListWidget *list)
 }
 
 // The dialog step that types text into an input dialog and accepts it;
-// offered collects the text the dialog came up with.
-DialogScript::Step enterText(const QString &text, QStringList *offered = nullptr)
+// offered collects the text the dialog came up with, labels its label.
+DialogScript::Step enterText(const QString &text, QStringList *offered = nullptr,
+                             QStringList *labels = nullptr)
 {
-    return [text, offered](QDialog *dialog) {
+    return [text, offered, labels](QDialog *dialog) {
         auto *input = qobject_cast<QInputDialog *>(dialog);
         QVERIFY(input);
         if (offered)
             *offered << input->textValue();
+        if (labels)
+            *labels << input->labelText();
         input->setTextValue(text);
         QMetaObject::invokeMethod(input, "accept", Qt::QueuedConnection);
     };
@@ -404,13 +407,19 @@ void TestTeamAdministration::radioAssignment()
 void TestTeamAdministration::inviteInvalidAddressAsksAgain()
 {
     QStringList offered;
-    dialogs->then(enterText(QStringLiteral("no-dot@team"), &offered))
-        .then(enterText(QStringLiteral("joe@-team.example"), &offered))
+    QStringList labels;
+    dialogs->then(enterText(QStringLiteral("no-dot@team"), &offered, &labels))
+        .then(enterText(QStringLiteral("joe@-team.example"), &offered, &labels))
         .then(DialogScript::reject());
     triggerMenu("actClusterInviteUser");
     QCOMPARE(dialogs->shown(), 3);
     QCOMPARE(offered, (QStringList{"", "no-dot@team"}));
-    QCOMPARE(modals->titles(), (QStringList{"Enter Email", "Enter Email", "Enter Email"}));
+    // The question again, after the reason the address was not taken.
+    const QString question = QStringLiteral("Email address of the user to invite:");
+    QCOMPARE(labels, (QStringList{question, QStringLiteral("\"no-dot@team\" is not a valid email "
+                                                           "address.\n") +
+                                                question}));
+    QCOMPARE(modals->titles(), (QStringList{"Invite User", "Invite User", "Invite User"}));
     QVERIFY(flushRequests());
     QVERIFY(requests(QStringLiteral("USER_EXISTS")).isEmpty());
 }
@@ -429,15 +438,15 @@ void TestTeamAdministration::inviteUnknownAddressRegisters()
     triggerTool(QStringLiteral("Invite"));
     QVERIFY(modals->waitForCount(5));
     QCOMPARE(modals->titles(),
-             (QStringList{"Enter Email", "No such user", "User", "User created", "Success"}));
+             (QStringList{"Invite User", "No Such User", "User", "User Created", "Success"}));
     // The address travels in lower case and comes back so.
     QCOMPARE(offeredEmail, QStringLiteral("nia.new@team.example"));
 
     const QString created = modals->seen().at(3).text;
     static const QRegularExpression pattern(
-        QStringLiteral("^User nia\\.new@team\\.example has been created\\. Password for first "
-                       "login has been set to \"([^\"]+)\" and also copied to the Windows "
-                       "clipboard\\. User will now be invited to join this team\\.$"));
+        QStringLiteral("^User nia\\.new@team\\.example has been created\\. The password for the "
+                       "first login is \"([^\"]+)\" and has been copied to the clipboard\\. The "
+                       "user will now be invited to join this team\\.$"));
     const QRegularExpressionMatch password = pattern.match(created);
     QVERIFY2(password.hasMatch(), qPrintable(created));
     QCOMPARE(QGuiApplication::clipboard()->text(), password.captured(1));
@@ -471,7 +480,7 @@ void TestTeamAdministration::registrationRefusedShowsFailure()
              {QStringLiteral("_leEmail"), QStringLiteral("nora@team.example")}}));
     triggerMenu("actClusterInviteUser");
     QVERIFY(modals->waitForCount(4));
-    QCOMPARE(modals->titles(), (QStringList{"Enter Email", "No such user", "User", "Failed"}));
+    QCOMPARE(modals->titles(), (QStringList{"Invite User", "No Such User", "User", "Failed"}));
     QCOMPARE(modals->seen().last().text,
              QStringLiteral("An account with this e-mail address already exists."));
     QCOMPARE(requests(QStringLiteral("USER_EXISTS")),
@@ -487,9 +496,9 @@ void TestTeamAdministration::inviteMemberAlreadyInTeam()
     dialogs->then(enterText(QStringLiteral("nora@team.example")));
     triggerMenu("actClusterInviteUser");
     QVERIFY(modals->waitForCount(2));
-    QCOMPARE(modals->seen().last().title, QStringLiteral("User In Team"));
+    QCOMPARE(modals->seen().last().title, QStringLiteral("Already in the Team"));
     QCOMPARE(modals->seen().last().text,
-             QStringLiteral("This account is already registered and assigned to this team."));
+             QStringLiteral("This account is already a member of this team."));
     QVERIFY(flushRequests());
     QCOMPARE(requests(QStringLiteral("USER_EXISTS")).size(), 1);
     QVERIFY(requests(QStringLiteral("USER_ADD")).isEmpty());

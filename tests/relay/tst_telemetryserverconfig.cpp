@@ -240,8 +240,9 @@ private slots:
         config->setServerProgram(workDir->filePath(QStringLiteral("absent")));
         config->launch();
         QCOMPARE(config->status(), int(TelemetryServerConfig::ServerNotInstalled));
-        QCOMPARE(TelemetryServerConfig::statusMessage(config->status()),
-                 QStringLiteral("Q7 Server installation not found."));
+        QCOMPARE(config->statusMessage(),
+                 QStringLiteral("Q7 Server installation not found at %1.")
+                     .arg(QDir::toNativeSeparators(workDir->filePath(QStringLiteral("absent")))));
         QCOMPARE(config->filePath(), QString());
 
         // A failed launch is not retried.
@@ -261,8 +262,7 @@ private slots:
         config->setServerProgram(QCoreApplication::applicationFilePath());
         config->launch();
         QCOMPARE(config->status(), int(TelemetryServerConfig::FileNotCreated));
-        QCOMPARE(TelemetryServerConfig::statusMessage(config->status()),
-                 QStringLiteral("File system access denied."));
+        QCOMPARE(config->statusMessage(), QStringLiteral("File system access denied."));
     }
 
     void shortWrite()
@@ -285,8 +285,7 @@ private slots:
         std::signal(SIGXFSZ, previousHandler);
 
         QCOMPARE(config->status(), int(TelemetryServerConfig::FileNotWritten));
-        QCOMPARE(TelemetryServerConfig::statusMessage(config->status()),
-                 QStringLiteral("File system access denied."));
+        QCOMPARE(config->statusMessage(), QStringLiteral("File system access denied."));
         const QString path = config->filePath();
         QVERIFY(QFileInfo(path).size() < config->content().size());
         QVERIFY(QFileInfo::exists(path));
@@ -304,8 +303,7 @@ private slots:
         config->setServerProgram(notAProgram);
         config->launch();
         QCOMPARE(config->status(), int(TelemetryServerConfig::LaunchFailed));
-        QCOMPARE(TelemetryServerConfig::statusMessage(config->status()),
-                 QStringLiteral("Failed to launch Q7 Server."));
+        QCOMPARE(config->statusMessage(), QStringLiteral("Failed to launch Q7 Server."));
         const QString path = config->filePath();
         QVERIFY(QFileInfo::exists(path));
         config.reset();
@@ -330,7 +328,7 @@ private slots:
         config->setServerProgram(script);
         config->launch();
         QCOMPARE(config->status(), int(TelemetryServerConfig::Success));
-        QCOMPARE(TelemetryServerConfig::statusMessage(config->status()), QString());
+        QCOMPARE(config->statusMessage(), QString());
         const QString path = config->filePath();
         QCOMPARE(QFileInfo(path).absolutePath(), QDir::current().absolutePath());
         QVERIFY(QFileInfo(path).fileName().contains(
