@@ -1,78 +1,125 @@
 #include "RadioTraffic.h"
 
-#include <QCoreApplication>
-#include <QSortFilterProxyModel>
-#include <QStandardItemModel>
+#include "AppLog.h"
+#include "TrafficSortProxy.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLocale>
+
+#include <algorithm>
 
 namespace kv {
 
-QString formatTrafficBytes(uint32_t bytes)
-{
-    const char *const units[] = {
-        QT_TRANSLATE_NOOP("RadioTraffic", "bytes"),
-        QT_TRANSLATE_NOOP("RadioTraffic", "KB"),
-        QT_TRANSLATE_NOOP("RadioTraffic", "MB"),
-    };
-    float x = static_cast<float>(bytes);
-    int i = 0;
-    while (x > 1024 && i < 2) {
-        x *= 0.0009765625f;
-        ++i;
-    }
-    return QStringLiteral("%1 %2").arg(QString::number(x, 'f', 2),
-                                       QCoreApplication::translate("RadioTraffic", units[i]));
-}
-
 RadioTraffic::RadioTraffic(QWidget *parent)
-    : QWidget(parent), trafficModel(new QStandardItemModel(0, 3, this)),
-      trafficProxy(new QSortFilterProxyModel(this))
+    : QWidget(parent), trafficModel(new TrafficModel(this)),
+      trafficProxy(new TrafficSortProxy(this))
 {
     setupUi(this);
-    trafficModel->setHorizontalHeaderLabels({tr("Radio"), tr("Data"), tr("Last Rx")});
     trafficProxy->setSourceModel(trafficModel);
     _treeView->setModel(trafficProxy);
     _treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _treeView->setSortingEnabled(true);
     _treeView->setAlternatingRowColors(true);
-    _treeView->setColumnWidth(0, 80);
-    _treeView->setColumnWidth(1, 120);
-    _treeView->setColumnWidth(2, 200);
+    // A flat table: every row is as high as the first, none has children.
+    _treeView->setUniformRowHeights(true);
+    _treeView->setRootIsDecorated(false);
+    _treeView->setSortingEnabled(true);
+    _treeView->sortByColumn(TrafficModel::RadioColumn, Qt::AscendingOrder);
+    _treeView->header()->setStretchLastSection(true);
+    _treeView->viewport()->installEventFilter(this);
+    sizeColumns();
+
+    connect(trafficModel, &TrafficModel::radioSilent, this, &RadioTraffic::radioSilent);
+    connect(_treeView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &RadioTraffic::selectedRadioChanged);
 }
 
 void RadioTraffic::setRadios(const Int32List_t &serials)
 {
-    trafficModel->removeRows(0, trafficModel->rowCount());
-    radioRows.clear();
-    for (const int32_t serial : serials)
-        addRadio(serial);
+    filling.start();
+    trafficModel->setRadios(serials);
+    trafficProxy->resortIfChanged(0, true);
+    selectedRadioChanged();
 }
 
-void RadioTraffic::addRadio(int32_t serial)
+void RadioTraffic::addRadios(const Int32List_t &serials)
 {
-    // One row per radio: a second row would never be updated.
-    if (radioRows.contains(serial))
-        return;
-    auto *radioItem = new QStandardItem;
-    radioItem->setData(serial, Qt::EditRole);
-    auto *dataItem = new QStandardItem(tr("0 bytes"));
-    auto *lastRxItem = new QStandardItem(tr("Never"));
-    trafficModel->appendRow({radioItem, dataItem, lastRxItem});
-    radioRows.insert(serial, TrafficRow{0, QDateTime(), lastRxItem, dataItem});
+    TrafficMap missing;
+    for (const int32_t serial : serials) {
+        if (trafficModel->rowOf(serial) < 0)
+            missing.insert(serial, TrafficCounter{});
+    }
+    updateTraffic(missing);
 }
 
 void RadioTraffic::updateTraffic(const TrafficMap &taken)
 {
-    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
-        if (!radioRows.contains(it.key()))
-            addRadio(it.key());
-        if (it->bytes == 0)
-            continue;
-        TrafficRow &row = radioRows[it.key()];
-        row.bytes += it->bytes;
-        row.lastRx = it->lastRx;
-        row.dataItem->setText(formatTrafficBytes(row.bytes));
-        row.lastRxItem->setText(row.lastRx.toLocalTime().toString(Qt::TextDate));
+    const TrafficModel::Changes changes = trafficModel->addTraffic(taken);
+    trafficProxy->resortIfChanged(changes.sortKeys, changes.rowsAdded);
+    trafficModel->publishChanges();
+    if (changes.ratesTaken) {
+        const int row = radioSelected ? trafficModel->rowOf(selectedSerial) : -1;
+        _chart->addSample(trafficModel->totalByteRate(),
+                          row >= 0 ? trafficModel->byteRateAt(row) : 0);
     }
+}
+
+void RadioTraffic::setChartVisible(bool visible)
+{
+    _chart->setVisible(visible);
+}
+
+void RadioTraffic::setSilenceThreshold(int milliseconds)
+{
+    trafficModel->setSilenceThreshold(milliseconds);
+}
+
+void RadioTraffic::setUdpBasePort(uint16_t base)
+{
+    trafficModel->setUdpBasePort(base);
+}
+
+void RadioTraffic::selectedRadioChanged()
+{
+    const QModelIndex current = trafficProxy->mapToSource(_treeView->currentIndex());
+    radioSelected = current.isValid();
+    selectedSerial = radioSelected ? trafficModel->serialAt(current.row()) : 0;
+    _chart->setSelectedName(radioSelected ? tr("Radio %1").arg(selectedSerial) : QString());
+}
+
+void RadioTraffic::sizeColumns()
+{
+    // Widths from the longest texts a column can hold, so that they fit
+    // without measuring every row.
+    const QString widest[TrafficModel::COLUMN_COUNT - 1] = {
+        QStringLiteral("2147483647"),
+        formatTrafficBytes(4294967295u),
+        QLocale().toString(QDateTime(QDate(2026, 12, 30), QTime(23, 59, 59)), QLocale::ShortFormat),
+        QStringLiteral("4294967295"),
+        tr("%1 pkt/s, %2 kB/s").arg(QStringLiteral("99999.9"), QStringLiteral("9999.99")),
+    };
+    QHeaderView *header = _treeView->header();
+    const QFontMetrics metrics = _treeView->fontMetrics();
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) +
+                        style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 12;
+    for (int column = 0; column < TrafficModel::COLUMN_COUNT - 1; ++column) {
+        header->resizeSection(column,
+                              std::max(header->sectionSizeHint(column),
+                                       metrics.horizontalAdvance(widest[column]) + padding));
+    }
+}
+
+bool RadioTraffic::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _treeView->viewport() && event->type() == QEvent::Paint && filling.isValid() &&
+        trafficModel->rowCount() > 0) {
+        qCDebug(lcApp).noquote() << QStringLiteral("Traffic view filled: %1 radios in %2 ms")
+                                        .arg(trafficModel->rowCount())
+                                        .arg(filling.nsecsElapsed() / 1e6, 0, 'f', 1);
+        filling.invalidate();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kv

@@ -2,35 +2,20 @@
 
 #include "Message.h"
 #include "TrafficCounter.h"
+#include "TrafficModel.h"
 #include "ui_RadioTraffic.h"
 
-#include <QDateTime>
-#include <QMap>
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
 
-class QStandardItem;
-class QStandardItemModel;
-class QSortFilterProxyModel;
-
 namespace kv {
 
-// A byte total as the traffic table shows it: "512.00 bytes", "1.50 KB",
-// "4.77 MB"; there is no unit above MB.
-QString formatTrafficBytes(uint32_t bytes);
+class TrafficSortProxy;
 
-// What the table shows for one radio; the items belong to the model.
-struct TrafficRow
-{
-    uint32_t bytes = 0; // wraps modulo 2^32
-    QDateTime lastRx;
-    QStandardItem *lastRxItem = nullptr;
-    QStandardItem *dataItem = nullptr;
-};
-
-// The traffic table: one row per radio with its byte total and the time of
-// its last packet.
+// The traffic table: one row per radio with its totals, rate, port and the
+// time of its last packet, and a chart of the rates that can be shown below.
 class RadioTraffic : public QWidget, public Ui::RadioTrafficClass
 {
     Q_OBJECT
@@ -38,17 +23,34 @@ class RadioTraffic : public QWidget, public Ui::RadioTrafficClass
 public:
     explicit RadioTraffic(QWidget *parent = nullptr);
 
-    // Replaces all rows by one per serial, in the given order.
+    // Replaces all rows by one per serial: the totals start again.
     void setRadios(const Int32List_t &serials);
-    // Appends a row showing "0 bytes" and "Never", unless the radio has one.
-    void addRadio(int32_t serial);
+    // Keeps the rows and their totals, adding rows for serials without one.
+    void addRadios(const Int32List_t &serials);
     // Adds counts taken from the worker; unknown radios get a row first.
     void updateTraffic(const TrafficMap &taken);
 
+    void setChartVisible(bool visible);
+    void setSilenceThreshold(int milliseconds);
+    void setUdpBasePort(uint16_t base);
+    TrafficModel *model() const { return trafficModel; }
+
+signals:
+    // Once per silence of a radio that had been sending.
+    void radioSilent(int32_t serial, qint64 silentMs);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    QStandardItemModel *trafficModel;
-    QSortFilterProxyModel *trafficProxy;
-    QMap<int32_t, TrafficRow> radioRows;
+    void sizeColumns();
+    void selectedRadioChanged();
+
+    TrafficModel *trafficModel;
+    TrafficSortProxy *trafficProxy;
+    int32_t selectedSerial = 0;
+    bool radioSelected = false;
+    QElapsedTimer filling; // from setRadios() to the first paint of the rows
 };
 
 } // namespace kv

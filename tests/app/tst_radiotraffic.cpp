@@ -1,31 +1,54 @@
 #include "RadioTraffic.h"
 
+#include <QHeaderView>
+#include <QLocale>
+#include <QSignalSpy>
 #include <QSortFilterProxyModel>
-#include <QStandardItemModel>
 #include <QTest>
 
 using kv::RadioTraffic;
 using kv::TrafficCounter;
 using kv::TrafficMap;
+using kv::TrafficModel;
 
 namespace {
 
 const QDateTime FIRST(QDate(2024, 3, 7), QTime(9, 5, 12));
-const QDateTime SECOND(QDate(2024, 3, 7), QTime(9, 5, 13));
+const QDateTime SECOND(QDate(2024, 3, 7), QTime(9, 6, 13));
 
-// Column texts of every row of the source model, in model order.
+QString shortTime(const QDateTime &time)
+{
+    return QLocale().toString(time, QLocale::ShortFormat);
+}
+
+// Radio, Data and Last Rx of every row, in the order shown.
 QList<QStringList> rows(const RadioTraffic &view)
 {
-    const auto *proxy = qobject_cast<const QSortFilterProxyModel *>(view._treeView->model());
-    const QAbstractItemModel *model = proxy->sourceModel();
+    const QAbstractItemModel *model = view._treeView->model();
     QList<QStringList> out;
     for (int row = 0; row < model->rowCount(); ++row) {
         QStringList texts;
-        for (int column = 0; column < model->columnCount(); ++column)
+        for (const int column :
+             {TrafficModel::RadioColumn, TrafficModel::DataColumn, TrafficModel::LastRxColumn})
             texts << model->index(row, column).data().toString();
         out << texts;
     }
     return out;
+}
+
+// The text shown in a column for a radio.
+QString cell(const RadioTraffic &view, int32_t serial, int column, int role = Qt::DisplayRole)
+{
+    return view.model()->index(view.model()->rowOf(serial), column).data(role).toString();
+}
+
+QList<int32_t> shownSerials(const RadioTraffic &view)
+{
+    const QAbstractItemModel *model = view._treeView->model();
+    QList<int32_t> serials;
+    for (int row = 0; row < model->rowCount(); ++row)
+        serials << model->index(row, TrafficModel::RadioColumn).data().toInt();
+    return serials;
 }
 
 TrafficMap taken(std::initializer_list<std::pair<int32_t, TrafficCounter>> counters)
@@ -35,6 +58,33 @@ TrafficMap taken(std::initializer_list<std::pair<int32_t, TrafficCounter>> count
         map.insert(serial, counter);
     return map;
 }
+
+// `bytes` in `packets` packets at `time`.
+TrafficCounter counted(uint32_t bytes, const QDateTime &time = FIRST, uint64_t packets = 1)
+{
+    TrafficCounter counter;
+    counter.bytes = bytes;
+    counter.packets = packets;
+    counter.lastRx = time;
+    return counter;
+}
+
+// A view on a clock that the test moves.
+struct ClockedView
+{
+    RadioTraffic view;
+    qint64 now = 100000;
+
+    ClockedView()
+    {
+        view.model()->setClock([this] { return now; });
+    }
+    void at(qint64 milliseconds, const TrafficMap &map = {})
+    {
+        now = milliseconds;
+        view.updateTraffic(map);
+    }
+};
 
 } // namespace
 
@@ -76,56 +126,84 @@ private slots:
         QCOMPARE(view._treeView->editTriggers(), QAbstractItemView::NoEditTriggers);
         QVERIFY(view._treeView->isSortingEnabled());
         QVERIFY(view._treeView->alternatingRowColors());
+        QVERIFY(qobject_cast<const QSortFilterProxyModel *>(view._treeView->model()));
         const QAbstractItemModel *model = view._treeView->model();
-        QCOMPARE(model->columnCount(), 3);
-        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Radio"));
-        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Data"));
-        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Last Rx"));
-        QCOMPARE(view._treeView->columnWidth(0), 80);
-        QCOMPARE(view._treeView->columnWidth(1), 120);
-        QCOMPARE(view._treeView->columnWidth(2), 200);
+        QCOMPARE(model->columnCount(), 6);
+        QStringList headers;
+        for (int column = 0; column < model->columnCount(); ++column)
+            headers << model->headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(headers, (QStringList{"Radio", "Data", "Last Rx", "Packets", "Rate", "UDP port"}));
+        QCOMPARE(view._treeView->header()->sortIndicatorSection(), 0);
+        QCOMPARE(view._treeView->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+        QVERIFY(view._treeView->header()->stretchLastSection());
+        // Each column holds its longest text.
+        const QFontMetrics metrics = view._treeView->fontMetrics();
+        QVERIFY(view._treeView->columnWidth(1) > metrics.horizontalAdvance("4096.00 MB"));
+        QVERIFY(view._treeView->columnWidth(2) > metrics.horizontalAdvance(shortTime(QDateTime(
+                                                     QDate(2026, 12, 30), QTime(23, 59)))));
+        QVERIFY(!view._chart->isVisibleTo(&view));
+        view.setChartVisible(true);
+        QVERIFY(view._chart->isVisibleTo(&view));
     }
 
     void setRadiosReplacesRows()
     {
         RadioTraffic view;
         view.setRadios({5, 3});
-        view.updateTraffic(taken({{5, {10, FIRST}}}));
+        view.updateTraffic(taken({{5, counted(10)}}));
+        QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(view.model(), &QAbstractItemModel::rowsInserted);
         view.setRadios({9, 2});
+        // One reset fills the model; no row is inserted on its own.
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(inserts.size(), 0);
         QCOMPARE(rows(view),
-                 (QList<QStringList>{{"9", "0 bytes", "Never"}, {"2", "0 bytes", "Never"}}));
-        view.updateTraffic(taken({{2, {10, FIRST}}}));
-        QCOMPARE(rows(view)[1][1], QStringLiteral("10.00 bytes"));
+                 (QList<QStringList>{{"2", "0 bytes", "Never"}, {"9", "0 bytes", "Never"}}));
+        view.updateTraffic(taken({{2, counted(10)}}));
+        QCOMPARE(rows(view)[0][1], QStringLiteral("10.00 bytes"));
+    }
+
+    void addRadiosKeepsTotals()
+    {
+        RadioTraffic view;
+        view.setRadios({5, 3});
+        view.updateTraffic(taken({{5, counted(10)}}));
+        view.addRadios({5, 8});
+        QCOMPARE(rows(view), (QList<QStringList>{{"3", "0 bytes", "Never"},
+                                                 {"5", "10.00 bytes", shortTime(FIRST)},
+                                                 {"8", "0 bytes", "Never"}}));
     }
 
     void repeatedSerialHasOneRow()
     {
         RadioTraffic view;
         view.setRadios({5, 3, 5});
-        view.updateTraffic(taken({{5, {10, FIRST}}}));
-        QCOMPARE(rows(view), (QList<QStringList>{{"5", "10.00 bytes", FIRST.toString(Qt::TextDate)},
-                                                 {"3", "0 bytes", "Never"}}));
+        view.updateTraffic(taken({{5, counted(10)}}));
+        QCOMPARE(rows(view), (QList<QStringList>{{"3", "0 bytes", "Never"},
+                                                 {"5", "10.00 bytes", shortTime(FIRST)}}));
     }
 
-    void unknownRadiosAppendInAscendingOrder()
+    void unknownRadiosGetRowsInOneInsert()
     {
         RadioTraffic view;
         view.setRadios({20, 10});
-        view.updateTraffic(taken({{30, {1, FIRST}}, {15, {2, FIRST}}}));
-        QCOMPARE(rows(view),
-                 (QList<QStringList>{{"20", "0 bytes", "Never"},
-                                     {"10", "0 bytes", "Never"},
-                                     {"15", "2.00 bytes", FIRST.toString(Qt::TextDate)},
-                                     {"30", "1.00 bytes", FIRST.toString(Qt::TextDate)}}));
+        QSignalSpy inserts(view.model(), &QAbstractItemModel::rowsInserted);
+        view.updateTraffic(taken({{30, counted(1)}, {15, counted(2)}}));
+        QCOMPARE(inserts.size(), 1);
+        QCOMPARE(rows(view), (QList<QStringList>{{"10", "0 bytes", "Never"},
+                                                 {"15", "2.00 bytes", shortTime(FIRST)},
+                                                 {"20", "0 bytes", "Never"},
+                                                 {"30", "1.00 bytes", shortTime(FIRST)}}));
     }
 
     void zeroBytesCreatesRowOnly()
     {
         RadioTraffic view;
         view.setRadios({1});
-        view.updateTraffic(taken({{1, {0, FIRST}}, {2, {0, FIRST}}}));
+        view.updateTraffic(taken({{1, counted(0)}, {2, counted(0)}}));
         QCOMPARE(rows(view),
                  (QList<QStringList>{{"1", "0 bytes", "Never"}, {"2", "0 bytes", "Never"}}));
+        QCOMPARE(cell(view, 2, TrafficModel::PacketsColumn), QStringLiteral("0"));
     }
 
     void updatesAddUp()
@@ -133,19 +211,61 @@ private slots:
         RadioTraffic view;
         view.setRadios({7});
         // Two packets of 300 and 700 bytes counted in one period arrive as one counter.
-        view.updateTraffic(taken({{7, {1000, SECOND}}}));
-        QCOMPARE(rows(view)[0], (QStringList{"7", "1000.00 bytes", SECOND.toString(Qt::TextDate)}));
-        view.updateTraffic(taken({{7, {536, FIRST}}}));
-        QCOMPARE(rows(view)[0], (QStringList{"7", "1.50 KB", FIRST.toString(Qt::TextDate)}));
+        view.updateTraffic(taken({{7, counted(1000, SECOND, 2)}}));
+        QCOMPARE(rows(view)[0], (QStringList{"7", "1000.00 bytes", shortTime(SECOND)}));
+        view.updateTraffic(taken({{7, counted(536, FIRST)}}));
+        QCOMPARE(rows(view)[0], (QStringList{"7", "1.50 KB", shortTime(FIRST)}));
+        QCOMPARE(cell(view, 7, TrafficModel::PacketsColumn), QStringLiteral("3"));
+    }
+
+    void lastRxIsShownInLocalTime()
+    {
+        RadioTraffic view;
+        view.setRadios({7});
+        view.updateTraffic(taken({{7, counted(10, FIRST.toUTC())}}));
+        QCOMPARE(cell(view, 7, TrafficModel::LastRxColumn), shortTime(FIRST));
     }
 
     void totalWrapsAt32Bits()
     {
         RadioTraffic view;
         view.setRadios({7});
-        view.updateTraffic(taken({{7, {4294967000u, FIRST}}}));
-        view.updateTraffic(taken({{7, {500, SECOND}}}));
+        view.updateTraffic(taken({{7, counted(4294967000u)}}));
+        view.updateTraffic(taken({{7, counted(500, SECOND)}}));
         QCOMPARE(rows(view)[0][1], QStringLiteral("204.00 bytes"));
+    }
+
+    void sortsByValue_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QList<int32_t>>("ascending");
+        // Radio 1: 2000 bytes in 1 packet, first; 2: 512 bytes in 9, last;
+        // 3: nothing; 4: 600 bytes in 3.
+        QTest::newRow("radio") << int(TrafficModel::RadioColumn) << QList<int32_t>{1, 2, 3, 4};
+        QTest::newRow("data by bytes, not text")
+            << int(TrafficModel::DataColumn) << QList<int32_t>{3, 2, 4, 1};
+        QTest::newRow("last rx by time")
+            << int(TrafficModel::LastRxColumn) << QList<int32_t>{3, 1, 4, 2};
+        QTest::newRow("packets by number")
+            << int(TrafficModel::PacketsColumn) << QList<int32_t>{3, 1, 4, 2};
+        QTest::newRow("udp port") << int(TrafficModel::PortColumn) << QList<int32_t>{1, 2, 3, 4};
+    }
+
+    void sortsByValue()
+    {
+        QFETCH(int, column);
+        QFETCH(QList<int32_t>, ascending);
+        ClockedView clocked;
+        RadioTraffic &view = clocked.view;
+        view.setRadios({4, 3, 2, 1});
+        clocked.at(1000, taken({{1, counted(2000, FIRST, 1)}}));
+        clocked.at(1050, taken({{4, counted(600, FIRST, 3)}}));
+        clocked.at(1100, taken({{2, counted(512, SECOND, 9)}}));
+        view._treeView->sortByColumn(column, Qt::AscendingOrder);
+        QCOMPARE(shownSerials(view), ascending);
+        view._treeView->sortByColumn(column, Qt::DescendingOrder);
+        std::reverse(ascending.begin(), ascending.end());
+        QCOMPARE(shownSerials(view), ascending);
     }
 
     void sortingDoesNotMisdirectUpdates()
@@ -153,16 +273,150 @@ private slots:
         RadioTraffic view;
         view.setRadios({10, 2, 9});
         view._treeView->sortByColumn(0, Qt::DescendingOrder);
-        const QAbstractItemModel *proxy = view._treeView->model();
-        QCOMPARE(proxy->index(0, 0).data().toInt(), 10); // numeric, not text order
-        QCOMPARE(proxy->index(2, 0).data().toInt(), 2);
-        view.updateTraffic(taken({{2, {100, FIRST}}}));
-        view._treeView->sortByColumn(1, Qt::AscendingOrder);
-        view.updateTraffic(taken({{9, {200, SECOND}}}));
-        QCOMPARE(rows(view),
-                 (QList<QStringList>{{"10", "0 bytes", "Never"},
-                                     {"2", "100.00 bytes", FIRST.toString(Qt::TextDate)},
-                                     {"9", "200.00 bytes", SECOND.toString(Qt::TextDate)}}));
+        QCOMPARE(shownSerials(view), (QList<int32_t>{10, 9, 2})); // numeric, not text order
+        view.updateTraffic(taken({{2, counted(100)}}));
+        view._treeView->sortByColumn(1, Qt::DescendingOrder);
+        view.updateTraffic(taken({{9, counted(200, SECOND)}}));
+        QCOMPARE(rows(view), (QList<QStringList>{{"9", "200.00 bytes", shortTime(SECOND)},
+                                                 {"2", "100.00 bytes", shortTime(FIRST)},
+                                                 {"10", "0 bytes", "Never"}}));
+    }
+
+    // An update reaches the views as one range per run of changed rows, and
+    // re-sorts only when the sort column's values changed.
+    void updateCostFollowsChangedRows()
+    {
+        ClockedView clocked;
+        RadioTraffic &view = clocked.view;
+        kv::Int32List_t team;
+        for (int32_t serial = 1; serial <= 100; ++serial)
+            team.push_back(serial);
+        view.setRadios(team);
+        clocked.at(1000); // the first second's rate pass
+        QSignalSpy changed(view.model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy layouts(view._treeView->model(), &QAbstractItemModel::layoutChanged);
+
+        clocked.at(1050,
+                   taken({{40, counted(5)}, {41, counted(5)}, {42, counted(5)}, {70, counted(5)}}));
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed[0][0].toModelIndex().row(), view.model()->rowOf(40));
+        QCOMPARE(changed[0][1].toModelIndex().row(), view.model()->rowOf(42));
+        QCOMPARE(changed[1][0].toModelIndex().row(), view.model()->rowOf(70));
+        QCOMPARE(layouts.size(), 0); // sorted by radio: nothing moves
+
+        clocked.at(1100);
+        QCOMPARE(changed.size(), 2); // nothing new, nothing touched
+
+        view._treeView->sortByColumn(TrafficModel::DataColumn, Qt::AscendingOrder);
+        layouts.clear();
+        clocked.at(1150, taken({{3, counted(5)}, {90, counted(5)}}));
+        QCOMPARE(layouts.size(), 1); // one sort for the whole update
+        clocked.at(1200);
+        QCOMPARE(layouts.size(), 1);
+    }
+
+    void ratesOverTheLastSeconds()
+    {
+        ClockedView clocked;
+        RadioTraffic &view = clocked.view;
+        view.setRadios({7, 8});
+        QCOMPARE(cell(view, 7, TrafficModel::RateColumn), QString());
+        // 10 packets of 100 bytes a second for 5 s.
+        for (qint64 second = 100; second < 105; ++second)
+            clocked.at(second * 1000 + 10, taken({{7, counted(1000, FIRST, 10)}}));
+        clocked.at(105000);
+        QCOMPARE(cell(view, 7, TrafficModel::RateColumn), QStringLiteral("10.0 pkt/s, 1.00 kB/s"));
+        QCOMPARE(view.model()->totalByteRate(), 1000.0);
+        // Two seconds later, two of the five seconds were empty.
+        clocked.at(107000);
+        QCOMPARE(cell(view, 7, TrafficModel::RateColumn), QStringLiteral("6.0 pkt/s, 0.60 kB/s"));
+        view._treeView->sortByColumn(TrafficModel::RateColumn, Qt::DescendingOrder);
+        QCOMPARE(shownSerials(view), (QList<int32_t>{7, 8}));
+    }
+
+    void lastRxToolTipTellsTheAge()
+    {
+        ClockedView clocked;
+        clocked.view.setRadios({7});
+        clocked.at(100000, taken({{7, counted(10)}}));
+        clocked.now = 103400;
+        QCOMPARE(cell(clocked.view, 7, TrafficModel::LastRxColumn, Qt::ToolTipRole),
+                 QStringLiteral("3 s ago"));
+        clocked.now = 100000 + 125000;
+        QCOMPARE(cell(clocked.view, 7, TrafficModel::LastRxColumn, Qt::ToolTipRole),
+                 QStringLiteral("2 min ago"));
+    }
+
+    void silenceIsMarkedAndSignalledOnce_data()
+    {
+        QTest::addColumn<int>("threshold");
+        QTest::newRow("default, 5 s") << 0;
+        QTest::newRow("2 s") << 2000;
+    }
+
+    void silenceIsMarkedAndSignalledOnce()
+    {
+        QFETCH(int, threshold);
+        ClockedView clocked;
+        RadioTraffic &view = clocked.view;
+        if (threshold > 0)
+            view.setSilenceThreshold(threshold);
+        else
+            threshold = TrafficModel::DEFAULT_SILENCE_MS;
+        QSignalSpy silent(&view, &RadioTraffic::radioSilent);
+        view.setRadios({7, 8});
+        clocked.at(100000, taken({{7, counted(10)}}));
+        clocked.at(100000 + threshold);
+        QCOMPARE(silent.size(), 0);
+        QVERIFY(view.model()->index(0, 0).data(Qt::DecorationRole).isNull());
+
+        clocked.at(101000 + threshold);
+        QCOMPARE(silent.size(), 1);
+        QCOMPARE(silent[0][0].value<int32_t>(), 7);
+        const QString text = QStringLiteral("silent %1 s").arg(1 + threshold / 1000);
+        QCOMPARE(cell(view, 7, TrafficModel::RateColumn), text);
+        QCOMPARE(cell(view, 7, TrafficModel::RadioColumn, Qt::ToolTipRole), text);
+        const QModelIndex radio = view.model()->index(view.model()->rowOf(7), 0);
+        QVERIFY(!radio.data(Qt::DecorationRole).value<QIcon>().isNull());
+        QVERIFY(radio.data(Qt::ForegroundRole).canConvert<QColor>());
+        // Radio 8 never sent, so it is never silent.
+        QCOMPARE(cell(view, 8, TrafficModel::RateColumn), QString());
+
+        clocked.at(103000 + threshold);
+        QCOMPARE(silent.size(), 1);
+        QCOMPARE(cell(view, 7, TrafficModel::RateColumn),
+                 QStringLiteral("silent %1 s").arg(3 + threshold / 1000));
+
+        // Sending again ends the silence; the next one is signalled again.
+        clocked.at(120000, taken({{7, counted(10)}}));
+        QVERIFY(radio.data(Qt::DecorationRole).isNull());
+        QVERIFY(!cell(view, 7, TrafficModel::RateColumn).startsWith("silent"));
+        clocked.at(121000 + threshold);
+        QCOMPARE(silent.size(), 2);
+    }
+
+    void udpPortFollowsTheBase()
+    {
+        RadioTraffic view;
+        view.setRadios({7, 0});
+        QCOMPARE(cell(view, 7, TrafficModel::PortColumn), QStringLiteral("13007"));
+        QCOMPARE(cell(view, 0, TrafficModel::PortColumn), QStringLiteral("none"));
+        view.setUdpBasePort(20000);
+        QCOMPARE(cell(view, 7, TrafficModel::PortColumn), QStringLiteral("20007"));
+    }
+
+    void chartDrawsTotalAndSelectedRadio()
+    {
+        ClockedView clocked;
+        RadioTraffic &view = clocked.view;
+        view.setRadios({7, 8});
+        view.setChartVisible(true);
+        view._treeView->setCurrentIndex(view._treeView->model()->index(0, 0));
+        for (qint64 second = 100; second < 110; ++second)
+            clocked.at(second * 1000, taken({{7, counted(1000, FIRST, 10)}}));
+        view.resize(600, 400);
+        const QImage image = view._chart->grab().toImage();
+        QVERIFY(!image.isNull());
     }
 };
 

@@ -1,0 +1,358 @@
+#include "TrafficModel.h"
+
+#include "RelayPort.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QIcon>
+#include <QLocale>
+#include <QStyle>
+
+#include <algorithm>
+#include <chrono>
+
+namespace kv {
+
+namespace {
+
+constexpr unsigned bit(int column)
+{
+    return 1u << unsigned(column);
+}
+
+qint64 steadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+qint64 secondOf(qint64 milliseconds)
+{
+    return milliseconds >= 0 ? milliseconds / 1000 : -((-milliseconds + 999) / 1000);
+}
+
+// "12 s", "3 min", "2 h".
+QString formatAge(qint64 milliseconds)
+{
+    const qint64 seconds = std::max<qint64>(milliseconds, 0) / 1000;
+    if (seconds < 60)
+        return TrafficModel::tr("%1 s").arg(seconds);
+    if (seconds < 3600)
+        return TrafficModel::tr("%1 min").arg(seconds / 60);
+    return TrafficModel::tr("%1 h").arg(seconds / 3600);
+}
+
+} // namespace
+
+QString formatTrafficBytes(uint32_t bytes)
+{
+    const char *const units[] = {
+        QT_TRANSLATE_NOOP("RadioTraffic", "bytes"),
+        QT_TRANSLATE_NOOP("RadioTraffic", "KB"),
+        QT_TRANSLATE_NOOP("RadioTraffic", "MB"),
+    };
+    float x = static_cast<float>(bytes);
+    int i = 0;
+    while (x > 1024 && i < 2) {
+        x *= 0.0009765625f;
+        ++i;
+    }
+    return QStringLiteral("%1 %2").arg(QString::number(x, 'f', 2),
+                                       QCoreApplication::translate("RadioTraffic", units[i]));
+}
+
+TrafficModel::TrafficModel(QObject *parent)
+    : QAbstractTableModel(parent), _clock(steadyMilliseconds), _udpBase(UDP_BASE_PORT)
+{
+}
+
+void TrafficModel::setClock(Clock clock)
+{
+    _clock = std::move(clock);
+    _nextRatesSecond = -1;
+}
+
+void TrafficModel::setUdpBasePort(uint16_t base)
+{
+    _udpBase = base;
+    if (!_rows.empty())
+        emit dataChanged(index(0, PortColumn), index(int(_rows.size()) - 1, PortColumn));
+}
+
+void TrafficModel::setSilenceThreshold(int milliseconds)
+{
+    _silenceMs = milliseconds;
+}
+
+void TrafficModel::setRadios(const Int32List_t &serials)
+{
+    std::vector<int32_t> sorted(serials.cbegin(), serials.cend());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+
+    beginResetModel();
+    _rows.clear();
+    _rowOf.clear();
+    _sending.clear();
+    _changed.clear();
+    _rows.reserve(sorted.size());
+    _rowOf.reserve(qsizetype(sorted.size()));
+    for (const int32_t serial : sorted) {
+        _rowOf.insert(serial, int(_rows.size()));
+        _rows.push_back(Row{});
+        _rows.back().serial = serial;
+    }
+    endResetModel();
+}
+
+void TrafficModel::appendRows(const std::vector<int32_t> &serials)
+{
+    const int first = int(_rows.size());
+    beginInsertRows(QModelIndex(), first, first + int(serials.size()) - 1);
+    for (const int32_t serial : serials) {
+        _rowOf.insert(serial, int(_rows.size()));
+        _rows.push_back(Row{});
+        _rows.back().serial = serial;
+    }
+    endInsertRows();
+}
+
+TrafficModel::Changes TrafficModel::addTraffic(const TrafficMap &taken)
+{
+    Changes changes;
+    const qint64 now = _clock();
+    const qint64 second = secondOf(now);
+
+    _newRows.clear();
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+        if (!_rowOf.contains(it.key()))
+            _newRows.push_back(it.key()); // ascending, as the map is
+    }
+    if (!_newRows.empty()) {
+        appendRows(_newRows);
+        changes.rowsAdded = true;
+    }
+
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+        if (it->bytes == 0)
+            continue;
+        const int index = _rowOf.value(it.key());
+        Row &row = _rows[size_t(index)];
+        if (row.lastDataMs < 0)
+            _sending.push_back(index);
+        row.bytes += it->bytes;
+        row.packets += it->packets;
+        row.lastRx = it->lastRx;
+        row.lastDataMs = now;
+        row.window.add(second, uint32_t(it->packets), it->bytes);
+        row.silent = false;
+        markChanged(index);
+        changes.sortKeys |= bit(DataColumn) | bit(LastRxColumn) | bit(PacketsColumn);
+    }
+
+    if (second >= _nextRatesSecond) {
+        _nextRatesSecond = second + 1;
+        changes.sortKeys |= takeRates(now);
+        changes.ratesTaken = true;
+    }
+    return changes;
+}
+
+unsigned TrafficModel::takeRates(qint64 now)
+{
+    const qint64 second = secondOf(now);
+    unsigned sortKeys = 0;
+    _totalByteRate = 0;
+    for (const int index : _sending) {
+        Row &row = _rows[size_t(index)];
+        const RateWindow::Totals totals = row.window.before(second);
+        const double packetRate = double(totals.packets) / RateWindow::SECONDS;
+        const double byteRate = double(totals.bytes) / RateWindow::SECONDS;
+        if (packetRate != row.packetRate || byteRate != row.byteRate) {
+            row.packetRate = packetRate;
+            row.byteRate = byteRate;
+            sortKeys |= bit(RateColumn);
+            markChanged(index);
+        }
+        _totalByteRate += byteRate;
+        if (row.silent) {
+            markChanged(index); // the time it has been silent goes on
+        } else if (now - row.lastDataMs > _silenceMs) {
+            row.silent = true;
+            markChanged(index);
+            emit radioSilent(row.serial, now - row.lastDataMs);
+        }
+    }
+    return sortKeys;
+}
+
+void TrafficModel::markChanged(int row)
+{
+    Row &changed = _rows[size_t(row)];
+    if (changed.changedIn == _update)
+        return;
+    changed.changedIn = _update;
+    _changed.push_back(row);
+}
+
+void TrafficModel::publishChanges()
+{
+    std::sort(_changed.begin(), _changed.end());
+    size_t first = 0;
+    while (first < _changed.size()) {
+        size_t last = first;
+        while (last + 1 < _changed.size() && _changed[last + 1] == _changed[last] + 1)
+            ++last;
+        emit dataChanged(index(_changed[first], 0), index(_changed[last], COLUMN_COUNT - 1));
+        first = last + 1;
+    }
+    _changed.clear();
+    ++_update;
+}
+
+int TrafficModel::rowOf(int32_t serial) const
+{
+    return _rowOf.value(serial, -1);
+}
+
+double TrafficModel::sortKey(const Row &row, int column) const
+{
+    switch (column) {
+    case DataColumn:
+        return row.bytes;
+    case LastRxColumn:
+        return double(row.lastDataMs);
+    case PacketsColumn:
+        return double(row.packets);
+    case RateColumn:
+        return row.packetRate;
+    case PortColumn: {
+        const std::optional<uint16_t> port = relayPortFor(row.serial, _udpBase);
+        return port ? *port : -1;
+    }
+    default:
+        return row.serial;
+    }
+}
+
+bool TrafficModel::lessThan(int leftRow, int rightRow, int column) const
+{
+    const Row &left = _rows[size_t(leftRow)];
+    const Row &right = _rows[size_t(rightRow)];
+    const double leftKey = sortKey(left, column);
+    const double rightKey = sortKey(right, column);
+    if (leftKey != rightKey)
+        return leftKey < rightKey;
+    return left.serial < right.serial;
+}
+
+int TrafficModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(_rows.size());
+}
+
+int TrafficModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : COLUMN_COUNT;
+}
+
+QVariant TrafficModel::displayText(const Row &row, int column, qint64 now) const
+{
+    const bool received = row.lastDataMs >= 0;
+    switch (column) {
+    case RadioColumn:
+        return row.serial;
+    case DataColumn:
+        return received ? formatTrafficBytes(row.bytes) : tr("0 bytes");
+    case LastRxColumn:
+        return received ? lastRxText(row.lastRx) : tr("Never");
+    case PacketsColumn:
+        return qulonglong(row.packets);
+    case RateColumn:
+        if (!received)
+            return QVariant();
+        if (row.silent)
+            return tr("silent %1").arg(formatAge(now - row.lastDataMs));
+        return tr("%1 pkt/s, %2 kB/s")
+            .arg(QString::number(row.packetRate, 'f', 1),
+                 QString::number(row.byteRate / 1000, 'f', 2));
+    case PortColumn: {
+        const std::optional<uint16_t> port = relayPortFor(row.serial, _udpBase);
+        return port ? QVariant(int(*port)) : QVariant(tr("none"));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QString TrafficModel::lastRxText(const QDateTime &lastRx) const
+{
+    // The short format shows minutes at most, and most rows share the minute.
+    const qint64 minute = lastRx.toSecsSinceEpoch() / 60;
+    if (minute != _lastRxMinute) {
+        _lastRxMinute = minute;
+        _lastRxText = QLocale().toString(lastRx.toLocalTime(), QLocale::ShortFormat);
+    }
+    return _lastRxText;
+}
+
+QVariant TrafficModel::toolTip(const Row &row, int column, qint64 now) const
+{
+    if (column == RadioColumn && row.silent)
+        return tr("silent %1").arg(formatAge(now - row.lastDataMs));
+    if (column == LastRxColumn && row.lastDataMs >= 0)
+        return tr("%1 ago").arg(formatAge(now - row.lastDataMs));
+    return QVariant();
+}
+
+QVariant TrafficModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(_rows.size()))
+        return QVariant();
+    const Row &row = _rows[size_t(index.row())];
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(row, column, _clock());
+    case SortRole:
+        return sortKey(row, column);
+    case Qt::ToolTipRole:
+        return toolTip(row, column, _clock());
+    case Qt::DecorationRole:
+        if (column == RadioColumn && row.silent)
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        return QVariant();
+    case Qt::ForegroundRole:
+        return row.silent ? QVariant(QColor(0xc0, 0x50, 0x00)) : QVariant();
+    case Qt::TextAlignmentRole:
+        return column == LastRxColumn || column == RateColumn
+                   ? QVariant()
+                   : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QVariant();
+    switch (section) {
+    case RadioColumn:
+        return tr("Radio");
+    case DataColumn:
+        return tr("Data");
+    case LastRxColumn:
+        return tr("Last Rx");
+    case PacketsColumn:
+        return tr("Packets");
+    case RateColumn:
+        return tr("Rate");
+    case PortColumn:
+        return tr("UDP port");
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace kv

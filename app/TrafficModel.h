@@ -1,0 +1,129 @@
+#pragma once
+
+#include "Message.h"
+#include "RateWindow.h"
+#include "TrafficCounter.h"
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QHash>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace kv {
+
+// A byte total as the traffic table shows it: "512.00 bytes", "1.50 KB",
+// "4.77 MB"; there is no unit above MB.
+QString formatTrafficBytes(uint32_t bytes);
+
+// The rows of the traffic table. The model owns the counters; each update
+// touches only the radios it names, and tells the views once, in contiguous
+// ranges of the rows that changed.
+class TrafficModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column
+    {
+        RadioColumn,
+        DataColumn,
+        LastRxColumn,
+        PacketsColumn,
+        RateColumn,
+        PortColumn
+    };
+    static constexpr int COLUMN_COUNT = PortColumn + 1;
+    // The number each column sorts by (bytes, packets, milliseconds, ...).
+    static constexpr int SortRole = Qt::UserRole + 1;
+    static constexpr int DEFAULT_SILENCE_MS = 5000;
+
+    // Milliseconds on a steady clock; tests inject their own.
+    using Clock = std::function<qint64()>;
+
+    // What one update changed.
+    struct Changes
+    {
+        unsigned sortKeys = 0; // one bit per column whose sort value changed
+        bool rowsAdded = false;
+        bool ratesTaken = false; // the once-a-second rate and silence pass ran
+    };
+
+    explicit TrafficModel(QObject *parent = nullptr);
+
+    void setClock(Clock clock);
+    void setUdpBasePort(uint16_t base);
+    // A radio that has sent and then sends nothing for longer is silent.
+    void setSilenceThreshold(int milliseconds);
+
+    // Replaces all rows by one per distinct serial, sorted by serial.
+    void setRadios(const Int32List_t &serials);
+    // Adds counts taken from the worker; radios without a row get one at the
+    // end. Once a second, also works out rates and silences. Nothing reaches
+    // the views until publishChanges().
+    Changes addTraffic(const TrafficMap &taken);
+    // Emits dataChanged once per contiguous range of rows changed since the
+    // last call.
+    void publishChanges();
+
+    // The row of a radio, or -1.
+    int rowOf(int32_t serial) const;
+    int32_t serialAt(int row) const { return _rows[size_t(row)].serial; }
+    // Bytes per second over the last complete seconds, of one row or of all.
+    double byteRateAt(int row) const { return _rows[size_t(row)].byteRate; }
+    double totalByteRate() const { return _totalByteRate; }
+    // Orders two rows by a column's sort value, then by serial.
+    bool lessThan(int leftRow, int rightRow, int column) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+signals:
+    // Once per silence: the radio had sent and has now been quiet for longer
+    // than the threshold.
+    void radioSilent(int32_t serial, qint64 silentMs);
+
+private:
+    struct Row
+    {
+        int32_t serial = 0;
+        uint32_t bytes = 0; // wraps modulo 2^32
+        uint64_t packets = 0;
+        QDateTime lastRx;
+        qint64 lastDataMs = -1; // on the model's clock; -1 before the first packet
+        RateWindow window;
+        double packetRate = 0;
+        double byteRate = 0;
+        bool silent = false;
+        uint64_t changedIn = 0; // the update that last listed this row as changed
+    };
+
+    void appendRows(const std::vector<int32_t> &serials);
+    void markChanged(int row);
+    unsigned takeRates(qint64 now);
+    double sortKey(const Row &row, int column) const;
+    QVariant displayText(const Row &row, int column, qint64 now) const;
+    QVariant toolTip(const Row &row, int column, qint64 now) const;
+    QString lastRxText(const QDateTime &lastRx) const;
+
+    Clock _clock;
+    uint16_t _udpBase;
+    qint64 _silenceMs = DEFAULT_SILENCE_MS;
+    std::vector<Row> _rows;
+    QHash<int32_t, int> _rowOf;
+    std::vector<int> _sending;     // rows that have received data, for the rate pass
+    std::vector<int> _changed;     // rows changed since the last publishChanges()
+    std::vector<int32_t> _newRows; // serials first seen in this update
+    uint64_t _update = 1;
+    qint64 _nextRatesSecond = -1;
+    double _totalByteRate = 0;
+    mutable qint64 _lastRxMinute = -1;
+    mutable QString _lastRxText;
+};
+
+} // namespace kv
