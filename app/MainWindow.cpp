@@ -323,6 +323,10 @@ void MainWindow::on_clientClusterJoined(Int32List_t joinedSerials, cluster_secur
         trafficView->deleteLater();
     }
     trafficView = new RadioTraffic(this);
+    trafficView->setUdpBasePort(options.udpBasePort);
+    trafficView->setSilenceThreshold(settings.silenceThresholdMs());
+    trafficView->setChartVisible(ui->actViewRateChart->isChecked());
+    connect(trafficView, &RadioTraffic::radioSilent, this, &MainWindow::on_radioSilent);
     centralLayout->addWidget(trafficView, 0);
     trafficView->setRadios(joinedSerials);
     remembered.restoreTables(*trafficView);
@@ -728,6 +732,22 @@ void MainWindow::logOut()
     }
     loginDialog->setMessage(QString());
     loginDialog->showAgain();
+}
+
+void MainWindow::on_radioSilent(int32_t serial, qint64 silentMs)
+{
+    // Shown in the window itself; a notification only while it is hidden.
+    if (trayIcon && !isVisible())
+        trayIcon->showMessage(
+            tr("Radio silent"),
+            tr("Radio %1 has sent nothing for %2 s.").arg(serial).arg(silentMs / 1000),
+            QSystemTrayIcon::Warning);
+}
+
+void MainWindow::on_actViewRateChart_toggled(bool checked)
+{
+    if (trafficView)
+        trafficView->setChartVisible(checked);
 }
 
 void MainWindow::on_actFileQuit_triggered()

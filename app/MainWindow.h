@@ -97,6 +97,8 @@ private slots:
     void on_clientAdmin();
     void on_actFileQuit_triggered();
     void on_actFileLogOut_triggered();
+    void on_actViewRateChart_toggled(bool checked);
+    void on_radioSilent(int32_t serial, qint64 silentMs);
     void on_actClusterInviteUser_triggered();
     void on_actClusterUsers_triggered();
 

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "ConfigDirectory.h"
+#include "TrafficModel.h"
 #include "WorkerClient.h"
 
 #include <QSettings>
@@ -39,6 +40,11 @@ Settings::Settings(const QString &filePath)
     _downloadAddress = value(file, DOWNLOAD_ADDRESS_KEY, DOWNLOAD_ADDRESS_ENV,
                              QStringLiteral(KV_DEFAULT_DOWNLOAD_ADDRESS));
     _telemetryServerProgram = value(file, TELEMETRY_SERVER_KEY, TELEMETRY_SERVER_ENV, QString());
+    bool ok = false;
+    const double silence = file.value(QLatin1String(SILENCE_THRESHOLD_KEY)).toDouble(&ok);
+    _silenceThresholdMs = ok && silence > 0 && silence <= 24 * 3600
+                              ? int(silence * 1000)
+                              : TrafficModel::DEFAULT_SILENCE_MS;
 }
 
 QString Settings::defaultFilePath()

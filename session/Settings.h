@@ -16,6 +16,7 @@ public:
     static constexpr const char *SERVICE_PORT_KEY = "service/port";
     static constexpr const char *DOWNLOAD_ADDRESS_KEY = "service/downloadAddress";
     static constexpr const char *TELEMETRY_SERVER_KEY = "telemetryServer/program";
+    static constexpr const char *SILENCE_THRESHOLD_KEY = "traffic/silenceSeconds";
 
     // Environment variables that take precedence over the file.
     static constexpr const char *SERVICE_HOST_ENV = "KV_SERVICE_HOST";
@@ -38,12 +39,16 @@ public:
     // Empty when neither the file nor the environment names a program; the
     // telemetry-server configuration then uses its built-in path.
     QString telemetryServerProgram() const { return _telemetryServerProgram; }
+    // How long a radio that was sending may stay quiet before the traffic
+    // view marks it silent; 5 s unless the file says otherwise.
+    int silenceThresholdMs() const { return _silenceThresholdMs; }
 
 private:
     QString _serviceHost;
     uint16_t _servicePort;
     QString _downloadAddress;
     QString _telemetryServerProgram;
+    int _silenceThresholdMs;
 };
 
 } // namespace kv

@@ -284,7 +284,7 @@ void TestMainWindow::startsWithLoginDialogAndHiddenMenus()
     QStringList menus;
     for (const QAction *menu : window->menuBar()->actions())
         menus.append(menu->text());
-    QCOMPARE(menus, (QStringList{"&File", "&Team", "&Admin", "&Help"}));
+    QCOMPARE(menus, (QStringList{"&File", "&View", "&Team", "&Admin", "&Help"}));
     QCOMPARE(loginDialog()->findChild<QLabel *>(QStringLiteral("_lblService"))->text(),
              QStringLiteral("Service: 127.0.0.1:%1").arg(service->port()));
     QVERIFY(loginDialog()->isVisible());
@@ -324,6 +324,7 @@ void TestMainWindow::formActions_data()
     row("invite", "actClusterInviteUser", "&Invite User", "", "menuCluster");
     row("team users", "actClusterUsers", "&Users", "", "menuCluster");
     row("teams", "actAdminTeams", "Teams", "F4", "menuAdmin");
+    row("rate chart", "actViewRateChart", "Rate &Chart", "", "menuView");
 }
 
 void TestMainWindow::formActions()
@@ -496,6 +497,18 @@ void TestMainWindow::oneTeamJoinedWithoutDialog()
     QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
     auto *traffic = window->findChild<RadioTraffic *>();
     QVERIFY(traffic->isVisible());
+    // The chart follows the View menu, in this view and in the next one.
+    QVERIFY(!traffic->_chart->isVisible());
+    auto *chart = window->findChild<QAction *>(QStringLiteral("actViewRateChart"));
+    chart->trigger();
+    QVERIFY(traffic->_chart->isVisible());
+    service->dropConnections();
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QVERIFY(waitUntil([&] {
+        const auto views = window->findChildren<RadioTraffic *>();
+        return views.size() == 1 && views.first() != traffic;
+    }));
+    QVERIFY(window->findChild<RadioTraffic *>()->_chart->isVisibleTo(window.get()));
 }
 
 void TestMainWindow::twoTeamsChoiceSurvivesReconnect()

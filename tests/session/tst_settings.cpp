@@ -16,6 +16,8 @@ private slots:
     void defaults();
     void fromFile();
     void environmentWins();
+    void badSilenceThresholdFallsBack_data();
+    void badSilenceThresholdFallsBack();
     void badPortFallsBack_data();
     void badPortFallsBack();
 
@@ -61,6 +63,7 @@ void TestSettings::defaults()
     QCOMPARE(settings.servicePort(), uint16_t(13000));
     QCOMPARE(settings.downloadAddress(), QStringLiteral(KV_DEFAULT_DOWNLOAD_ADDRESS));
     QVERIFY(settings.telemetryServerProgram().isEmpty());
+    QCOMPARE(settings.silenceThresholdMs(), 5000);
 }
 
 void TestSettings::fromFile()
@@ -68,11 +71,29 @@ void TestSettings::fromFile()
     const Settings settings(writeFile({{Settings::SERVICE_HOST_KEY, "relay.example.org"},
                                        {Settings::SERVICE_PORT_KEY, "14000"},
                                        {Settings::DOWNLOAD_ADDRESS_KEY, "https://dl.example.org"},
-                                       {Settings::TELEMETRY_SERVER_KEY, "/opt/q7/server"}}));
+                                       {Settings::TELEMETRY_SERVER_KEY, "/opt/q7/server"},
+                                       {Settings::SILENCE_THRESHOLD_KEY, "12.5"}}));
     QCOMPARE(settings.serviceHost(), QStringLiteral("relay.example.org"));
     QCOMPARE(settings.servicePort(), uint16_t(14000));
     QCOMPARE(settings.downloadAddress(), QStringLiteral("https://dl.example.org"));
     QCOMPARE(settings.telemetryServerProgram(), QStringLiteral("/opt/q7/server"));
+    QCOMPARE(settings.silenceThresholdMs(), 12500);
+}
+
+void TestSettings::badSilenceThresholdFallsBack_data()
+{
+    QTest::addColumn<QString>("seconds");
+    QTest::newRow("zero") << "0";
+    QTest::newRow("negative") << "-3";
+    QTest::newRow("text") << "soon";
+    QTest::newRow("over a day") << "90000";
+}
+
+void TestSettings::badSilenceThresholdFallsBack()
+{
+    QFETCH(QString, seconds);
+    QCOMPARE(Settings(writeFile({{Settings::SILENCE_THRESHOLD_KEY, seconds}})).silenceThresholdMs(),
+             5000);
 }
 
 void TestSettings::environmentWins()
