@@ -115,17 +115,17 @@ def free_udp_base(offsets):
     sys.exit("no free UDP port range on 127.0.0.1")
 
 
-def write_config(path, base):
+def write_config(path, base, radios=RADIOS, address="127.0.0.1", team=TEAM_NAME):
     """The telemetry-server configuration from the client's own templates."""
     with open(os.path.join(ROOT, "resources", "q7.root"), newline="") as f:
         root = f.read()
     with open(os.path.join(ROOT, "resources", "q7.item"), newline="") as f:
         item = f.read()
     items = []
-    for serial in RADIOS:
-        values = {"%1": "Radio %d" % serial, "%2": TEAM_NAME,
-                  "%3": "Radio %d on team %s" % (serial, TEAM_NAME),
-                  "%4": str(uuid.uuid4()).upper(), "%5": "127.0.0.1", "%6": str(base + serial)}
+    for serial in radios:
+        values = {"%1": "Radio %d" % serial, "%2": team,
+                  "%3": "Radio %d on team %s" % (serial, team),
+                  "%4": str(uuid.uuid4()).upper(), "%5": address, "%6": str(base + serial)}
         items.append(re.sub(r"%[1-6]", lambda m: values[m.group(0)], item))
     with open(path, "w", newline="") as f:
         f.write(root.replace("%1", "".join(items)))
