@@ -69,6 +69,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     config.serverProgram = settings.telemetryServerProgram();
     // The program's own folder, not whatever the working directory is.
     config.serverConfigDirectory = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    silenceThresholdMs = settings.silenceThresholdMs();
     session = new Session(config, *this, this);
     worker = session->worker();
     serviceEndpoint = endpointText(settings.serviceHost(), settings.servicePort());
@@ -324,7 +325,7 @@ void MainWindow::on_clientClusterJoined(Int32List_t joinedSerials, cluster_secur
     }
     trafficView = new RadioTraffic(this);
     trafficView->setUdpBasePort(options.udpBasePort);
-    trafficView->setSilenceThreshold(settings.silenceThresholdMs());
+    trafficView->setSilenceThreshold(silenceThresholdMs);
     trafficView->setChartVisible(ui->actViewRateChart->isChecked());
     connect(trafficView, &RadioTraffic::radioSilent, this, &MainWindow::on_radioSilent);
     centralLayout->addWidget(trafficView, 0);

@@ -157,6 +157,7 @@ private:
 
     Options options;
     RememberedChoices remembered;
+    int silenceThresholdMs = 0; // from the settings
     bool teamAdministrationConnected = false;
     // The answer last sent for the pending invitations.
     std::optional<bool> invitesAccepted;

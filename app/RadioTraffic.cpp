@@ -56,8 +56,15 @@ void RadioTraffic::addRadios(const Int32List_t &serials)
 void RadioTraffic::updateTraffic(const TrafficMap &taken)
 {
     const TrafficModel::Changes changes = trafficModel->addTraffic(taken);
-    trafficProxy->resortIfChanged(changes.sortKeys, changes.rowsAdded);
-    trafficModel->publishChanges();
+    pendingSortKeys |= changes.sortKeys;
+    const qint64 now = trafficModel->now();
+    // New rows show at once; changed values wait for the next repaint.
+    if (changes.rowsAdded || !shownAt || now - *shownAt >= repaintIntervalMs) {
+        trafficProxy->resortIfChanged(pendingSortKeys, changes.rowsAdded);
+        trafficModel->publishChanges();
+        pendingSortKeys = 0;
+        shownAt = now;
+    }
     if (changes.ratesTaken) {
         const int row = radioSelected ? trafficModel->rowOf(selectedSerial) : -1;
         _chart->addSample(trafficModel->totalByteRate(),

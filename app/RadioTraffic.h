@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 
 namespace kv {
 
@@ -21,6 +22,10 @@ class RadioTraffic : public QWidget, public Ui::RadioTrafficClass
     Q_OBJECT
 
 public:
+    // The table shows its changes at most this often; every update still
+    // reaches the model.
+    static constexpr int REPAINT_INTERVAL_MS = 250;
+
     explicit RadioTraffic(QWidget *parent = nullptr);
 
     // Replaces all rows by one per serial: the totals start again.
@@ -33,6 +38,8 @@ public:
     void setChartVisible(bool visible);
     void setSilenceThreshold(int milliseconds);
     void setUdpBasePort(uint16_t base);
+    // For tests: 0 shows every update at once.
+    void setRepaintInterval(int milliseconds) { repaintIntervalMs = milliseconds; }
     TrafficModel *model() const { return trafficModel; }
 
 signals:
@@ -48,6 +55,9 @@ private:
 
     TrafficModel *trafficModel;
     TrafficSortProxy *trafficProxy;
+    int repaintIntervalMs = REPAINT_INTERVAL_MS;
+    std::optional<qint64> shownAt; // the last repaint, on the model's clock
+    unsigned pendingSortKeys = 0;
     int32_t selectedSerial = 0;
     bool radioSelected = false;
     QElapsedTimer filling; // from setRadios() to the first paint of the rows

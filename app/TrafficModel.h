@@ -2,6 +2,7 @@
 
 #include "Message.h"
 #include "RateWindow.h"
+#include "Settings.h"
 #include "TrafficCounter.h"
 
 #include <QAbstractTableModel>
@@ -38,7 +39,6 @@ public:
     static constexpr int COLUMN_COUNT = PortColumn + 1;
     // The number each column sorts by (bytes, packets, milliseconds, ...).
     static constexpr int SortRole = Qt::UserRole + 1;
-    static constexpr int DEFAULT_SILENCE_MS = 5000;
 
     // Milliseconds on a steady clock; tests inject their own.
     using Clock = std::function<qint64()>;
@@ -68,6 +68,7 @@ public:
     // last call.
     void publishChanges();
 
+    qint64 now() const { return _clock(); }
     // The row of a radio, or -1.
     int rowOf(int32_t serial) const;
     int32_t serialAt(int row) const { return _rows[size_t(row)].serial; }
@@ -113,7 +114,7 @@ private:
 
     Clock _clock;
     uint16_t _udpBase;
-    qint64 _silenceMs = DEFAULT_SILENCE_MS;
+    qint64 _silenceMs = Settings::DEFAULT_SILENCE_THRESHOLD_MS;
     std::vector<Row> _rows;
     QHash<int32_t, int> _rowOf;
     std::vector<int> _sending;     // rows that have received data, for the rate pass

@@ -1,7 +1,6 @@
 #include "Settings.h"
 
 #include "ConfigDirectory.h"
-#include "TrafficModel.h"
 #include "WorkerClient.h"
 
 #include <QSettings>
@@ -42,9 +41,8 @@ Settings::Settings(const QString &filePath)
     _telemetryServerProgram = value(file, TELEMETRY_SERVER_KEY, TELEMETRY_SERVER_ENV, QString());
     bool ok = false;
     const double silence = file.value(QLatin1String(SILENCE_THRESHOLD_KEY)).toDouble(&ok);
-    _silenceThresholdMs = ok && silence > 0 && silence <= 24 * 3600
-                              ? int(silence * 1000)
-                              : TrafficModel::DEFAULT_SILENCE_MS;
+    _silenceThresholdMs = ok && silence > 0 && silence <= 24 * 3600 ? int(silence * 1000)
+                                                                    : DEFAULT_SILENCE_THRESHOLD_MS;
 }
 
 QString Settings::defaultFilePath()

@@ -24,6 +24,8 @@ public:
     static constexpr const char *DOWNLOAD_ADDRESS_ENV = "KV_DOWNLOAD_ADDRESS";
     static constexpr const char *TELEMETRY_SERVER_ENV = "KV_TELEMETRY_SERVER";
 
+    static constexpr int DEFAULT_SILENCE_THRESHOLD_MS = 5000;
+
     static constexpr const char *FILE_NAME = "settings.ini";
 
     // Reads the file in the configuration directory once.

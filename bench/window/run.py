@@ -39,7 +39,10 @@ def _bench(name):
 
 
 relay_bench, startup_bench = _bench("relay"), _bench("startup")
-Program, write_config = relay_bench.Program, relay_bench.write_config
+Program, write_config, free_udp_base = (relay_bench.Program, relay_bench.write_config,
+                                        relay_bench.free_udp_base)
+start_service, start_kv_relay = relay_bench.start_service, relay_bench.start_kv_relay
+cpu_seconds, relay_env = relay_bench.cpu_seconds, relay_bench.relay_env
 start_display, stop = startup_bench.start_display, startup_bench.stop
 
 USER, PASSWORD, TEAM_NAME = "bench@bench.example", "Pw-bench1", "Fleet"
@@ -71,14 +74,14 @@ def write_seed(path, radios):
         json.dump(seed, f)
 
 
-def log_in(build, program, env, workdir):
+def log_in(build, program, env, errors, workdir):
     """Starts the window, types the credentials into its login dialog."""
     watch = subprocess.Popen([os.path.join(build, "bench/startup/kv-map-watch"), "Login",
                               str(WAIT_S * 1000)], stdout=subprocess.PIPE, text=True)
     if watch.stdout.readline().strip() != "ready":
         watch.wait()
         fail("kv-map-watch did not start")
-    stderr = open(os.path.join(workdir, "window.err"), "w")
+    stderr = open(errors, "w")
     window = subprocess.Popen([program], env=env, cwd=workdir, stdout=subprocess.DEVNULL,
                               stderr=stderr)
     stderr.close()
@@ -110,52 +113,55 @@ def finish(proc):
 def run_once(build, system, client, radios, rate, duration, workdir):
     count = int(rate * duration)
     serials = list(range(1, radios + 1))
+    # kv-relay sends on loopback; the window offers only the namespace's interface.
+    address, base = ("127.0.0.1", free_udp_base([0] + serials)) if system == "kv-relay" else (
+        ADDRESS, UDP_BASE)
     config = os.path.join(workdir, "bench.q7cfg")
     summary = os.path.join(workdir, "summary.json")
     seed = os.path.join(workdir, "seed.json")
-    for path in (summary, os.path.join(workdir, "window.err")):
+    errors = os.path.join(workdir, "window.err")
+    for path in (summary, errors):
         if os.path.exists(path):
             os.remove(path)
-    write_config(config, UDP_BASE, serials, ADDRESS, TEAM_NAME)
+    write_config(config, base, serials, address, TEAM_NAME)
     write_seed(seed, serials)
-    programs, relay, window = [], None, None
+    programs, window = [], None
     try:
         receiver = Program([os.path.join(build, "tools/q7-receiver/kv-q7-receiver"), "-f", config,
                             "--json", summary, "--duration", str(duration * 3 + WAIT_S)])
         programs.append(receiver)
         if not receiver.wait_for(r"^ready: "):
             fail("kv-q7-receiver did not start")
-        service = Program([os.path.join(build, "tools/devservice/kv-devservice"), "--listen",
-                           "127.0.0.1:0", "--seed", seed, "--flood", str(rate), "--count",
-                           str(count), "--telemetry-size", "64"])
+        # The later --seed replaces the relay bench's.
+        service, port = start_service(build, ["--seed", seed, "--flood", str(rate), "--count",
+                                              str(count), "--telemetry-size", "64"])
         programs.append(service)
-        match = service.wait_for(r"listening on 127\.0\.0\.1:(\d+)")
-        if not match:
-            fail("kv-devservice did not start")
-        port = match.group(1)
         config_home = os.path.join(workdir, "cfg-%d" % time.monotonic_ns())
         if system == "kv-relay":
-            env = dict(os.environ, KV_PASSWORD=PASSWORD, XDG_CONFIG_HOME=config_home)
-            relay = Program([os.path.join(build, "tools/relay/kv-relay"), "--host", "127.0.0.1",
-                             "--port", port, "--user", USER, "--interface", ADDRESS,
-                             "--udp-base-port", str(UDP_BASE)], env=env, cwd=workdir)
+            relay, _ = start_kv_relay(build, port, base, count,
+                                      dict(relay_env(workdir), XDG_CONFIG_HOME=config_home),
+                                      workdir)
             programs.append(relay)
+            pid = relay.proc.pid
         else:
             env = dict(os.environ, XDG_CONFIG_HOME=config_home, KV_SERVICE_HOST="127.0.0.1",
                        KV_SERVICE_PORT=port, QT_LOGGING_RULES="kv.app.debug=true")
-            window = log_in(build, client, env, workdir)
+            window = log_in(build, client, env, errors, workdir)
+            pid = window.pid
         if not service.wait_for(r"flood: \d+ messages over"):
             fail("%s did not join" % system)
+        cpu_start, flood_start = cpu_seconds(pid), time.monotonic()
         if not service.wait_for(r"flood: (\d+) messages sent in (\d+) ms",
                                 timeout=duration * 3 + WAIT_S):
             fail("the flood did not finish")
-        time.sleep(2.0)  # lets the relay hand on what it still holds
-        if relay:
-            relay.finish()
-            rusage = relay.rusage
-        else:
+        cpu_pct = 100.0 * (cpu_seconds(pid) - cpu_start) / (time.monotonic() - flood_start)
+        time.sleep(1.0)  # what the relay still holds arrives
+        if window:
             rusage = finish(window)
             window = None
+        else:
+            relay.finish()
+            rusage = relay.rusage
         receiver.finish()
         with open(summary) as f:
             items = json.load(f)["items"]
@@ -168,19 +174,17 @@ def run_once(build, system, client, radios, rate, duration, workdir):
 
     fill_ms = None
     if system != "kv-relay":
-        with open(os.path.join(workdir, "window.err"), errors="replace") as f:
+        with open(errors, errors="replace") as f:
             match = FILLED.search(f.read())
         if match:
             fill_ms = float(match.group(2))
-    datagrams = sum(i["datagrams"] for i in items)
     p50s = [i["latency_ns"]["p50"] for i in items if "latency_ns" in i]
     p99s = [i["latency_ns"]["p99"] for i in items if "latency_ns" in i]
-    cpu = rusage.ru_utime + rusage.ru_stime
     return {
-        "lost": count - datagrams,
+        "lost": count - sum(i["datagrams"] - i.get("duplicates", 0) for i in items),
         "p50_ms": statistics.median(p50s) / 1e6 if p50s else float("nan"),
         "p99_ms": statistics.median(p99s) / 1e6 if p99s else float("nan"),
-        "cpu_pct": cpu * 100.0 / duration,
+        "cpu_pct": cpu_pct,
         "rss_mb": rusage.ru_maxrss / 1024.0,
         "fill_ms": fill_ms,
     }
@@ -239,8 +243,8 @@ def main():
 
     print()
     print("%d msg/s of 64-byte packets for %.0f s, medians of %d run(s); latency = payload "
-          "send time to arrival (median of the radios' p50 / p99); CPU = %% of one core over "
-          "the flood (login included); fill = join to the traffic view's first paint"
+          "send time to arrival (median of the radios' p50 / p99); CPU = %% of one core while "
+          "the flood lasts; fill = join to the traffic view's first paint"
           % (args.rate, args.duration, args.repeat))
     print(ROW % ("program", "radios", "p50 ms", "p99 ms", "lost", "CPU %", "RSS MB", "fill ms"))
     for (name, radios), r in results.items():

@@ -1,7 +1,8 @@
 // kv-traffic-view-bench [RADIOS,...] [TICKS]: the traffic view's cost on the
 // GUI thread, offscreen, against an item-per-cell baseline in the same run.
 // Each 50 ms tick brings 1,000 packets (20k msg/s) round the team's radios,
-// as the flood service sends them; a tick is the update plus one repaint.
+// as the flood service sends them; a tick is the update plus the repaints it
+// asks for.
 #include "ItemTrafficView.h"
 #include "RadioTraffic.h"
 
@@ -35,9 +36,8 @@ struct Figures
 {
     double fillMs = 0;
     double updateP50 = 0;
-    double paintP50 = 0;
-    double tickP50 = 0;
     double tickP99 = 0;
+    double guiShare = 0; // of the time the ticks span
 };
 
 // Fills the view and runs `ticks` ticks; `update` hands one tick's counts on.
@@ -56,7 +56,6 @@ Figures measure(QTreeView *tree, QWidget *shown, const std::vector<int32_t> &ser
     figures.fillMs = milliseconds(timer);
 
     std::vector<double> updateMs;
-    std::vector<double> paintMs;
     std::vector<double> tickMs;
     size_t next = 0;
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -72,23 +71,21 @@ Figures measure(QTreeView *tree, QWidget *shown, const std::vector<int32_t> &ser
         timer.start();
         update(taken);
         updateMs.push_back(milliseconds(timer));
-        tree->viewport()->repaint();
+        QApplication::processEvents(); // the repaints the update asked for
         tickMs.push_back(milliseconds(timer));
-        paintMs.push_back(tickMs.back() - updateMs.back());
     }
     figures.updateP50 = percentile(updateMs, 0.5);
-    figures.paintP50 = percentile(paintMs, 0.5);
-    figures.tickP50 = percentile(tickMs, 0.5);
     figures.tickP99 = percentile(tickMs, 0.99);
+    for (const double ms : tickMs)
+        figures.guiShare += ms / (double(ticks) * TICK_MS);
     shown->hide();
     return figures;
 }
 
 void print(const char *view, const char *sort, size_t radios, const Figures &f)
 {
-    std::printf("%-6s %-6s %7zu %9.1f %10.3f %9.3f %9.3f %9.3f %7.1f\n", view, sort, radios,
-                f.fillMs, f.updateP50, f.paintP50, f.tickP50, f.tickP99,
-                100.0 * f.tickP50 / TICK_MS);
+    std::printf("%-6s %-6s %7zu %9.1f %10.3f %9.3f %7.1f\n", view, sort, radios, f.fillMs,
+                f.updateP50, f.tickP99, 100.0 * f.guiShare);
     std::fflush(stdout);
 }
 
@@ -106,8 +103,8 @@ int main(int argc, char **argv)
     }
     const int ticks = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
 
-    std::printf("%-6s %-6s %7s %9s %10s %9s %9s %9s %7s\n", "view", "sort", "radios", "fill ms",
-                "update p50", "paint p50", "tick p50", "tick p99", "GUI %");
+    std::printf("%-6s %-6s %7s %9s %10s %9s %7s\n", "view", "sort", "radios", "fill ms",
+                "update p50", "tick p99", "GUI %");
     for (const size_t radios : sizes) {
         std::vector<int32_t> serials(radios);
         for (size_t i = 0; i < radios; ++i)
@@ -139,7 +136,8 @@ int main(int argc, char **argv)
             }
         }
     }
-    std::printf("\nGUI %% = tick p50 as a share of the 50 ms tick; a tick is one update and "
-                "one repaint of an 800 x 600 view\n");
+    std::printf("\nfill = the team's rows and one paint; a tick = one update and the repaints "
+                "it asks for (800 x 600 view); GUI %% = the ticks' time as a share of the time "
+                "they span\n");
     return 0;
 }

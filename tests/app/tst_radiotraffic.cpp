@@ -75,9 +75,10 @@ struct ClockedView
     RadioTraffic view;
     qint64 now = 100000;
 
-    ClockedView()
+    explicit ClockedView(int repaintInterval = 0)
     {
         view.model()->setClock([this] { return now; });
+        view.setRepaintInterval(repaintInterval);
     }
     void at(qint64 milliseconds, const TrafficMap &map = {})
     {
@@ -271,6 +272,7 @@ private slots:
     void sortingDoesNotMisdirectUpdates()
     {
         RadioTraffic view;
+        view.setRepaintInterval(0);
         view.setRadios({10, 2, 9});
         view._treeView->sortByColumn(0, Qt::DescendingOrder);
         QCOMPARE(shownSerials(view), (QList<int32_t>{10, 9, 2})); // numeric, not text order
@@ -313,6 +315,27 @@ private slots:
         QCOMPARE(layouts.size(), 1); // one sort for the whole update
         clocked.at(1200);
         QCOMPARE(layouts.size(), 1);
+    }
+
+    // Changes between repaints are gathered: one range and one sort for them.
+    void repaintsAtMostEveryInterval()
+    {
+        ClockedView clocked(RadioTraffic::REPAINT_INTERVAL_MS);
+        RadioTraffic &view = clocked.view;
+        view.setRadios({1, 2, 3});
+        view._treeView->sortByColumn(TrafficModel::DataColumn, Qt::DescendingOrder);
+        clocked.at(1000, taken({{1, counted(5)}}));
+        QSignalSpy changed(view.model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy layouts(view._treeView->model(), &QAbstractItemModel::layoutChanged);
+        clocked.at(1050, taken({{2, counted(50)}}));
+        clocked.at(1100, taken({{3, counted(500)}}));
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(layouts.size(), 0);
+        QCOMPARE(cell(view, 3, TrafficModel::DataColumn), QStringLiteral("500.00 bytes"));
+        clocked.at(1000 + RadioTraffic::REPAINT_INTERVAL_MS);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(layouts.size(), 1);
+        QCOMPARE(shownSerials(view), (QList<int32_t>{3, 2, 1}));
     }
 
     void ratesOverTheLastSeconds()
@@ -362,7 +385,7 @@ private slots:
         if (threshold > 0)
             view.setSilenceThreshold(threshold);
         else
-            threshold = TrafficModel::DEFAULT_SILENCE_MS;
+            threshold = kv::Settings::DEFAULT_SILENCE_THRESHOLD_MS;
         QSignalSpy silent(&view, &RadioTraffic::radioSilent);
         view.setRadios({7, 8});
         clocked.at(100000, taken({{7, counted(10)}}));
