@@ -80,10 +80,13 @@ QString HelpMenu::helpText() const
         return a->shortcut().toString() < b->shortcut().toString();
     });
     for (const QAction *action : qAsConst(actions)) {
-        if (action->shortcut().isEmpty())
+        QStringList shortcuts;
+        for (const QKeySequence &shortcut : action->shortcuts())
+            shortcuts.append(shortcut.toString(QKeySequence::NativeText));
+        if (shortcuts.isEmpty())
             continue;
         keys += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
-                    .arg(action->shortcut().toString(QKeySequence::NativeText).toHtmlEscaped(),
+                    .arg(shortcuts.join(QStringLiteral(", ")).toHtmlEscaped(),
                          action->iconText().toHtmlEscaped());
     }
     return QStringLiteral("<h2>Korvane Vantix</h2>") +
@@ -119,7 +122,6 @@ void HelpMenu::showHelp()
         _helpPage->setWindowTitle(tr("Korvane Vantix Help"));
         _helpPage->setAttribute(Qt::WA_DeleteOnClose);
         auto *text = new QTextBrowser(_helpPage);
-        text->setHtml(helpText());
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, _helpPage);
         connect(buttons, &QDialogButtonBox::rejected, _helpPage, &QDialog::close);
         auto *layout = new QVBoxLayout(_helpPage);
@@ -127,6 +129,8 @@ void HelpMenu::showHelp()
         layout->addWidget(buttons);
         _helpPage->resize(560, 520);
     }
+    // The window's actions, and so the keys, change as views come and go.
+    _helpPage->findChild<QTextBrowser *>()->setHtml(helpText());
     _helpPage->show();
     _helpPage->raise();
     _helpPage->activateWindow();

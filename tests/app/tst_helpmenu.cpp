@@ -60,6 +60,9 @@ void TestHelpMenu::init()
     auto *quit = new QAction(QStringLiteral("&Quit"), _window.get());
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     _window->addAction(quit);
+    auto *back = new QAction(QStringLiteral("Back"), _window.get());
+    back->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Backspace)});
+    _window->addAction(back);
     _menu = new HelpMenu(QStringLiteral("relay.example:13000"), _window.get());
     _window->menuBar()->addMenu(_menu);
 }
@@ -118,6 +121,7 @@ void TestHelpMenu::f1OpensTheHelpPage()
     const QString text = page->findChild<QTextBrowser *>()->toPlainText();
     // The window's own shortcuts, read from its actions.
     QVERIFY(text.contains(QStringLiteral("Ctrl+Q")));
+    QVERIFY(text.contains(QStringLiteral("Esc, Backspace")));
     QVERIFY(text.contains(QStringLiteral("F1")));
     QVERIFY(text.contains(QDir::toNativeSeparators(kv::configDirectory())));
 
