@@ -3,6 +3,7 @@
 // telemetry server it starts neither a socket nor the password.
 
 #include "ChildProgram.h"
+#include "ConfigDirectory.h"
 #include "HostileService.h"
 #include "LogFile.h"
 #include "LoginDialog.h"
@@ -24,6 +25,7 @@
 
 #include <csignal>
 #include <memory>
+#include <unistd.h>
 
 using namespace kv;
 using namespace kv::test;
@@ -38,10 +40,12 @@ constexpr int JOIN_WAIT_MS = 30000;
 constexpr int FAULT_WAIT_MS = 60000;
 // What quitting may take, from Ctrl+Q or SIGTERM to the end.
 constexpr int QUIT_BOUND_MS = 2000;
-// Resident memory that a fault may add. Before the limits, 500,000 radios
-// outside the team added about 90 MiB to kv-relay and 2,000 refusals 350 MiB
-// to the window.
-constexpr qint64 RSS_GROWTH_BOUND = 48 * 1024 * 1024;
+// Resident memory that a fault may add to kv-relay. Before the limits,
+// 500,000 radios outside the team added 44 MiB to it.
+constexpr qint64 RELAY_RSS_GROWTH_BOUND = 16 * 1024 * 1024;
+// The window's test process holds the service as well, with its send buffers
+// (12 MB for 200,000 radios). Before the limits, 2,000 refusals added 350 MiB.
+constexpr qint64 WINDOW_RSS_GROWTH_BOUND = 48 * 1024 * 1024;
 
 // Resident memory of a process, in bytes; 0 when unknown.
 qint64 residentBytes(qint64 pid)
@@ -66,6 +70,19 @@ QStringList socketsOf(qint64 pid)
             sockets << fd + QStringLiteral(" -> ") + target;
     }
     return sockets;
+}
+
+// User and system CPU time of a process so far.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which is in parentheses.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
+           double(sysconf(_SC_CLK_TCK));
 }
 
 QByteArray environmentOf(qint64 pid)
@@ -99,13 +116,21 @@ private:
         std::function<QString()> output;
         // Connecting (for a host that drops the handshake).
         std::function<bool()> connecting;
+        // Where its log files are.
+        QString logDirectory;
+        qint64 rssGrowthBound = 0;
     };
     void runFault(const Program &program, HostileService &service);
     bool prepare(HostileService &service);
     QString wrapperPath() const { return _dir->filePath(QStringLiteral("server.sh")); }
     qint64 serverPid() const;
-    void checkServer();
-    void checkLogs();
+    struct ServerView
+    {
+        QStringList sockets;
+        bool hasPassword = false;
+    };
+    ServerView serverView() const;
+    static qint64 largestLogSize(const QString &directory);
 
     std::unique_ptr<QTemporaryDir> _dir;
     std::unique_ptr<QUdpSocket> _sentinel;
@@ -187,44 +212,58 @@ void TestHostileService::runFault(const Program &program, HostileService &servic
         QVERIFY(waitUntil(program.connecting, JOIN_WAIT_MS));
     }
     const qint64 rssBefore = residentBytes(program.pid());
+    const double cpuBefore = cpuSeconds(program.pid());
     QVERIFY(rssBefore > 0);
 
-    QVERIFY2(service.play(*_sentinel, FAULT_WAIT_MS),
-             qPrintable(service.lastProblem() + QLatin1Char('\n') + program.output()));
-
-    QVERIFY(program.alive());
+    // Every figure first, so that a failing run still reports them all.
+    const bool played = service.play(*_sentinel, FAULT_WAIT_MS);
+    const bool alive = program.alive();
     const qint64 growth = residentBytes(program.pid()) - rssBefore;
-    QVERIFY2(growth < RSS_GROWTH_BOUND, qPrintable(QStringLiteral("%1 bytes more").arg(growth)));
-    checkLogs();
-    if (service.joins())
-        checkServer();
-
+    const double cpu = cpuSeconds(program.pid()) - cpuBefore;
+    const qint64 largestLog = largestLogSize(program.logDirectory);
+    const ServerView server = serverView();
     QElapsedTimer quitting;
     quitting.start();
     program.quit();
-    QVERIFY2(quitting.elapsed() < QUIT_BOUND_MS,
-             qPrintable(QStringLiteral("quitting took %1 ms").arg(quitting.elapsed())));
-    // The server outlives the client without anything of the client's.
-    if (service.joins())
-        checkServer();
+    const qint64 quitMs = quitting.elapsed();
+    qInfo().noquote() << QStringLiteral("figures: played %1, RSS %2 KiB more, CPU %3 s, largest "
+                                        "log %4 bytes, server sockets %5, server has "
+                                        "KV_PASSWORD %6, quit in %7 ms")
+                             .arg(played)
+                             .arg(growth / 1024)
+                             .arg(cpu, 0, 'f', 2)
+                             .arg(largestLog)
+                             .arg(server.sockets.size())
+                             .arg(server.hasPassword)
+                             .arg(quitMs);
+
+    QVERIFY2(played, qPrintable(service.lastProblem() + QLatin1Char('\n') + program.output()));
+    QVERIFY(alive);
+    QVERIFY2(growth < program.rssGrowthBound,
+             qPrintable(QStringLiteral("%1 bytes more").arg(growth)));
+    QVERIFY(largestLog <= LogFile::MAX_SIZE);
+    QVERIFY2(quitMs < QUIT_BOUND_MS, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
+    if (service.joins()) {
+        QCOMPARE(server.sockets, QStringList());
+        QVERIFY(!server.hasPassword);
+        // The server outlives the client, without anything of the client's.
+        QCOMPARE(serverView().sockets, QStringList());
+    }
 }
 
-void TestHostileService::checkServer()
+TestHostileService::ServerView TestHostileService::serverView() const
 {
     const qint64 pid = serverPid();
-    QVERIFY(pid > 0);
-    QCOMPARE(socketsOf(pid), QStringList());
-    QVERIFY(!environmentOf(pid).contains("KV_PASSWORD"));
+    return {socketsOf(pid), environmentOf(pid).contains("KV_PASSWORD")};
 }
 
-void TestHostileService::checkLogs()
+qint64 TestHostileService::largestLogSize(const QString &directory)
 {
-    const QString config = _dir->filePath(QStringLiteral("config/korvane-vantix/"));
-    for (const char *name : {"logwc.txt", "logwc.txt.1", "log.txt", "log.txt.1"}) {
-        const qint64 size = QFileInfo(config + QLatin1String(name)).size();
-        QVERIFY2(size <= LogFile::MAX_SIZE,
-                 qPrintable(QStringLiteral("%1: %2 bytes").arg(name).arg(size)));
-    }
+    qint64 largest = 0;
+    for (const char *name : {"logwc.txt", "logwc.txt.1", "log.txt", "log.txt.1"})
+        largest =
+            qMax(largest, QFileInfo(directory + QLatin1Char('/') + QLatin1String(name)).size());
+    return largest;
 }
 
 void TestHostileService::relay()
@@ -256,6 +295,8 @@ void TestHostileService::relay()
     program.alive = [&] { return relay.processId() != 0; };
     program.quit = [&] { QVERIFY(relay.terminate(QUIT_BOUND_MS * 5)); };
     program.output = [&] { return relay.output().right(3000); };
+    program.logDirectory = _dir->filePath(QStringLiteral("config/korvane-vantix"));
+    program.rssGrowthBound = RELAY_RSS_GROWTH_BOUND;
     program.connecting = [&] {
         return relay.output().contains(QStringLiteral("status: Connecting..."));
     };
@@ -272,8 +313,6 @@ void TestHostileService::window()
     HostileService service(fault, count);
     QVERIFY(service.listen());
 
-    const QByteArray config = _dir->filePath(QStringLiteral("config")).toLocal8Bit();
-    qputenv("XDG_CONFIG_HOME", config);
     qputenv(Settings::SERVICE_HOST_ENV, "127.0.0.1");
     qputenv(Settings::SERVICE_PORT_ENV, QByteArray::number(service.port()));
     qputenv(Settings::TELEMETRY_SERVER_ENV, wrapperPath().toLocal8Bit());
@@ -298,6 +337,8 @@ void TestHostileService::window()
     program.pid = [] { return QCoreApplication::applicationPid(); };
     program.alive = [&] { return window != nullptr; };
     program.output = [] { return QString(); };
+    program.logDirectory = configDirectory();
+    program.rssGrowthBound = WINDOW_RSS_GROWTH_BOUND;
     program.connecting = [&] {
         const auto *worker = window->findChild<WorkerClient *>();
         return worker && worker->isRunning();
