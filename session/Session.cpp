@@ -109,6 +109,7 @@ void Session::logOut()
     _reconnectTimer.stop();
     _keepaliveTimer.stop();
     _worker->stop();
+    _worker->forgetCredentials();
     _sender->requestInterruption();
     _sender->wait();
     _sessionStarted = false;

@@ -80,8 +80,9 @@ public:
     };
     Q_ENUM(State)
 
-    // The longest shutdown() waits for the sender to send what is queued.
-    static constexpr int DRAIN_TIMEOUT_MS = 2000;
+    // The longest shutdown() waits for the sender to send what is queued:
+    // well inside the 2 s that quitting may take.
+    static constexpr int DRAIN_TIMEOUT_MS = 1000;
 
     Session(const SessionConfig &config, SessionFrontEnd &frontEnd, QObject *parent = nullptr);
     ~Session() override;
