@@ -295,7 +295,7 @@ void MainWindow::on_clientStatus(WorkerClient::Status status)
 void MainWindow::on_reconnectScheduled(int delayMs)
 {
     if (statusLabel && session->state() == Session::State::TeamFullRetrying)
-        statusLabel->setText(tr("Team full, retrying in %1 s").arg(delayMs / 1000.0));
+        statusLabel->setText(tr("Team full, retrying in %1 s").arg((delayMs + 999) / 1000));
 }
 
 // --- joining a team ---------------------------------------------------------

@@ -77,6 +77,7 @@ private slots:
     void unreachableServiceBeforeFirstJoin_data();
     void unreachableServiceBeforeFirstJoin();
     void logOutStopsReconnection();
+    void retryNowSkipsTheWait();
     void switchTeamAsksAgain();
 
 private:
@@ -366,6 +367,23 @@ void TestSession::logOutStopsReconnection()
     QTest::qWait(200);
     QCOMPARE(service->connectionsAccepted(), 1);
     QCOMPARE(session->state(), Session::State::LoggedOut);
+}
+
+void TestSession::retryNowSkipsTheWait()
+{
+    createSession();
+    logInAndJoin();
+    QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
+    service->stopListening();
+    service->dropConnections();
+    // The first retry goes at once and is refused; the next waits about 1 s.
+    QVERIFY(waitUntil([&] { return scheduled.size() == 2; }));
+    QCOMPARE(session->state(), Session::State::Reconnecting);
+    QVERIFY(service->listen());
+    session->retryNow();
+    QCOMPARE(session->state(), Session::State::Connecting);
+    QVERIFY(waitForState(Session::State::Joined));
+    QCOMPARE(scheduled.size(), 2);
 }
 
 void TestSession::switchTeamAsksAgain()
