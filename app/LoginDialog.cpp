@@ -1,6 +1,7 @@
 #include "LoginDialog.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace kv {
@@ -14,6 +15,12 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     _messageLabel->setWordWrap(true);
     _messageLabel->hide();
     verticalLayout->insertWidget(verticalLayout->indexOf(frame) + 1, _messageLabel);
+    _progress = new QProgressBar(this);
+    _progress->setObjectName(QStringLiteral("_progressConnecting"));
+    _progress->setRange(0, 0);
+    _progress->setTextVisible(false);
+    _progress->hide();
+    verticalLayout->insertWidget(verticalLayout->indexOf(_messageLabel) + 1, _progress);
     _serviceLabel = new QLabel(this);
     _serviceLabel->setObjectName(QStringLiteral("_lblService"));
     _serviceLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -78,9 +85,57 @@ void LoginDialog::focusPassword()
     _lePassword->selectAll();
 }
 
+void LoginDialog::showConnecting(const QString &host)
+{
+    setConnecting(true);
+    setMessage(tr("Connecting to %1…").arg(host));
+    show();
+}
+
+void LoginDialog::finishConnecting()
+{
+    setConnecting(false);
+    setMessage(QString());
+    hide();
+}
+
+void LoginDialog::showForm(const QString &reason)
+{
+    setConnecting(false);
+    setMessage(reason);
+    showAgain();
+}
+
+void LoginDialog::done(int result)
+{
+    if (result != QDialog::Accepted) {
+        QDialog::done(result);
+        return;
+    }
+    setResult(result);
+    emit accepted();
+}
+
+void LoginDialog::reject()
+{
+    if (_connecting) {
+        emit connectCancelled();
+        return;
+    }
+    QDialog::reject();
+}
+
+void LoginDialog::setConnecting(bool connecting)
+{
+    _connecting = connecting;
+    frame->setEnabled(!connecting);
+    _progress->setVisible(connecting);
+    updateOkButton();
+}
+
 void LoginDialog::updateOkButton()
 {
-    okButton->setEnabled(!_leUsername->text().trimmed().isEmpty() &&
+    okButton->setEnabled(!_connecting && !_leUsername->text().trimmed().isEmpty() &&
                          !_lePassword->text().isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QLabel;
+class QProgressBar;
 
 namespace kv {
 
@@ -37,10 +38,32 @@ public:
     // The password field takes the keyboard focus, its text selected.
     void focusPassword();
 
+    // After OK: the form stays up, locked, saying "Connecting to HOST…" with
+    // a busy bar; Cancel, Escape and the close button then go back to the
+    // form (connectCancelled) instead of ending the program.
+    void showConnecting(const QString &host);
+    bool isConnecting() const { return _connecting; }
+    // The service answered: the dialog goes away.
+    void finishConnecting();
+    // Back to the form with what the user typed and the reason under it
+    // (empty: none), the password selected.
+    void showForm(const QString &reason);
+
+    // OK keeps the dialog up (accepted() is emitted) until the window shows
+    // the connection's progress or hides it.
+    void done(int result) override;
+    void reject() override;
+
+signals:
+    void connectCancelled();
+
 private:
     void updateOkButton();
+    void setConnecting(bool connecting);
 
     QLabel *_messageLabel = nullptr;
+    QProgressBar *_progress = nullptr;
+    bool _connecting = false;
     QLabel *_serviceLabel = nullptr;
 };
 

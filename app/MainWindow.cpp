@@ -73,6 +73,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     session = new Session(config, *this, this);
     worker = session->worker();
     serviceEndpoint = endpointText(settings.serviceHost(), settings.servicePort());
+    serviceHost = settings.serviceHost();
     ui->menuBar->addMenu(new HelpMenu(serviceEndpoint, this));
 
     loginDialog = new LoginDialog(this);
@@ -102,7 +103,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
         trayIcon = new TrayIcon(this);
         connect(trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::on_systrayActivated);
         connect(trayIcon, &TrayIcon::showHideRequested, this, &MainWindow::toggleWindow);
-        connect(trayIcon, &TrayIcon::logOutRequested, this, &MainWindow::logOut);
+        connect(trayIcon, &TrayIcon::logOutRequested, this, [this] { logOut(); });
         connect(trayIcon, &TrayIcon::quitRequested, this, &MainWindow::on_actFileQuit_triggered);
         trayIcon->show();
     }
@@ -114,7 +115,16 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
 
     connect(session, &Session::connectionStatus, this, &MainWindow::on_clientStatus);
     connect(session, &Session::udpStatusChanged, this, &MainWindow::setUdpStatus);
-    connect(session, &Session::stateChanged, this, &MainWindow::updateTray);
+    connect(session, &Session::stateChanged, this, &MainWindow::onSessionState);
+    connect(session, &Session::connectionError, this, [this](const QString &text) {
+        if (!session->hasJoinedOnce())
+            pendingReason =
+                tr("The service at %1 cannot be reached: %2").arg(serviceEndpoint, text);
+    });
+    connect(session, &Session::keepaliveLost, this, [this] {
+        if (!session->hasJoinedOnce())
+            pendingReason = tr("The service at %1 does not answer.").arg(serviceEndpoint);
+    });
     connect(session, &Session::joined, this, &MainWindow::on_clientClusterJoined);
     connect(session, &Session::reconnectScheduled, this, &MainWindow::on_reconnectScheduled);
     connect(session, &Session::loginNeeded, loginDialog, &LoginDialog::showAgain);
@@ -134,6 +144,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     connect(worker, &WorkerClient::clusterInvites, this, &MainWindow::on_clusterInvites);
     connect(loginDialog, &QDialog::accepted, this, &MainWindow::on_loginAccept);
     connect(loginDialog, &QDialog::rejected, this, &MainWindow::on_loginReject);
+    connect(loginDialog, &LoginDialog::connectCancelled, this, [this] { logOut(); });
 }
 
 MainWindow::~MainWindow()
@@ -219,7 +230,30 @@ void MainWindow::on_loginAccept()
     if (entry)
         request.interfaceEntry = *entry;
     request.openServer = loginDialog->shouldOpenServer();
-    session->logIn(request);
+    pendingReason.clear();
+    teamlessSession = false;
+    if (session->logIn(request))
+        loginDialog->showConnecting(serviceHost);
+    else
+        loginDialog->showForm(tr("The last connection is still closing. Please try again."));
+}
+
+void MainWindow::loginAnswered()
+{
+    if (loginDialog->isConnecting())
+        loginDialog->finishConnecting();
+}
+
+void MainWindow::onSessionState(Session::State state)
+{
+    updateTray();
+    const bool ended = state == Session::State::LoggedOut ||
+                       state == Session::State::Disconnected || state == Session::State::OutOfDate;
+    if (ended && !session->hasJoinedOnce()) {
+        teamlessSession = false;
+        loginDialog->showForm(pendingReason);
+        pendingReason.clear();
+    }
 }
 
 void MainWindow::on_loginReject()
@@ -229,6 +263,7 @@ void MainWindow::on_loginReject()
 
 std::optional<cluster_t> MainWindow::chooseTeam(const ClusterVector_t &teams)
 {
+    loginAnswered();
     if (teams.size() == 1)
         return teams.front();
     ClusterSelectionDialog dialog(teams, this, ClusterSelectionDialog::JoinMode);
@@ -241,11 +276,15 @@ std::optional<cluster_t> MainWindow::chooseTeam(const ClusterVector_t &teams)
 
 void MainWindow::passwordChangeDemanded(const QString &old)
 {
+    loginAnswered();
     on_changePassword(old);
 }
 
 void MainWindow::reportRefusal(const SessionRefusal &refusal)
 {
+    loginAnswered();
+    // The box says why.
+    pendingReason.clear();
     switch (refusal.kind) {
     case SessionRefusal::LoginRefused:
         QMessageBox::warning(this, tr("Login"), tr("Authentication failed."));
@@ -260,6 +299,8 @@ void MainWindow::reportRefusal(const SessionRefusal &refusal)
         QMessageBox::warning(this, tr("Login"),
                              tr("You are logged in, but you are not a member of any team. Please "
                                 "contact your team administrator."));
+        // The connection stays for the invitations; then the login dialog.
+        teamlessSession = true;
         break;
     case SessionRefusal::TeamNotFound:
         QMessageBox::warning(this, tr("Team"), tr("Team not found."));
@@ -280,7 +321,19 @@ void MainWindow::reportRefusal(const SessionRefusal &refusal)
 
 void MainWindow::on_clientAdmin()
 {
+    loginAnswered();
     QMessageBox::warning(this, tr("Error"), tr("This client cannot run this command."));
+    // An account this client cannot serve: nothing more comes of this login.
+    if (session->state() != Session::State::Joined)
+        logOut();
+}
+
+void MainWindow::endTeamlessSession(const QString &reason)
+{
+    if (!teamlessSession)
+        return;
+    teamlessSession = false;
+    logOut(reason);
 }
 
 // --- connection state ---------------------------------------------------------
@@ -311,6 +364,7 @@ const InterfaceEntry *MainWindow::chosenInterface() const
 void MainWindow::on_clientClusterJoined(Int32List_t joinedSerials, cluster_security_level sec,
                                         bool first)
 {
+    loginAnswered();
     if (first && session->interfaceEntry())
         interfaceLabel->setText(tr("Interface: %1").arg(interfaceText(*session->interfaceEntry())));
     teamLabel->setText(tr("Team: %1").arg(session->teamName()));
@@ -345,12 +399,16 @@ void MainWindow::on_clientClusterJoined(Int32List_t joinedSerials, cluster_secur
 
 void MainWindow::on_clusterInvites(ClusterVector_t clusters)
 {
-    if (clusters.empty())
+    if (clusters.empty()) {
+        endTeamlessSession(QString());
         return;
+    }
     if (QMessageBox::question(this, tr("Team Invitations"),
                               tr("You have pending team invitations. Do you want to review them?"),
-                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::No) {
+        endTeamlessSession(QString());
         return;
+    }
     ClusterSelectionDialog dialog(clusters, this, ClusterSelectionDialog::InviteMode);
     dialog.setInfo(tr("The teams whose invitations you accept are available from your next "
                       "login."));
@@ -379,6 +437,8 @@ void MainWindow::on_clientAck(uint32_t what)
         QMessageBox::information(this, tr("Success"),
                                  accepted ? tr("Invitations accepted.")
                                           : tr("Invitations rejected."));
+        endTeamlessSession(accepted ? tr("Log in again to join the teams you accepted.")
+                                    : QString());
     } else if (what == code(MessageType::USER_ADD)) {
         if (adminView && adminView->isVisible())
             adminView->refresh();
@@ -394,6 +454,8 @@ void MainWindow::on_clientFailed(uint32_t what, QString msg)
         what == code(MessageType::CLUSTER_USERS) || what == code(MessageType::USER_EXISTS) ||
         what == code(MessageType::USER_JOIN_CLUSTER) || what == code(MessageType::USER_ADD))
         QMessageBox::critical(this, tr("Failed"), msg);
+    if (what == code(MessageType::CLUSTER_INVITES_ACT))
+        endTeamlessSession(QString());
 }
 
 void MainWindow::on_requestFailed(uint32_t what, QString msg)
@@ -718,8 +780,10 @@ void MainWindow::on_actFileLogOut_triggered()
     logOut();
 }
 
-void MainWindow::logOut()
+void MainWindow::logOut(const QString &reason)
 {
+    teamlessSession = false;
+    pendingReason.clear();
     session->logOut();
     hideViews();
     if (trafficView) {
@@ -731,8 +795,7 @@ void MainWindow::logOut()
         teamLabel->clear();
         interfaceLabel->clear();
     }
-    loginDialog->setMessage(QString());
-    loginDialog->showAgain();
+    loginDialog->showForm(reason);
 }
 
 void MainWindow::on_radioSilent(int32_t serial, qint64 silentMs)

@@ -127,8 +127,15 @@ private:
     // The interface chosen in the login dialog, if the list has one.
     const InterfaceEntry *chosenInterface() const;
     // Ends the session: worker and sender stopped, the team forgotten, the
-    // telemetry server left running; then the login dialog.
-    void logOut();
+    // telemetry server left running; then the login dialog, with the reason
+    // under its form.
+    void logOut(const QString &reason = QString());
+    // The service answered the login: the connecting dialog goes away.
+    void loginAnswered();
+    // Every session that ends without a team comes back to the login dialog.
+    void onSessionState(Session::State state);
+    // An account without a team, once its invitations are answered.
+    void endTeamlessSession(const QString &reason);
     // The radio assignment's requests and the service's confirmations share
     // one slot each; this tells them apart.
     bool fromRadioView() const;
@@ -163,6 +170,12 @@ private:
     std::optional<bool> invitesAccepted;
     // Where the window was when it went to the tray.
     QByteArray geometryBeforeTray;
+    QString serviceHost;
+    // Why the first connection failed, for the login dialog's message line.
+    QString pendingReason;
+    // Logged in to an account without a team: the session ends once its
+    // invitations are answered.
+    bool teamlessSession = false;
 };
 
 } // namespace kv

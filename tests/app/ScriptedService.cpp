@@ -136,6 +136,8 @@ void ScriptedService::accept()
             _buffers.remove(socket);
             socket->deleteLater();
         });
+        if (script.login == Login::Silent)
+            continue;
         Message version(code(MessageType::VERSION));
         version.setU32("version", SERVICE_VERSION);
         const QByteArray challenge(CHALLENGE_SIZE, char(0x5a));
@@ -177,6 +179,8 @@ void ScriptedService::read(QTcpSocket *socket)
 
 void ScriptedService::answer(QTcpSocket *socket, const Message &message)
 {
+    if (script.login == Login::Silent)
+        return;
     switch (static_cast<MessageType>(message.type())) {
     case MessageType::AUTHENTICATE:
         answerLogin(socket);
@@ -227,6 +231,11 @@ void ScriptedService::answerLogin(QTcpSocket *socket)
     }
     case Login::ChangePassword:
         write(socket, Message(code(MessageType::CHANGE_PW)));
+        break;
+    case Login::Admin:
+        write(socket, Message(code(MessageType::ADMIN)));
+        break;
+    case Login::Silent:
         break;
     }
 }

@@ -30,6 +30,8 @@ public:
         NoCluster,
         Clusters,
         ChangePassword,
+        Admin,  // the ADMIN answer: an account this client cannot serve
+        Silent, // accepts the connection, then says nothing at all
     };
     enum class Join
     {

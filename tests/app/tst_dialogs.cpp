@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -83,6 +84,22 @@ void TestDialogs::loginButtonsAcceptAndReject()
     dialog.show();
     QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     QCOMPARE(accepted.size(), 1);
+    // Up until the window shows the connection's progress.
+    QVERIFY(dialog.isVisible());
+    dialog.showConnecting(QStringLiteral("relay.example.org"));
+    QCOMPARE(dialog.message(), QStringLiteral("Connecting to relay.example.org…"));
+    QVERIFY(child<QProgressBar>(&dialog, "_progressConnecting")->isVisible());
+    QVERIFY(!dialog.okButton->isEnabled());
+    // While connecting, Cancel and Escape go back to the form.
+    QSignalSpy cancelled(&dialog, &LoginDialog::connectCancelled);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QCOMPARE(cancelled.size(), 1);
+    QVERIFY(rejected.isEmpty());
+    dialog.showForm(QStringLiteral("Stopped."));
+    QVERIFY(!child<QProgressBar>(&dialog, "_progressConnecting")->isVisible());
+    QVERIFY(dialog.okButton->isEnabled());
+    QCOMPARE(dialog.message(), QStringLiteral("Stopped."));
+    dialog.finishConnecting();
     QVERIFY(!dialog.isVisible());
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Escape);

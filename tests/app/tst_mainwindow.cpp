@@ -107,6 +107,19 @@ QAction *menuAction(const QMenu *menu, const QString &text)
     return nullptr;
 }
 
+// Accepts or rejects the invitations' review.
+ModalWatcher::DialogHandler answerInvitations(bool accept)
+{
+    return [accept](QWidget *dialog) {
+        if (!qobject_cast<ClusterSelectionDialog *>(dialog))
+            return false;
+        const char *button = accept ? "pbAccept" : "pbCancel";
+        QMetaObject::invokeMethod(dialog->findChild<QPushButton *>(QLatin1String(button)),
+                                  &QPushButton::click, Qt::QueuedConnection);
+        return true;
+    };
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -126,6 +139,11 @@ private slots:
     void loginCancelEndsProgram_data();
     void loginCancelEndsProgram();
     void unreachableServiceAtFirstLogin();
+    void deadEndsComeBackToLogin_data();
+    void deadEndsComeBackToLogin();
+    void connectingShowsProgressAndCancels();
+    void noTeamEndsAfterInvitations_data();
+    void noTeamEndsAfterInvitations();
     void refusedLoginShowsDialogAgain();
     void refusedReconnectionWaitsForFreshLogin();
     void noTeamAsksForInvitations();
@@ -414,13 +432,122 @@ void TestMainWindow::unreachableServiceAtFirstLogin()
                debug.contains(QStringLiteral("Client Status: 3")) &&
                debug.contains(QStringLiteral("Client error: "));
     }));
-    // No team was joined: nothing restarts the worker, and only a debug line tells.
+    // No team was joined: nothing restarts the worker; the login dialog says why.
     QTest::qWait(1500);
     QCOMPARE(statuses.size(), 2);
     QVERIFY(modals->seen().isEmpty());
-    QVERIFY(!loginDialog()->isVisible());
+    QVERIFY(loginDialog()->isVisible());
+    QVERIFY(!loginDialog()->isConnecting());
+    QVERIFY2(
+        loginDialog()->message().startsWith(
+            QStringLiteral("The service at 127.0.0.1:%1 cannot be reached: ").arg(service->port())),
+        qPrintable(loginDialog()->message()));
+    QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
     QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected"));
     QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Offline"));
+
+    // Once the service is back, OK is all it takes.
+    QVERIFY(service->listen());
+    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
+    QVERIFY(waitUntil([&] { return !loginDialog()->isVisible(); }));
+}
+
+void TestMainWindow::deadEndsComeBackToLogin_data()
+{
+    QTest::addColumn<int>("login");
+    QTest::addColumn<int>("join");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("message"); // the start of the dialog's message line
+    const int clusters = int(ScriptedService::Login::Clusters);
+    const int radios = int(ScriptedService::Join::Radios);
+    QTest::newRow("refused login")
+        << int(ScriptedService::Login::Goodbye) << radios << QStringList{"Login"} << QString();
+    QTest::newRow("no team") << int(ScriptedService::Login::NoCluster) << radios
+                             << QStringList{"Login"} << QString();
+    QTest::newRow("team full at the first join")
+        << clusters << int(ScriptedService::Join::Full) << QStringList{"Team"} << QString();
+    QTest::newRow("team not found")
+        << clusters << int(ScriptedService::Join::NotFound) << QStringList{"Team"} << QString();
+    QTest::newRow("admin account")
+        << int(ScriptedService::Login::Admin) << radios << QStringList{"Error"} << QString();
+    QTest::newRow("silent service") << int(ScriptedService::Login::Silent) << radios
+                                    << QStringList{} << QStringLiteral("The service at ");
+}
+
+void TestMainWindow::deadEndsComeBackToLogin()
+{
+    QFETCH(int, login);
+    QFETCH(int, join);
+    QFETCH(QStringList, titles);
+    QFETCH(QString, message);
+    service->script.login = static_cast<ScriptedService::Login>(login);
+    service->script.join = static_cast<ScriptedService::Join>(join);
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(waitUntil([&] { return !loginDialog()->isConnecting(); }, 20000));
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
+    QVERIFY(waitForWorkerStopped());
+    QCOMPARE(modals->titles(), titles);
+    QVERIFY2(message.isEmpty() ? loginDialog()->message().isEmpty()
+                               : loginDialog()->message().startsWith(message),
+             qPrintable(loginDialog()->message()));
+    // What the user typed is still there, the password ready to be retyped.
+    QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
+    QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
+    QVERIFY(loginDialog()->okButton->isEnabled());
+    QTest::qWait(1200);
+    QCOMPARE(service->connectionsAccepted(), 1);
+}
+
+void TestMainWindow::connectingShowsProgressAndCancels()
+{
+    service->script.login = ScriptedService::Login::Silent;
+    createWindow(loopbackOptions());
+    logIn();
+    // The dialog stays, locked, saying where it connects.
+    QVERIFY(loginDialog()->isVisible());
+    QVERIFY(loginDialog()->isConnecting());
+    QCOMPARE(loginDialog()->message(), QStringLiteral("Connecting to 127.0.0.1…"));
+    QVERIFY(!loginDialog()->okButton->isEnabled());
+    QVERIFY(!loginDialog()->_leUsername->isEnabled());
+    QVERIFY(service->waitForConnections(1));
+    // Cancel goes back to the form, not out of the program.
+    QTest::mouseClick(loginDialog()->cancelButton, Qt::LeftButton);
+    QVERIFY(loginDialog()->isVisible());
+    QVERIFY(!loginDialog()->isConnecting());
+    QVERIFY(loginDialog()->message().isEmpty());
+    QVERIFY(loginDialog()->_leUsername->isEnabled());
+    QVERIFY(waitForWorkerStopped());
+    QVERIFY(service->waitForNoConnection());
+}
+
+void TestMainWindow::noTeamEndsAfterInvitations_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("accepted") << true
+                              << QStringLiteral("Log in again to join the teams you accepted.");
+    QTest::newRow("rejected") << false << QString();
+}
+
+void TestMainWindow::noTeamEndsAfterInvitations()
+{
+    QFETCH(bool, accept);
+    QFETCH(QString, message);
+    service->script.login = ScriptedService::Login::NoCluster;
+    service->script.invites = {{11, "Green"}};
+    modals->queueBoxAnswer(QMessageBox::Ok);
+    modals->queueBoxAnswer(QMessageBox::Yes);
+    modals->setDialogHandler(answerInvitations(accept));
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES_ACT));
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
+    QCOMPARE(modals->titles(),
+             (QStringList{"Login", "Team Invitations", "Select Team", "Success"}));
+    QCOMPARE(loginDialog()->message(), message);
+    QVERIFY(waitForWorkerStopped());
 }
 
 void TestMainWindow::refusedLoginShowsDialogAgain()
@@ -479,7 +606,8 @@ void TestMainWindow::noTeamAsksForInvitations()
                             "contact your team administrator."));
     QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
     QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
-    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Connected"));
+    // Nothing to review: back to the login dialog.
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
 }
 
 void TestMainWindow::oneTeamJoinedWithoutDialog()
@@ -798,14 +926,7 @@ void TestMainWindow::invitationsAcceptedAndRejected()
     QFETCH(QString, text);
     service->script.invites = {{11, "Green"}};
     modals->queueBoxAnswer(QMessageBox::Yes);
-    modals->setDialogHandler([accept](QWidget *dialog) {
-        if (!qobject_cast<ClusterSelectionDialog *>(dialog))
-            return false;
-        const char *button = accept ? "pbAccept" : "pbCancel";
-        QMetaObject::invokeMethod(dialog->findChild<QPushButton *>(QLatin1String(button)),
-                                  &QPushButton::click, Qt::QueuedConnection);
-        return true;
-    });
+    modals->setDialogHandler(answerInvitations(accept));
     createWindow(loopbackOptions());
     logInAndJoin();
     QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES_ACT));

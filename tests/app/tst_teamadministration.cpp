@@ -152,7 +152,6 @@ void TestTeamAdministration::init()
     qputenv(Settings::SERVICE_HOST_ENV, "127.0.0.1");
     qputenv(Settings::SERVICE_PORT_ENV, QByteArray::number(service->port()));
     modals = std::make_unique<ModalWatcher>();
-    dialogs = std::make_unique<DialogScript>(*modals);
 
     MainWindow::Options options;
     options.keepaliveInterval = QUIET_KEEPALIVE_MS;
@@ -164,6 +163,8 @@ void TestTeamAdministration::init()
     login->_lePassword->setText(ADMIN_PASSWORD);
     QTest::mouseClick(login->okButton, Qt::LeftButton);
     QVERIFY(waitUntil([&] { return window->findChild<RadioTraffic *>() != nullptr; }, 20000));
+    // Scripted from here: the login dialog stays up while it connects.
+    dialogs = std::make_unique<DialogScript>(*modals);
 
     triggerMenu("actClusterUsers");
     QVERIFY(usersView() && usersView()->isVisible());
