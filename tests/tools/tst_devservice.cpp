@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,6 +62,7 @@ private slots:
     void adminRequestBelowLevelOne();
     void invitationsBecomeMembership();
     void telemetryLayout();
+    void silentRadioSendsNothing();
     void flood();
     void badInputClosesOnlyThatConnection_data();
     void badInputClosesOnlyThatConnection();
@@ -335,6 +337,24 @@ void TestDevService::telemetryLayout()
     QVERIFY(stillServed(client));
 }
 
+void TestDevService::silentRadioSendsNothing()
+{
+    ServiceProcess service;
+    QVERIFY(service.start({QStringLiteral("--telemetry-interval"), QStringLiteral("20"),
+                           QStringLiteral("--silence"), QStringLiteral("2:0")}));
+    ServiceClient client;
+    QVERIFY(client.connectTo(service.port()));
+    QCOMPARE(client.loginAndJoin(ADMIN, QStringLiteral("Pw-admin1"), 10)->type(),
+             code(MessageType::CLUSTER_RADIOS));
+    QSet<int> sending;
+    for (int i = 0; i < 8; ++i) {
+        const std::optional<Message> packet = client.nextOf(MessageType::TELEMETRY);
+        QVERIFY(packet);
+        sending.insert(packet->getI32("radio"));
+    }
+    QCOMPARE(sending, (QSet<int>{1, 3}));
+}
+
 void TestDevService::flood()
 {
     ServiceProcess service;
@@ -487,6 +507,8 @@ void TestDevService::startUpErrors_data()
                                 << "--listen";
     QTest::newRow("tiny telemetry")
         << QStringList{"--telemetry-size", "8", "--seed", seed} << "--telemetry-size";
+    QTest::newRow("silence without a time")
+        << QStringList{"--silence", "2", "--seed", seed} << "--silence";
     QTest::newRow("flood without count")
         << QStringList{"--flood", "10", "--seed", seed} << "--count";
 }

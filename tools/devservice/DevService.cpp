@@ -57,6 +57,7 @@ bool DevService::start(QString &error)
         return false;
     }
     _telemetryTimer.start();
+    _started.start();
     print(QStringLiteral("listening on %1:%2").arg(_server.serverAddress().toString()).arg(port()));
     return true;
 }
@@ -131,8 +132,11 @@ bool DevService::deliver(int32_t radio, const std::vector<ServiceConnection *> &
 void DevService::sendTelemetry()
 {
     const Audience radios = audience();
-    for (const auto &[radio, to] : radios)
-        deliver(radio, to, false);
+    const bool silenced = _options.silentRadio != 0 && _started.elapsed() >= _options.silentAfterMs;
+    for (const auto &[radio, to] : radios) {
+        if (!silenced || radio != _options.silentRadio)
+            deliver(radio, to, false);
+    }
 }
 
 void DevService::sendFlood()

@@ -59,6 +59,7 @@ private:
     std::vector<ServiceConnection *> _connections;
     int _nextConnection = 1;
     QTimer _telemetryTimer;
+    QElapsedTimer _started; // for the silent radio
     TelemetryFrames _frames;
     QElapsedTimer _floodClock;
     qint64 _floodSent = 0;

@@ -57,10 +57,13 @@ std::optional<ServiceOptions> parseOptions(const QStringList &arguments, QString
     const QCommandLineOption count(QStringLiteral("count"),
                                    QStringLiteral("Benchmark mode: messages to send."),
                                    QStringLiteral("N"));
+    const QCommandLineOption silence(QStringLiteral("silence"),
+                                     QStringLiteral("Radio RADIO falls silent MS after the start."),
+                                     QStringLiteral("RADIO:MS"));
     const QCommandLineOption events(QStringLiteral("events"),
                                     QStringLiteral("Write one JSON line per client event."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({listen, seed, interval, size, flood, count, events});
+    parser.addOptions({listen, seed, interval, size, silence, flood, count, events});
 
     if (!parseToolArguments(parser, helpOption, arguments, help, message))
         return std::nullopt;
@@ -85,6 +88,19 @@ std::optional<ServiceOptions> parseOptions(const QStringList &arguments, QString
                       .arg(TELEMETRY_HEADER_SIZE)
                       .arg(MAX_TELEMETRY_SIZE);
         return std::nullopt;
+    }
+    if (parser.isSet(silence)) {
+        const QStringList parts = parser.value(silence).split(QLatin1Char(':'));
+        bool radioOk = false;
+        if (parts.size() == 2) {
+            options.silentRadio = parts.at(0).toInt(&radioOk);
+            options.silentAfterMs = parts.at(1).toInt(&ok);
+        }
+        if (!radioOk || !ok || options.silentRadio <= 0 || options.silentAfterMs < 0) {
+            message =
+                QStringLiteral("--silence needs RADIO:MS, got \"%1\"").arg(parser.value(silence));
+            return std::nullopt;
+        }
     }
     options.flood = parser.isSet(flood);
     if (options.flood != parser.isSet(count)) {

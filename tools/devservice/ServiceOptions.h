@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 namespace kv {
@@ -15,6 +16,9 @@ struct ServiceOptions
     QString seedPath; // empty: the shipped demo seed
     int telemetryIntervalMs = 1000;
     int telemetrySize = 64;
+    // Radio silentRadio (0: none) sends nothing from silentAfterMs after the start.
+    int32_t silentRadio = 0;
+    int silentAfterMs = 0;
     bool flood = false;
     double floodRate = 0; // messages per second, 0: as fast as possible
     qint64 floodCount = 0;
