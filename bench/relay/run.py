@@ -358,7 +358,7 @@ def main():
                         help="runs per fixed row, median reported")
     parser.add_argument("--search-steps", type=int, default=7,
                         help="runs per relay for the highest zero-loss rate")
-    parser.add_argument("--idle", type=float, default=5.0, help="seconds of the idle CPU row")
+    parser.add_argument("--idle", type=float, default=20.0, help="seconds of the idle CPU row")
     args = parser.parse_args()
     # Let a SIGTERM unwind through the clean-ups that end the programs.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
