@@ -220,6 +220,7 @@ def run_once(build, system, rate, size, duration, workdir):
         if not service.wait_for(r"flood: \d+ messages over"):
             sys.exit("%s did not join" % system)
         cpu_start = cpu_seconds(relay.proc.pid)
+        service_cpu_start = cpu_seconds(service.proc.pid)
         flood_start = time.monotonic()
         sent = service.wait_for(r"flood: (\d+) messages sent in (\d+) ms",
                                 timeout=duration * 3 + WAIT_S)
@@ -228,6 +229,7 @@ def run_once(build, system, rate, size, duration, workdir):
         done = relay.wait_for(caught_up, timeout=WAIT_S)
         elapsed = max(time.monotonic() - flood_start, int(sent.group(2)) / 1000.0)
         cpu_flood = cpu_seconds(relay.proc.pid) - cpu_start
+        service_cpu = cpu_seconds(service.proc.pid) - service_cpu_start
         relay.finish()
         receiver.finish()
         with open(summary) as f:
@@ -254,6 +256,7 @@ def run_once(build, system, rate, size, duration, workdir):
         "p99_ms": statistics.median(p99s) / 1e6 if p99s else 0.0,
         "p99_worst_ms": max(p99s) / 1e6 if p99s else 0.0,
         "cpu_pct": 100.0 * cpu_flood / elapsed,
+        "service_cpu_pct": 100.0 * service_cpu / elapsed,
         "cpu_per_100k": cpu * 100000.0 / max(count, 1),
         "rss_mb": relay.rusage.ru_maxrss / 1024.0,
     }
@@ -270,11 +273,17 @@ def highest_zero_loss(build, system, duration, workdir, steps):
     good, bad, rate = None, None, 20000
     for _ in range(steps):
         result = run_once(build, system, rate, 64, duration, workdir)
-        ok = result["lost"] == 0 and result["caught_up"]
-        service_bound = result["service_rate"] < 0.9 * rate
+        # Short of the rate at a full core: the service is the limit. Short
+        # of it with CPU to spare: the relay held it back through TCP and did
+        # not sustain the rate.
+        short = result["service_rate"] < 0.9 * rate
+        service_bound = short and result["service_cpu_pct"] > 90
+        held_back = short and not service_bound
+        ok = result["lost"] == 0 and result["caught_up"] and not held_back
         print("  search %-18s %7d msg/s: %s%s" % (
-            system, rate, "no loss" if ok else "lost %d" % result["lost"],
-            ", service sent only %.0f/s" % result["service_rate"] if service_bound else ""),
+            system, rate, "lost %d" % result["lost"] if result["lost"] else
+            "held the service back" if held_back else "no loss",
+            ", service sent only %.0f/s" % result["service_rate"] if short else ""),
             flush=True)
         if ok:
             good = (rate, dict(result, service_bound=service_bound))
