@@ -85,17 +85,17 @@ void Session::setUdpStatus(const QString &status)
 bool Session::logIn(const LoginRequest &request)
 {
     _login = request;
+    // The worker keeps the password for its reconnections; no copy stays here.
+    _login.password.clear();
     _ended = false;
     _fullStreak = 0;
     _retryingFullTeam = false;
     _reconnectTimer.stop();
-    return launch(true);
+    return runStarted(_worker->start(request.user, request.password));
 }
 
-bool Session::launch(bool fresh)
+bool Session::runStarted(bool started)
 {
-    const bool started =
-        fresh ? _worker->start(_login.user, _login.password) : _worker->reconnect();
     if (!started)
         return false;
     ++_runsInFlight;
@@ -130,7 +130,7 @@ void Session::switchTeam()
     _worker->stop();
     // The next run asks the front-end for the team; its Disconnected is the
     // end of the run it replaces.
-    launch(false);
+    runStarted(_worker->reconnect());
 }
 
 void Session::retryNow()
@@ -233,7 +233,7 @@ void Session::reconnectNow()
 {
     _reconnectTimer.stop();
     _reconnecting = true;
-    launch(false);
+    runStarted(_worker->reconnect());
 }
 
 void Session::timerEvent(QTimerEvent *event)

@@ -107,7 +107,8 @@ public:
     // Packets the sender could not send.
     uint64_t udpSendFailures() const;
 
-    // Starts a run with fresh credentials; false while a run is under way.
+    // Starts a run with fresh credentials, which the worker keeps; false
+    // while a run is under way.
     bool logIn(const LoginRequest &request);
     // Ends the run and stops the sender; the team is forgotten and nothing
     // reconnects until the next logIn(). The telemetry server is left running.
@@ -169,7 +170,8 @@ private:
     void keepaliveTick();
     void scheduleReconnect();
     void reconnectNow();
-    bool launch(bool fresh);
+    // Counts a run the worker started; false when it did not start one.
+    bool runStarted(bool started);
 
     SessionConfig _config;
     SessionFrontEnd &_frontEnd;
