@@ -39,6 +39,7 @@ struct Figures
     double tickP99 = 0;
     double guiShare = 0; // of the time the ticks span
     double newRadioP50 = 0;
+    double newRadioUpdateP50 = 0;
 };
 
 // Fills the view and runs `ticks` ticks; `update` hands one tick's counts on.
@@ -82,6 +83,7 @@ Figures measure(QTreeView *tree, QWidget *shown, const std::vector<int32_t> &ser
 
     // Telemetry of radios outside the team: one new serial per tick.
     std::vector<double> newRadioMs;
+    std::vector<double> newRadioUpdateMs;
     for (int tick = 0; tick < ticks; ++tick) {
         kv::TrafficMap taken;
         kv::TrafficCounter &counter = taken[int32_t(serials.size()) + 1 + tick * 7919 % 100000];
@@ -90,18 +92,21 @@ Figures measure(QTreeView *tree, QWidget *shown, const std::vector<int32_t> &ser
         counter.lastRx = now;
         timer.start();
         update(taken);
+        newRadioUpdateMs.push_back(milliseconds(timer));
         QApplication::processEvents();
         newRadioMs.push_back(milliseconds(timer));
     }
     figures.newRadioP50 = percentile(newRadioMs, 0.5);
+    figures.newRadioUpdateP50 = percentile(newRadioUpdateMs, 0.5);
     shown->hide();
     return figures;
 }
 
 void print(const char *view, const char *sort, size_t radios, const Figures &f)
 {
-    std::printf("%-6s %-6s %7zu %9.1f %10.3f %9.3f %7.1f %10.3f\n", view, sort, radios, f.fillMs,
-                f.updateP50, f.tickP99, 100.0 * f.guiShare, f.newRadioP50);
+    std::printf("%-6s %-6s %7zu %9.1f %10.3f %9.3f %7.1f %10.3f %10.3f\n", view, sort, radios,
+                f.fillMs, f.updateP50, f.tickP99, 100.0 * f.guiShare, f.newRadioUpdateP50,
+                f.newRadioP50);
     std::fflush(stdout);
 }
 
@@ -119,8 +124,8 @@ int main(int argc, char **argv)
     }
     const int ticks = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
 
-    std::printf("%-6s %-6s %7s %9s %10s %9s %7s %10s\n", "view", "sort", "radios", "fill ms",
-                "update p50", "tick p99", "GUI %", "new radio");
+    std::printf("%-6s %-6s %7s %9s %10s %9s %7s %10s %10s\n", "view", "sort", "radios", "fill ms",
+                "update p50", "tick p99", "GUI %", "new update", "new tick");
     for (const size_t radios : sizes) {
         std::vector<int32_t> serials(radios);
         for (size_t i = 0; i < radios; ++i)
@@ -154,6 +159,7 @@ int main(int argc, char **argv)
     }
     std::printf("\nfill = the team's rows and one paint; a tick = one update and the repaints "
                 "it asks for (800 x 600 view); GUI %% = the ticks' time as a share of the time "
-                "they span; new radio = p50 of a tick that brings one radio outside the team\n");
+                "they span; new update / new tick = p50 of the update / the whole tick that brings "
+                "one radio outside the team\n");
     return 0;
 }
