@@ -1,7 +1,6 @@
 #include "RadioTraffic.h"
 
 #include "AppLog.h"
-#include "TrafficSortProxy.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -12,13 +11,10 @@
 
 namespace kv {
 
-RadioTraffic::RadioTraffic(QWidget *parent)
-    : QWidget(parent), trafficModel(new TrafficModel(this)),
-      trafficProxy(new TrafficSortProxy(this))
+RadioTraffic::RadioTraffic(QWidget *parent) : QWidget(parent), trafficModel(new TrafficModel(this))
 {
     setupUi(this);
-    trafficProxy->setSourceModel(trafficModel);
-    _treeView->setModel(trafficProxy);
+    _treeView->setModel(trafficModel);
     _treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _treeView->setAlternatingRowColors(true);
     // A flat table: every row is as high as the first, none has children.
@@ -39,7 +35,6 @@ void RadioTraffic::setRadios(const Int32List_t &serials)
 {
     filling.start();
     trafficModel->setRadios(serials);
-    trafficProxy->resortIfChanged(0, true);
     selectedRadioChanged();
 }
 
@@ -60,7 +55,7 @@ void RadioTraffic::updateTraffic(const TrafficMap &taken)
     const qint64 now = trafficModel->now();
     // New rows show at once; changed values wait for the next repaint.
     if (changes.rowsAdded || !shownAt || now - *shownAt >= repaintIntervalMs) {
-        trafficProxy->resortIfChanged(pendingSortKeys, changes.rowsAdded);
+        trafficModel->resortIfChanged(pendingSortKeys);
         trafficModel->publishChanges();
         pendingSortKeys = 0;
         shownAt = now;
@@ -89,7 +84,7 @@ void RadioTraffic::setUdpBasePort(uint16_t base)
 
 void RadioTraffic::selectedRadioChanged()
 {
-    const QModelIndex current = trafficProxy->mapToSource(_treeView->currentIndex());
+    const QModelIndex current = _treeView->currentIndex();
     radioSelected = current.isValid();
     selectedSerial = radioSelected ? trafficModel->serialAt(current.row()) : 0;
     _chart->setSelectedName(radioSelected ? tr("Radio %1").arg(selectedSerial) : QString());

@@ -13,8 +13,6 @@
 
 namespace kv {
 
-class TrafficSortProxy;
-
 // The traffic table: one row per radio with its totals, rate, port and the
 // time of its last packet, and a chart of the rates that can be shown below.
 class RadioTraffic : public QWidget, public Ui::RadioTrafficClass
@@ -54,7 +52,6 @@ private:
     void selectedRadioChanged();
 
     TrafficModel *trafficModel;
-    TrafficSortProxy *trafficProxy;
     int repaintIntervalMs = REPAINT_INTERVAL_MS;
     std::optional<qint64> shownAt; // the last repaint, on the model's clock
     unsigned pendingSortKeys = 0;

@@ -92,29 +92,74 @@ void TrafficModel::setRadios(const Int32List_t &serials)
 
     beginResetModel();
     _rows.clear();
-    _rowOf.clear();
+    _slotOf.clear();
     _sending.clear();
     _changed.clear();
-    _rows.reserve(sorted.size());
-    _rowOf.reserve(qsizetype(sorted.size()));
-    for (const int32_t serial : sorted) {
-        _rowOf.insert(serial, int(_rows.size()));
-        _rows.push_back(Row{});
-        _rows.back().serial = serial;
+    _rows.resize(sorted.size());
+    _slotOf.reserve(qsizetype(sorted.size()));
+    _slotAt.resize(sorted.size());
+    _rowOfSlot.resize(sorted.size());
+    for (size_t slot = 0; slot < sorted.size(); ++slot) {
+        _rows[slot].serial = sorted[slot];
+        _slotOf.insert(sorted[slot], int(slot));
+        _slotAt[slot] = int(slot);
     }
+    // One sort for the whole team; by serial ascending there is nothing to do.
+    if (_sortColumn != RadioColumn || _sortOrder != Qt::AscendingOrder)
+        std::sort(_slotAt.begin(), _slotAt.end(), [this](int l, int r) { return before(l, r); });
+    numberRows(0);
     endResetModel();
 }
 
-void TrafficModel::appendRows(const std::vector<int32_t> &serials)
+void TrafficModel::insertRow(int32_t serial)
 {
-    const int first = int(_rows.size());
-    beginInsertRows(QModelIndex(), first, first + int(serials.size()) - 1);
-    for (const int32_t serial : serials) {
-        _rowOf.insert(serial, int(_rows.size()));
-        _rows.push_back(Row{});
-        _rows.back().serial = serial;
-    }
+    const int slot = int(_rows.size());
+    _rows.push_back(Row{});
+    _rows.back().serial = serial;
+    _slotOf.insert(serial, slot);
+    const auto place = std::upper_bound(_slotAt.begin(), _slotAt.end(), slot,
+                                        [this](int l, int r) { return before(l, r); });
+    const int row = int(place - _slotAt.begin());
+    beginInsertRows(QModelIndex(), row, row);
+    _slotAt.insert(place, slot);
+    _rowOfSlot.push_back(0);
+    numberRows(size_t(row));
     endInsertRows();
+}
+
+void TrafficModel::numberRows(size_t from)
+{
+    for (size_t row = from; row < _slotAt.size(); ++row)
+        _rowOfSlot[size_t(_slotAt[row])] = int(row);
+}
+
+void TrafficModel::sort(int column, Qt::SortOrder order)
+{
+    _sortColumn = column;
+    _sortOrder = order;
+    reorder();
+}
+
+void TrafficModel::resortIfChanged(unsigned sortKeys)
+{
+    if ((sortKeys & bit(_sortColumn)) != 0)
+        reorder();
+}
+
+void TrafficModel::reorder()
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    _previousSlotAt = _slotAt;
+    std::sort(_slotAt.begin(), _slotAt.end(), [this](int l, int r) { return before(l, r); });
+    numberRows(0);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &index : from)
+        to.append(
+            this->index(_rowOfSlot[size_t(_previousSlotAt[size_t(index.row())])], index.column()));
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 TrafficModel::Changes TrafficModel::addTraffic(const TrafficMap &taken)
@@ -123,30 +168,27 @@ TrafficModel::Changes TrafficModel::addTraffic(const TrafficMap &taken)
     const qint64 now = _clock();
     const qint64 second = secondOf(now);
 
-    _newRows.clear();
     for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
-        if (!_rowOf.contains(it.key()))
-            _newRows.push_back(it.key()); // ascending, as the map is
-    }
-    if (!_newRows.empty()) {
-        appendRows(_newRows);
-        changes.rowsAdded = true;
+        if (!_slotOf.contains(it.key())) {
+            insertRow(it.key());
+            changes.rowsAdded = true;
+        }
     }
 
     for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
         if (it->bytes == 0)
             continue;
-        const int index = _rowOf.value(it.key());
-        Row &row = _rows[size_t(index)];
+        const int slot = _slotOf.value(it.key());
+        Row &row = _rows[size_t(slot)];
         if (row.lastDataMs < 0)
-            _sending.push_back(index);
+            _sending.push_back(slot);
         row.bytes += it->bytes;
         row.packets += it->packets;
         row.lastRx = it->lastRx;
         row.lastDataMs = now;
         row.window.add(second, uint32_t(it->packets), it->bytes);
         row.silent = false;
-        markChanged(index);
+        markChanged(slot);
         changes.sortKeys |= bit(DataColumn) | bit(LastRxColumn) | bit(PacketsColumn);
     }
 
@@ -163,8 +205,8 @@ unsigned TrafficModel::takeRates(qint64 now)
     const qint64 second = secondOf(now);
     unsigned sortKeys = 0;
     _totalByteRate = 0;
-    for (const int index : _sending) {
-        Row &row = _rows[size_t(index)];
+    for (const int slot : _sending) {
+        Row &row = _rows[size_t(slot)];
         const RateWindow::Totals totals = row.window.before(second);
         const double packetRate = double(totals.packets) / RateWindow::SECONDS;
         const double byteRate = double(totals.bytes) / RateWindow::SECONDS;
@@ -172,31 +214,33 @@ unsigned TrafficModel::takeRates(qint64 now)
             row.packetRate = packetRate;
             row.byteRate = byteRate;
             sortKeys |= bit(RateColumn);
-            markChanged(index);
+            markChanged(slot);
         }
         _totalByteRate += byteRate;
         if (row.silent) {
-            markChanged(index); // the time it has been silent goes on
+            markChanged(slot); // the time it has been silent goes on
         } else if (now - row.lastDataMs > _silenceMs) {
             row.silent = true;
-            markChanged(index);
+            markChanged(slot);
             emit radioSilent(row.serial, now - row.lastDataMs);
         }
     }
     return sortKeys;
 }
 
-void TrafficModel::markChanged(int row)
+void TrafficModel::markChanged(int slot)
 {
-    Row &changed = _rows[size_t(row)];
+    Row &changed = _rows[size_t(slot)];
     if (changed.changedIn == _update)
         return;
     changed.changedIn = _update;
-    _changed.push_back(row);
+    _changed.push_back(slot);
 }
 
 void TrafficModel::publishChanges()
 {
+    for (int &changed : _changed)
+        changed = _rowOfSlot[size_t(changed)];
     std::sort(_changed.begin(), _changed.end());
     size_t first = 0;
     while (first < _changed.size()) {
@@ -212,7 +256,8 @@ void TrafficModel::publishChanges()
 
 int TrafficModel::rowOf(int32_t serial) const
 {
-    return _rowOf.value(serial, -1);
+    const int slot = _slotOf.value(serial, -1);
+    return slot < 0 ? -1 : _rowOfSlot[size_t(slot)];
 }
 
 double TrafficModel::sortKey(const Row &row, int column) const
@@ -235,15 +280,17 @@ double TrafficModel::sortKey(const Row &row, int column) const
     }
 }
 
-bool TrafficModel::lessThan(int leftRow, int rightRow, int column) const
+bool TrafficModel::before(int leftSlot, int rightSlot) const
 {
-    const Row &left = _rows[size_t(leftRow)];
-    const Row &right = _rows[size_t(rightRow)];
-    const double leftKey = sortKey(left, column);
-    const double rightKey = sortKey(right, column);
+    const Row *left = &_rows[size_t(leftSlot)];
+    const Row *right = &_rows[size_t(rightSlot)];
+    if (_sortOrder == Qt::DescendingOrder)
+        std::swap(left, right);
+    const double leftKey = sortKey(*left, _sortColumn);
+    const double rightKey = sortKey(*right, _sortColumn);
     if (leftKey != rightKey)
         return leftKey < rightKey;
-    return left.serial < right.serial;
+    return left->serial < right->serial;
 }
 
 int TrafficModel::rowCount(const QModelIndex &parent) const
@@ -309,7 +356,7 @@ QVariant TrafficModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(_rows.size()))
         return QVariant();
-    const Row &row = _rows[size_t(index.row())];
+    const Row &row = slotAt(index.row());
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:

@@ -19,9 +19,11 @@ namespace kv {
 // "4.77 MB"; there is no unit above MB.
 QString formatTrafficBytes(uint32_t bytes);
 
-// The rows of the traffic table. The model owns the counters; each update
-// touches only the radios it names, and tells the views once, in contiguous
-// ranges of the rows that changed.
+// The rows of the traffic table, in the order shown. The model owns the
+// counters and the order: each update touches only the radios it names and
+// tells the views once, in contiguous ranges of the rows that changed; a new
+// radio's row goes straight to its place; the rows are sorted again only when
+// asked to and the sort column's values changed.
 class TrafficModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -58,12 +60,14 @@ public:
     // A radio that has sent and then sends nothing for longer is silent.
     void setSilenceThreshold(int milliseconds);
 
-    // Replaces all rows by one per distinct serial, sorted by serial.
+    // Replaces all rows by one per distinct serial.
     void setRadios(const Int32List_t &serials);
-    // Adds counts taken from the worker; radios without a row get one at the
-    // end. Once a second, also works out rates and silences. Nothing reaches
-    // the views until publishChanges().
+    // Adds counts taken from the worker; radios without a row get one in its
+    // place. Once a second, also works out rates and silences. Changed values
+    // reach the views only with publishChanges().
     Changes addTraffic(const TrafficMap &taken);
+    // Sorts again when `sortKeys` (one bit per column) holds the sort column.
+    void resortIfChanged(unsigned sortKeys);
     // Emits dataChanged once per contiguous range of rows changed since the
     // last call.
     void publishChanges();
@@ -71,12 +75,12 @@ public:
     qint64 now() const { return _clock(); }
     // The row of a radio, or -1.
     int rowOf(int32_t serial) const;
-    int32_t serialAt(int row) const { return _rows[size_t(row)].serial; }
+    int32_t serialAt(int row) const { return slotAt(row).serial; }
     // Bytes per second over the last complete seconds, of one row or of all.
-    double byteRateAt(int row) const { return _rows[size_t(row)].byteRate; }
+    double byteRateAt(int row) const { return slotAt(row).byteRate; }
     double totalByteRate() const { return _totalByteRate; }
-    // Orders two rows by a column's sort value, then by serial.
-    bool lessThan(int leftRow, int rightRow, int column) const;
+
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -104,9 +108,14 @@ private:
         uint64_t changedIn = 0; // the update that last listed this row as changed
     };
 
-    void appendRows(const std::vector<int32_t> &serials);
-    void markChanged(int row);
+    const Row &slotAt(int row) const { return _rows[size_t(_slotAt[size_t(row)])]; }
+    void insertRow(int32_t serial);
+    void markChanged(int slot);
     unsigned takeRates(qint64 now);
+    // Whether one slot's row is shown before another's.
+    bool before(int leftSlot, int rightSlot) const;
+    void reorder();
+    void numberRows(size_t from);
     double sortKey(const Row &row, int column) const;
     QVariant displayText(const Row &row, int column, qint64 now) const;
     QVariant toolTip(const Row &row, int column, qint64 now) const;
@@ -115,11 +124,16 @@ private:
     Clock _clock;
     uint16_t _udpBase;
     qint64 _silenceMs = Settings::DEFAULT_SILENCE_THRESHOLD_MS;
+    // Rows stay in their slot for the model's life; the order lives apart.
     std::vector<Row> _rows;
-    QHash<int32_t, int> _rowOf;
-    std::vector<int> _sending;     // rows that have received data, for the rate pass
-    std::vector<int> _changed;     // rows changed since the last publishChanges()
-    std::vector<int32_t> _newRows; // serials first seen in this update
+    std::vector<int> _slotAt;         // row shown -> slot
+    std::vector<int> _rowOfSlot;      // slot -> row shown
+    std::vector<int> _previousSlotAt; // the order before a sort, for persistent indexes
+    QHash<int32_t, int> _slotOf;
+    int _sortColumn = RadioColumn;
+    Qt::SortOrder _sortOrder = Qt::AscendingOrder;
+    std::vector<int> _sending; // slots of radios that have sent, for the rate pass
+    std::vector<int> _changed; // slots changed since the last publishChanges()
     uint64_t _update = 1;
     qint64 _nextRatesSecond = -1;
     double _totalByteRate = 0;

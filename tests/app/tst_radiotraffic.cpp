@@ -3,7 +3,6 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QSignalSpy>
-#include <QSortFilterProxyModel>
 #include <QTest>
 
 using kv::RadioTraffic;
@@ -127,7 +126,6 @@ private slots:
         QCOMPARE(view._treeView->editTriggers(), QAbstractItemView::NoEditTriggers);
         QVERIFY(view._treeView->isSortingEnabled());
         QVERIFY(view._treeView->alternatingRowColors());
-        QVERIFY(qobject_cast<const QSortFilterProxyModel *>(view._treeView->model()));
         const QAbstractItemModel *model = view._treeView->model();
         QCOMPARE(model->columnCount(), 6);
         QStringList headers;
@@ -184,17 +182,25 @@ private slots:
                                                  {"5", "10.00 bytes", shortTime(FIRST)}}));
     }
 
-    void unknownRadiosGetRowsInOneInsert()
+    // A radio outside the team's list gets a row in its place, without a sort.
+    void unknownRadiosGoToTheirPlace()
     {
         RadioTraffic view;
         view.setRadios({20, 10});
         QSignalSpy inserts(view.model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy layouts(view.model(), &QAbstractItemModel::layoutChanged);
         view.updateTraffic(taken({{30, counted(1)}, {15, counted(2)}}));
-        QCOMPARE(inserts.size(), 1);
+        QCOMPARE(inserts.size(), 2);
+        QCOMPARE(inserts[0][1].toInt(), 1); // 15 between 10 and 20
+        QCOMPARE(inserts[1][1].toInt(), 3); // 30 after 20
+        QCOMPARE(layouts.size(), 0);
         QCOMPARE(rows(view), (QList<QStringList>{{"10", "0 bytes", "Never"},
                                                  {"15", "2.00 bytes", shortTime(FIRST)},
                                                  {"20", "0 bytes", "Never"},
                                                  {"30", "1.00 bytes", shortTime(FIRST)}}));
+        view._treeView->sortByColumn(TrafficModel::RadioColumn, Qt::DescendingOrder);
+        view.updateTraffic(taken({{25, counted(0)}}));
+        QCOMPARE(shownSerials(view), (QList<int32_t>{30, 25, 20, 15, 10}));
     }
 
     void zeroBytesCreatesRowOnly()
