@@ -46,6 +46,12 @@ constexpr qint64 RELAY_RSS_GROWTH_BOUND = 16 * 1024 * 1024;
 // The window's test process holds the service as well, with its send buffers
 // (12 MB for 200,000 radios). Before the limits, 2,000 refusals added 350 MiB.
 constexpr qint64 WINDOW_RSS_GROWTH_BOUND = 48 * 1024 * 1024;
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer holds freed memory back: resident memory tells nothing there.
+constexpr bool RSS_BOUNDED = false;
+#else
+constexpr bool RSS_BOUNDED = true;
+#endif
 
 // Resident memory of a process, in bytes; 0 when unknown.
 qint64 residentBytes(qint64 pid)
@@ -239,7 +245,7 @@ void TestHostileService::runFault(const Program &program, HostileService &servic
 
     QVERIFY2(played, qPrintable(service.lastProblem() + QLatin1Char('\n') + program.output()));
     QVERIFY(alive);
-    QVERIFY2(growth < program.rssGrowthBound,
+    QVERIFY2(!RSS_BOUNDED || growth < program.rssGrowthBound,
              qPrintable(QStringLiteral("%1 bytes more").arg(growth)));
     QVERIFY(largestLog <= LogFile::MAX_SIZE);
     QVERIFY2(quitMs < QUIT_BOUND_MS, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
@@ -320,7 +326,6 @@ void TestHostileService::window()
     qputenv("KV_PASSWORD", PASSWORD);
     ModalWatcher modals;
     MainWindow::Options options;
-    options.keepaliveInterval = 200;
     options.hostInterfaces = QList<HostInterface>{{"test-lo", false, {QHostAddress("127.0.0.1")}}};
     options.udpBasePort = _udpBase;
     options.systemTray = false;
