@@ -99,8 +99,12 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
         QStringLiteral("Rewrite FILE every --stats seconds with the relay's state in the "
                        "Prometheus text format (default: none)."),
         QStringLiteral("FILE"));
-    parser.addOptions({config, host, port, user, passwordFile, team, interfaceOption, udpBase,
-                       openServer, serverProgram, stats, metricsFile});
+    // Every option but --config may also be a key of the configuration file.
+    const QList<QCommandLineOption> fileOptions{
+        host,    port,       user,          passwordFile, team,       interfaceOption,
+        udpBase, openServer, serverProgram, stats,        metricsFile};
+    parser.addOption(config);
+    parser.addOptions(fileOptions);
 
     if (!parseToolArguments(parser, helpOption, arguments, help, message))
         return std::nullopt;
@@ -118,12 +122,9 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
             message = QStringLiteral("%1: not a valid configuration file").arg(path);
             return std::nullopt;
         }
-        const QStringList settable{host.names().first(),          port.names().first(),
-                                   user.names().first(),          passwordFile.names().first(),
-                                   team.names().first(),          interfaceOption.names().first(),
-                                   udpBase.names().first(),       openServer.names().first(),
-                                   serverProgram.names().first(), stats.names().first(),
-                                   metricsFile.names().first()};
+        QStringList settable;
+        for (const QCommandLineOption &option : fileOptions)
+            settable.append(option.names().first());
         const QStringList keys = file->allKeys();
         for (const QString &key : keys) {
             if (!settable.contains(key)) {
