@@ -171,7 +171,9 @@ def start_service(build, extra):
 
 
 def relay_env(workdir):
-    return dict(os.environ, KV_PASSWORD=PASSWORD, XDG_CONFIG_HOME=os.path.join(workdir, "cfg"))
+    # kv-relay keeps its logs in its state folder: inside the run's folder too.
+    return dict(os.environ, KV_PASSWORD=PASSWORD, XDG_CONFIG_HOME=os.path.join(workdir, "cfg"),
+                XDG_STATE_HOME=os.path.join(workdir, "state"))
 
 
 def idle_cpu(build, system, seconds, workdir):
