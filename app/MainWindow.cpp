@@ -13,6 +13,7 @@
 #include "MessageType.h"
 #include "RadioSecurity.h"
 #include "RadioTraffic.h"
+#include "ReconnectCountdown.h"
 #include "Settings.h"
 #include "TrayIcon.h"
 #include "UserEdit.h"
@@ -104,6 +105,8 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
         connect(trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::on_systrayActivated);
         connect(trayIcon, &TrayIcon::showHideRequested, this, &MainWindow::toggleWindow);
         connect(trayIcon, &TrayIcon::logOutRequested, this, [this] { logOut(); });
+        connect(trayIcon, &TrayIcon::switchTeamRequested, this,
+                &MainWindow::on_actClusterSwitchTeam_triggered);
         connect(trayIcon, &TrayIcon::quitRequested, this, &MainWindow::on_actFileQuit_triggered);
         trayIcon->show();
     }
@@ -169,6 +172,10 @@ void MainWindow::showEvent(QShowEvent *event)
     ui->statusBar->addWidget(udpLabel, 0);
     ui->statusBar->addWidget(teamLabel, 0);
     ui->statusBar->addWidget(interfaceLabel, 0);
+    countdown = new ReconnectCountdown(this);
+    ui->statusBar->addPermanentWidget(countdown);
+    connect(countdown, &ReconnectCountdown::retryRequested, session, &Session::retryNow);
+    connect(countdown, &ReconnectCountdown::textChanged, this, &MainWindow::updateTray);
     ui->statusBar->addWidget(serviceLabel, 0);
 }
 
@@ -246,6 +253,23 @@ void MainWindow::loginAnswered()
 
 void MainWindow::onSessionState(Session::State state)
 {
+    const bool retrying =
+        state == Session::State::Reconnecting || state == Session::State::TeamFullRetrying;
+    if (countdown && !retrying)
+        countdown->stop();
+    if (state == Session::State::Joined || state == Session::State::LoggedOut)
+        switchingTeam = false;
+    if (shownState == Session::State::Joined && state != Session::State::Joined &&
+        state != Session::State::LoggedOut && !switchingTeam) {
+        dropped = true;
+        notifyWhileHidden(tr("Connection lost"), tr("Reconnecting to %1.").arg(serviceEndpoint));
+    } else if (state == Session::State::Joined && dropped) {
+        dropped = false;
+        notifyWhileHidden(tr("Connected again"), tr("Team: %1").arg(session->teamName()));
+    } else if (state == Session::State::LoggedOut) {
+        dropped = false;
+    }
+    shownState = state;
     updateTray();
     const bool ended = state == Session::State::LoggedOut ||
                        state == Session::State::Disconnected || state == Session::State::OutOfDate;
@@ -283,6 +307,9 @@ void MainWindow::passwordChangeDemanded(const QString &old)
 void MainWindow::reportRefusal(const SessionRefusal &refusal)
 {
     loginAnswered();
+    if (refusal.final && session->hasJoinedOnce())
+        notifyWhileHidden(tr("Session ended"),
+                          tr("The service refused the session. Log in again to go on."));
     // The box says why.
     pendingReason.clear();
     switch (refusal.kind) {
@@ -345,10 +372,11 @@ void MainWindow::on_clientStatus(WorkerClient::Status status)
                             : status);
 }
 
-void MainWindow::on_reconnectScheduled(int delayMs)
+void MainWindow::on_reconnectScheduled(int delayMs, int attempt)
 {
-    if (statusLabel && session->state() == Session::State::TeamFullRetrying)
-        statusLabel->setText(tr("Team full, retrying in %1 s").arg((delayMs + 999) / 1000));
+    if (countdown)
+        countdown->start(delayMs, attempt, session->state() == Session::State::TeamFullRetrying);
+    updateTray();
 }
 
 // --- joining a team ---------------------------------------------------------
@@ -373,28 +401,64 @@ void MainWindow::on_clientClusterJoined(Int32List_t joinedSerials, cluster_secur
     // shown; the new traffic view appears when the user goes back to it.
     const bool adminViewShown =
         (adminView && adminView->isVisibleTo(this)) || (radioView && radioView->isVisibleTo(this));
-    if (trafficView) {
-        remembered.saveTables(*trafficView);
-        trafficView->deleteLater();
+    // A reconnection to the same team keeps the totals; a new team gets a new view.
+    const bool sameTeam = trafficView && !first && trafficTeamId == session->teamId();
+    if (sameTeam) {
+        trafficView->addRadios(joinedSerials);
+    } else {
+        if (trafficView) {
+            remembered.saveTables(*trafficView);
+            trafficView->deleteLater();
+        }
+        trafficView = new RadioTraffic(this);
+        trafficView->setUdpBasePort(options.udpBasePort);
+        trafficView->setSilenceThreshold(silenceThresholdMs);
+        trafficView->setChartVisible(ui->actViewRateChart->isChecked());
+        connect(trafficView, &RadioTraffic::radioSilent, this, &MainWindow::on_radioSilent);
+        centralLayout->addWidget(trafficView, 0);
+        trafficView->setRadios(joinedSerials);
+        remembered.restoreTables(*trafficView);
+        trafficView->setVisible(!adminViewShown);
+        trafficTeamId = session->teamId();
     }
-    trafficView = new RadioTraffic(this);
-    trafficView->setUdpBasePort(options.udpBasePort);
-    trafficView->setSilenceThreshold(silenceThresholdMs);
-    trafficView->setChartVisible(ui->actViewRateChart->isChecked());
-    connect(trafficView, &RadioTraffic::radioSilent, this, &MainWindow::on_radioSilent);
-    centralLayout->addWidget(trafficView, 0);
-    trafficView->setRadios(joinedSerials);
-    remembered.restoreTables(*trafficView);
-    trafficView->setVisible(!adminViewShown);
 
     if (sec == SecurityAdmin)
         enableTeamAdministration();
+    updateTeamMenu();
     if (first) {
         const std::optional<InterfaceEntry> entry = session->interfaceEntry();
         remembered.saveLogin(*loginDialog, entry ? entry->name : QString());
         remembered.setTeam(session->teamId());
         rememberLayout();
+    } else if (!sameTeam) {
+        remembered.setTeam(session->teamId());
+        remembered.sync();
     }
+}
+
+void MainWindow::updateTeamMenu()
+{
+    const bool severalTeams = worker->clusters().size() > 1;
+    ui->actClusterSwitchTeam->setVisible(severalTeams);
+    ui->actClusterInviteUser->setVisible(teamAdministrationShown);
+    ui->actClusterUsers->setVisible(teamAdministrationShown);
+    ui->menuCluster->menuAction()->setVisible(severalTeams || teamAdministrationShown);
+    if (trayIcon)
+        trayIcon->setSwitchTeamVisible(severalTeams);
+}
+
+void MainWindow::on_actClusterSwitchTeam_triggered()
+{
+    if (session->state() != Session::State::Joined)
+        return;
+    switchingTeam = true;
+    session->switchTeam();
+}
+
+void MainWindow::notifyWhileHidden(const QString &title, const QString &text)
+{
+    if (trayIcon && (!isVisible() || isMinimized()))
+        trayIcon->notify(title, text);
 }
 
 void MainWindow::on_clusterInvites(ClusterVector_t clusters)
@@ -517,7 +581,7 @@ void MainWindow::on_changedPassword()
 
 void MainWindow::enableTeamAdministration()
 {
-    ui->menuCluster->menuAction()->setVisible(true);
+    teamAdministrationShown = true;
     if (teamAdministrationConnected)
         return;
     teamAdministrationConnected = true;
@@ -768,7 +832,9 @@ void MainWindow::updateTray()
         trayIcon->setState(TrayIcon::State::Connected,
                            tr("Connected: %1").arg(session->teamName()));
     else if (reconnecting)
-        trayIcon->setState(TrayIcon::State::Reconnecting, tr("Reconnecting..."));
+        trayIcon->setState(TrayIcon::State::Reconnecting, countdown && countdown->isVisibleTo(this)
+                                                              ? countdown->text()
+                                                              : tr("Reconnecting..."));
     else if (connecting)
         trayIcon->setState(TrayIcon::State::Connecting, tr("Connecting..."));
     else
@@ -790,7 +856,10 @@ void MainWindow::logOut(const QString &reason)
         trafficView->deleteLater();
         trafficView = nullptr;
     }
+    teamAdministrationShown = false;
     ui->menuCluster->menuAction()->setVisible(false);
+    if (trayIcon)
+        trayIcon->setSwitchTeamVisible(false);
     if (teamLabel) {
         teamLabel->clear();
         interfaceLabel->clear();

@@ -32,6 +32,7 @@ class ClusterAdmin;
 class LoginDialog;
 class RadioSecurity;
 class RadioTraffic;
+class ReconnectCountdown;
 class TrayIcon;
 
 // The program's window: shows the session from login to quit, and asks the
@@ -72,7 +73,7 @@ protected:
 private slots:
     void on_systrayActivated(QSystemTrayIcon::ActivationReason reason);
     void on_clientStatus(kv::WorkerClient::Status status);
-    void on_reconnectScheduled(int delayMs);
+    void on_reconnectScheduled(int delayMs, int attempt);
     void on_clientMessage(QString msg);
     void on_clientAck(uint32_t what);
     void on_clientFailed(uint32_t what, QString msg);
@@ -97,6 +98,7 @@ private slots:
     void on_clientAdmin();
     void on_actFileQuit_triggered();
     void on_actFileLogOut_triggered();
+    void on_actClusterSwitchTeam_triggered();
     void on_actViewRateChart_toggled(bool checked);
     void on_radioSilent(int32_t serial, qint64 silentMs);
     void on_actClusterInviteUser_triggered();
@@ -112,6 +114,11 @@ private:
     void showConnectionState(WorkerClient::Status status);
     void hideViews();
     void enableTeamAdministration();
+    // The Team menu shows Switch Team for an account in several teams and the
+    // administration commands for a team administrator.
+    void updateTeamMenu();
+    // A desktop notification while the window is hidden or minimised.
+    void notifyWhileHidden(const QString &title, const QString &text);
 
     bool hasSystemTray() const;
     // Hides the window to the tray, remembering where it was.
@@ -176,6 +183,15 @@ private:
     // Logged in to an account without a team: the session ends once its
     // invitations are answered.
     bool teamlessSession = false;
+    ReconnectCountdown *countdown = nullptr;
+    Session::State shownState = Session::State::LoggedOut;
+    // The connection dropped after a join and has not come back yet.
+    bool dropped = false;
+    // The user asked for another team: the run that ends is no drop.
+    bool switchingTeam = false;
+    // The team whose totals the traffic view holds.
+    int32_t trafficTeamId = -1;
+    bool teamAdministrationShown = false;
 };
 
 } // namespace kv

@@ -37,11 +37,13 @@ TrayIcon::TrayIcon(QObject *parent) : QSystemTrayIcon(parent), _menu(std::make_u
     _stateLine = _menu->addAction(QString());
     _stateLine->setEnabled(false);
     _menu->addSeparator();
+    _switchTeam = _menu->addAction(tr("Switch Team..."), this, &TrayIcon::switchTeamRequested);
     _logOut = _menu->addAction(tr("Log Out"), this, &TrayIcon::logOutRequested);
     _menu->addAction(tr("Quit"), this, &TrayIcon::quitRequested);
     setContextMenu(_menu.get());
     setWindowShown(true);
     setLogOutEnabled(false);
+    setSwitchTeamVisible(false);
     setState(State::Offline, tr("Offline"));
 }
 
@@ -64,6 +66,17 @@ void TrayIcon::setWindowShown(bool shown)
 void TrayIcon::setLogOutEnabled(bool enabled)
 {
     _logOut->setEnabled(enabled);
+}
+
+void TrayIcon::setSwitchTeamVisible(bool visible)
+{
+    _switchTeam->setVisible(visible);
+}
+
+void TrayIcon::notify(const QString &title, const QString &text)
+{
+    showMessage(title, text);
+    emit notified(title, text);
 }
 
 QIcon TrayIcon::stateIcon(State state)

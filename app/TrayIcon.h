@@ -36,11 +36,17 @@ public:
     void setWindowShown(bool shown);
     // Log Out only while there is a session to end.
     void setLogOutEnabled(bool enabled);
+    // Switch Team only for an account in several teams.
+    void setSwitchTeamVisible(bool visible);
+    // A desktop notification.
+    void notify(const QString &title, const QString &text);
 
 signals:
     void showHideRequested();
     void logOutRequested();
+    void switchTeamRequested();
     void quitRequested();
+    void notified(const QString &title, const QString &text);
 
 private:
     static QIcon stateIcon(State state);
@@ -49,6 +55,7 @@ private:
     QAction *_showHide = nullptr;
     QAction *_stateLine = nullptr;
     QAction *_logOut = nullptr;
+    QAction *_switchTeam = nullptr;
     State _state = State::Offline;
 };
 

@@ -1,5 +1,6 @@
 #include "ClusterSelectionDialog.h"
 #include "LoginDialog.h"
+#include "ReconnectCountdown.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 using namespace kv;
 
@@ -25,6 +27,7 @@ private slots:
     void loginOkNeedsUserAndPassword();
     void loginShownAgainSelectsPassword();
     void loginNamesServiceAndExplainsFields();
+    void countdownFollowsInjectedClock();
     void selectionJoinMode();
     void selectionInviteMode();
     void selectionEscapeKeepsCurrentRow();
@@ -164,6 +167,39 @@ void TestDialogs::loginNamesServiceAndExplainsFields()
     for (QWidget *field :
          {static_cast<QWidget *>(dialog._cmbIfaces), static_cast<QWidget *>(dialog._chkQ7)})
         QVERIFY2(field->toolTip().size() > 20, qPrintable(field->objectName()));
+}
+
+void TestDialogs::countdownFollowsInjectedClock()
+{
+    qint64 now = 1000;
+    ReconnectCountdown countdown;
+    countdown.setClock([&now] { return now; });
+    QSignalSpy changed(&countdown, &ReconnectCountdown::textChanged);
+    QSignalSpy retry(&countdown, &ReconnectCountdown::retryRequested);
+    countdown.start(4500, 3, false);
+    QVERIFY(countdown.isVisibleTo(nullptr) || !countdown.isHidden());
+    QCOMPARE(countdown.text(), QStringLiteral("Reconnecting in 5 s"));
+    QCOMPARE(child<QLabel>(&countdown, "_lblCountdown")->text(), countdown.text());
+    QCOMPARE(child<QLabel>(&countdown, "_lblCountdown")->toolTip(), QStringLiteral("Attempt 3"));
+    now += 3600;
+    countdown.refresh();
+    QCOMPARE(countdown.text(), QStringLiteral("Reconnecting in 1 s"));
+    now += 900;
+    countdown.refresh();
+    QCOMPARE(countdown.text(), QStringLiteral("Reconnecting..."));
+    QCOMPARE(changed.size(), 3);
+    countdown.refresh();
+    QCOMPARE(changed.size(), 3); // unchanged text, no signal
+
+    countdown.start(2000, 4, true);
+    QCOMPARE(countdown.text(), QStringLiteral("Team full, retrying in 2 s"));
+    auto *button = child<QToolButton>(&countdown, "_tbRetryNow");
+    QCOMPARE(button->text(), QStringLiteral("Retry now"));
+    QCOMPARE(button->toolTip(), QStringLiteral("Attempt 4"));
+    button->click();
+    QCOMPARE(retry.size(), 1);
+    countdown.stop();
+    QVERIFY(countdown.isHidden());
 }
 
 void TestDialogs::selectionJoinMode()

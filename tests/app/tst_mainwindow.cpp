@@ -5,6 +5,8 @@
 #include "MainWindow.h"
 #include "ModalWatcher.h"
 #include "RadioTraffic.h"
+#include "ReconnectCountdown.h"
+#include "RememberedChoices.h"
 #include "ScriptedService.h"
 #include "Settings.h"
 #include "Socket.h"
@@ -34,6 +36,7 @@
 #include <QTest>
 
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUdpSocket>
 #include <cerrno>
@@ -172,6 +175,8 @@ private slots:
     void noUsableInterface();
     void logOutReturnsToLoginDialog();
     void rememberedChoicesRoundTrip();
+    void reconnectionShownAndNotified();
+    void switchTeamChoosesAnother();
     void closeHidesToTrayAndRestores();
     void trayFollowsTheSession();
     void trayQuitEndsProgramFromLoginDialog();
@@ -632,11 +637,10 @@ void TestMainWindow::oneTeamJoinedWithoutDialog()
     QVERIFY(traffic->_chart->isVisible());
     service->dropConnections();
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
-    QVERIFY(waitUntil([&] {
-        const auto views = window->findChildren<RadioTraffic *>();
-        return views.size() == 1 && views.first() != traffic;
-    }));
-    QVERIFY(window->findChild<RadioTraffic *>()->_chart->isVisibleTo(window.get()));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    // The same team again: the same view, its totals kept.
+    QCOMPARE(window->findChildren<RadioTraffic *>(), QList<RadioTraffic *>{traffic});
+    QVERIFY(traffic->_chart->isVisibleTo(window.get()));
 }
 
 void TestMainWindow::twoTeamsChoiceSurvivesReconnect()
@@ -754,8 +758,10 @@ void TestMainWindow::fullTeamAtRejoinRetriesWithOneBox()
     service->dropConnections();
     // At once, then 1 s later: two full answers, one box.
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 3, 15000));
+    auto *countdown = window->findChild<ReconnectCountdown *>();
     QVERIFY(waitUntil([&] {
-        return statusLabel(0)->text().startsWith(QStringLiteral("Team full, retrying in "));
+        return countdown->isVisible() &&
+               countdown->text().startsWith(QStringLiteral("Team full, retrying in "));
     }));
     QCOMPARE(modals->titles(), QStringList{"Team"});
     QCOMPARE(modals->seen().first().text,
@@ -992,10 +998,10 @@ void TestMainWindow::adminReconnectKeepsViewAndConnections()
 
     service->dropConnections();
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
-    QVERIFY(
-        waitUntil([&] { return !first && window->findChildren<RadioTraffic *>().size() == 1; }));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QCOMPARE(window->findChildren<RadioTraffic *>(), QList<RadioTraffic *>{first.data()});
     QVERIFY(team->menuAction()->isVisible());
-    // The rebuilt traffic view waits behind the users view until the toggle.
+    // The traffic view waits behind the users view until the toggle.
     QCoreApplication::processEvents();
     auto *traffic = window->findChild<RadioTraffic *>();
     QVERIFY(adminView->isVisible());
@@ -1147,6 +1153,86 @@ void TestMainWindow::rememberedChoicesRoundTrip()
     QVERIFY(!file.readAll().contains("Demo-pass1"));
 }
 
+void TestMainWindow::reconnectionShownAndNotified()
+{
+    MainWindow::Options options = loopbackOptions();
+    options.systemTray = true;
+    createWindow(options);
+    logInAndJoin();
+    TrayIcon *tray = window->systemTrayIcon();
+    QSignalSpy notified(tray, &TrayIcon::notified);
+    const QPointer<RadioTraffic> traffic = window->findChild<RadioTraffic *>();
+    closeLikeTheUser(window.get());
+    QVERIFY(!window->isVisible());
+
+    service->stopListening();
+    service->dropConnections();
+    QVERIFY(waitUntil([&] { return !notified.isEmpty(); }));
+    QCOMPARE(notified.first().at(0).toString(), QStringLiteral("Connection lost"));
+    // After the attempt at once, the countdown to the next one.
+    auto *countdown = window->findChild<ReconnectCountdown *>();
+    QVERIFY(waitUntil([&] {
+        return countdown->isVisibleTo(window.get()) &&
+               countdown->text().startsWith(QStringLiteral("Reconnecting in "));
+    }));
+    auto *retry = countdown->findChild<QToolButton *>();
+    QVERIFY(retry->toolTip().startsWith(QStringLiteral("Attempt ")));
+    QCOMPARE(tray->state(), TrayIcon::State::Reconnecting);
+    QVERIFY(tray->toolTip().contains(QStringLiteral("Reconnect")));
+
+    // Retry now does not wait for the countdown.
+    QVERIFY(service->listen());
+    const int before = service->connectionsAccepted();
+    retry->click();
+    QVERIFY(service->waitForConnections(before + 1, 900));
+    QVERIFY(waitUntil([&] { return tray->state() == TrayIcon::State::Connected; }));
+    QVERIFY(!countdown->isVisibleTo(window.get()));
+    QVERIFY(waitUntil([&] { return notified.size() == 2; }));
+    QCOMPARE(notified.at(1).at(0).toString(), QStringLiteral("Connected again"));
+    QCOMPARE(notified.at(1).at(1).toString(), QStringLiteral("Team: Red"));
+    // The same team: the traffic view and its totals stay.
+    QVERIFY(traffic);
+    QCOMPARE(window->findChildren<RadioTraffic *>().size(), 1);
+}
+
+void TestMainWindow::switchTeamChoosesAnother()
+{
+    service->script.teams = {{7, "Red"}, {9, "Blue"}};
+    QList<int> preselected;
+    modals->setDialogHandler([&preselected](QWidget *dialog) {
+        if (!qobject_cast<ClusterSelectionDialog *>(dialog))
+            return false;
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("lstClusters"));
+        preselected.append(list->currentRow());
+        // Blue first, Red at the switch.
+        list->setCurrentRow(preselected.size() == 1 ? 1 : 0);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return true;
+    });
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    QVERIFY(waitForLabel(2, QStringLiteral("Team: Blue")));
+    auto *team = window->findChild<QMenu *>(QStringLiteral("menuCluster"));
+    auto *switchTeam = window->findChild<QAction *>(QStringLiteral("actClusterSwitchTeam"));
+    QVERIFY(team->menuAction()->isVisible());
+    QVERIFY(switchTeam->isVisible());
+    QCOMPARE(switchTeam->text(), QStringLiteral("&Switch Team..."));
+    // Not an administrator: only the switch.
+    QVERIFY(!window->findChild<QAction *>(QStringLiteral("actClusterUsers"))->isVisible());
+    const QPointer<RadioTraffic> blueTraffic = window->findChild<RadioTraffic *>();
+
+    switchTeam->trigger();
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 7u);
+    QVERIFY(waitForLabel(2, QStringLiteral("Team: Red")));
+    QCOMPARE(preselected, (QList<int>{0, 1}));
+    // A new team, a new traffic view; the sender went on running.
+    QVERIFY(waitUntil([&] { return !blueTraffic; }));
+    QCOMPARE(window->findChildren<RadioTraffic *>().size(), 1);
+    QCOMPARE(modals->titles(), (QStringList{"Select Team", "Select Team"}));
+    QCOMPARE(RememberedChoices().team(), 7);
+}
+
 void TestMainWindow::closeHidesToTrayAndRestores()
 {
     MainWindow::Options options = loopbackOptions();
@@ -1156,7 +1242,9 @@ void TestMainWindow::closeHidesToTrayAndRestores()
     // There from the start, not only while the window is hidden.
     QVERIFY(tray);
     QCOMPARE(tray->toolTip(), QStringLiteral("Korvane Vantix\nOffline"));
-    QCOMPARE(menuTexts(tray->contextMenu()), (QStringList{"Hide", "Offline", "Log Out", "Quit"}));
+    QCOMPARE(menuTexts(tray->contextMenu()),
+             (QStringList{"Hide", "Offline", "Switch Team...", "Log Out", "Quit"}));
+    QVERIFY(!menuAction(tray->contextMenu(), QStringLiteral("Switch Team..."))->isVisible());
     loginDialog()->hide();
     window->move(123, 77);
     const QPoint placed = window->pos();
