@@ -222,11 +222,14 @@ void ClusterAdmin::on_passwordReset(int32_t id, const QString &new_pw)
     setResetPending(row.resetItem, true);
     row.userRecord.resetPending = 1;
     QGuiApplication::clipboard()->setText(new_pw);
-    QMessageBox::information(this, tr("Password Reset"),
-                             tr("The password of %1 has been reset to \"%2\" and copied to the "
-                                "clipboard. It must be changed at the next login.")
-                                 .arg(fromUtf8(row.userRecord.email), new_pw),
-                             QMessageBox::Ok);
+    const QString title = tr("Password Reset");
+    const QString text = tr("The password of %1 has been reset to \"%2\" and copied to the "
+                            "clipboard. It must be changed at the next login.")
+                             .arg(fromUtf8(row.userRecord.email), new_pw);
+    if (_noticeBox)
+        _noticeBox(title, text);
+    else
+        QMessageBox::information(this, title, text, QMessageBox::Ok);
 }
 
 std::optional<ClusterAdmin::UserRow> ClusterAdmin::currentRow() const

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +39,11 @@ public:
 
     // Asks the service for the team's user list; the answer replaces the rows.
     void refresh();
+
+    // Shows the notice that a service's answer brings (the reset password);
+    // without one, an information box of the view's own.
+    using NoticeBox = std::function<void(const QString &title, const QString &text)>;
+    void setNoticeBox(NoticeBox show) { _noticeBox = std::move(show); }
 
 signals:
     void inviteUser();
@@ -95,6 +101,7 @@ private:
     QAction *_securityAction;
     QAction *_radiosAction;
     int32_t me = 0;
+    NoticeBox _noticeBox;
 };
 
 } // namespace kv

@@ -100,6 +100,7 @@ private slots:
     void removalNoticeRemovesTheRightRow();
     void updateNoticeChangesOnlyTheLevel();
     void resetNotice();
+    void resetNoticeThroughNoticeBox();
     void actionsOnToolBarWhileShown();
     void refreshAsksForUsers();
     void noCurrentRowDoesNothing();
@@ -487,6 +488,19 @@ void TestClusterAdmin::resetNotice()
     QCOMPARE(box.text, QStringLiteral("The password of bo@example.com has been reset to "
                                       "\"Fresh9#pw\" and copied to the clipboard. It must be "
                                       "changed at the next login."));
+}
+
+void TestClusterAdmin::resetNoticeThroughNoticeBox()
+{
+    loadTeam();
+    QStringList shown;
+    _view->setNoticeBox(
+        [&shown](const QString &title, const QString &text) { shown << title << text; });
+    emit _worker->passwordReset(NORMAL, QStringLiteral("Fresh9#pw"));
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0), QStringLiteral("Password Reset"));
+    QVERIFY(shown.at(1).contains(QStringLiteral("\"Fresh9#pw\"")));
+    QVERIFY(_watcher->seen().isEmpty());
 }
 
 void TestClusterAdmin::actionsOnToolBarWhileShown()
