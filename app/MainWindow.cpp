@@ -11,6 +11,7 @@
 #include "IconPaths.h"
 #include "LoginDialog.h"
 #include "MessageType.h"
+#include "NoticeGate.h"
 #include "RadioSecurity.h"
 #include "RadioTraffic.h"
 #include "ReconnectCountdown.h"
@@ -34,6 +35,25 @@
 namespace kv {
 
 namespace {
+
+// Kinds of the notices that the service's messages open: at most one box (or
+// flow of a box and its dialogs) of each kind at a time.
+const QString NOTICE_REFUSAL = QStringLiteral("refusal");
+const QString NOTICE_OUT_OF_DATE = QStringLiteral("out of date");
+const QString NOTICE_NO_TEAM = QStringLiteral("no team");
+const QString NOTICE_SERVER = QStringLiteral("telemetry server");
+const QString NOTICE_ADMIN = QStringLiteral("admin");
+const QString NOTICE_INVITES = QStringLiteral("invitations");
+const QString NOTICE_MESSAGE = QStringLiteral("message");
+const QString NOTICE_NOT_ALLOWED = QStringLiteral("not allowed");
+const QString NOTICE_ACK = QStringLiteral("ack");
+const QString NOTICE_FAILED = QStringLiteral("failed");
+const QString NOTICE_REQUEST_FAILED = QStringLiteral("request failed");
+const QString NOTICE_PASSWORD_FAILED = QStringLiteral("password change failed");
+const QString NOTICE_PASSWORD_CHANGED = QStringLiteral("password changed");
+const QString NOTICE_USER_EXISTS = QStringLiteral("user exists");
+const QString NOTICE_USER_CREATED = QStringLiteral("user created");
+const QString NOTICE_PASSWORD_RESET = QStringLiteral("password reset");
 
 // Commands of the radio assignment request.
 constexpr int32_t ASSIGN_RADIO = 30;
@@ -78,6 +98,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     ui->menuBar->addMenu(new HelpMenu(serviceEndpoint, this));
 
     loginDialog = new LoginDialog(this);
+    notices = new NoticeGate(this);
     loginDialog->setServiceEndpoint(serviceEndpoint);
 
     interfaces =
@@ -131,8 +152,9 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     connect(session, &Session::joined, this, &MainWindow::on_clientClusterJoined);
     connect(session, &Session::reconnectScheduled, this, &MainWindow::on_reconnectScheduled);
     connect(session, &Session::loginNeeded, loginDialog, &LoginDialog::showAgain);
-    connect(session, &Session::telemetryServerFailed, this,
-            [this](const QString &text) { QMessageBox::critical(this, tr("Q7 Server"), text); });
+    connect(session, &Session::telemetryServerFailed, this, [this](const QString &text) {
+        notices->show(NOTICE_SERVER, QMessageBox::Critical, tr("Q7 Server"), text);
+    });
     connect(session, &Session::trafficTaken, this, [this](const TrafficMap &taken) {
         if (trafficView)
             trafficView->updateTraffic(taken);
@@ -314,34 +336,35 @@ void MainWindow::reportRefusal(const SessionRefusal &refusal)
     pendingReason.clear();
     switch (refusal.kind) {
     case SessionRefusal::LoginRefused:
-        QMessageBox::warning(this, tr("Login"), tr("Authentication failed."));
+        notices->show(NOTICE_REFUSAL, QMessageBox::Warning, tr("Login"),
+                      tr("Authentication failed."));
         break;
     case SessionRefusal::OutOfDate:
         showConnectionState(static_cast<WorkerClient::Status>(OUT_OF_DATE_STATUS));
-        QMessageBox::warning(this, tr("Out of Date"),
-                             tr("The client software is out of date. Please update the client."));
+        notices->show(NOTICE_OUT_OF_DATE, QMessageBox::Warning, tr("Out of Date"),
+                      tr("The client software is out of date. Please update the client."));
         break;
     case SessionRefusal::NoTeam:
     case SessionRefusal::NoTeamChosen:
-        QMessageBox::warning(this, tr("Login"),
-                             tr("You are logged in, but you are not a member of any team. Please "
-                                "contact your team administrator."));
+        notices->show(NOTICE_NO_TEAM, QMessageBox::Warning, tr("Login"),
+                      tr("You are logged in, but you are not a member of any team. Please "
+                         "contact your team administrator."));
         // The connection stays for the invitations; then the login dialog.
         teamlessSession = true;
         break;
     case SessionRefusal::TeamNotFound:
-        QMessageBox::warning(this, tr("Team"), tr("Team not found."));
+        notices->show(NOTICE_REFUSAL, QMessageBox::Warning, tr("Team"), tr("Team not found."));
         break;
     case SessionRefusal::TeamNotYours:
-        QMessageBox::warning(this, tr("Team"),
-                             tr("You do not have access to this team. Contact the team manager "
-                                "to request access."));
+        notices->show(NOTICE_REFUSAL, QMessageBox::Warning, tr("Team"),
+                      tr("You do not have access to this team. Contact the team manager "
+                         "to request access."));
         break;
     case SessionRefusal::TeamFull:
         // One box per streak of full answers; the status bar shows the retry.
         if (refusal.streak == 1)
-            QMessageBox::warning(this, tr("Team"),
-                                 tr("This team has reached its maximum number of connections."));
+            notices->show(NOTICE_REFUSAL, QMessageBox::Warning, tr("Team"),
+                          tr("This team has reached its maximum number of connections."));
         break;
     }
 }
@@ -349,7 +372,8 @@ void MainWindow::reportRefusal(const SessionRefusal &refusal)
 void MainWindow::on_clientAdmin()
 {
     loginAnswered();
-    QMessageBox::warning(this, tr("Error"), tr("This client cannot run this command."));
+    notices->show(NOTICE_ADMIN, QMessageBox::Warning, tr("Error"),
+                  tr("This client cannot run this command."));
     // An account this client cannot serve: nothing more comes of this login.
     if (session->state() != Session::State::Joined)
         logOut();
@@ -467,9 +491,12 @@ void MainWindow::on_clusterInvites(ClusterVector_t clusters)
         endTeamlessSession(QString());
         return;
     }
-    if (QMessageBox::question(this, tr("Team Invitations"),
-                              tr("You have pending team invitations. Do you want to review them?"),
-                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::No) {
+    const NoticeGate::Turn turn = notices->take(NOTICE_INVITES);
+    if (!turn)
+        return; // the open review answers the repeated list
+    if (notices->ask(turn, QMessageBox::Question, tr("Team Invitations"),
+                     tr("You have pending team invitations. Do you want to review them?"),
+                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
         endTeamlessSession(QString());
         return;
     }
@@ -485,28 +512,28 @@ void MainWindow::on_clusterInvites(ClusterVector_t clusters)
 
 void MainWindow::on_clientMessage(QString msg)
 {
-    QMessageBox::warning(this, tr("Warning"), msg);
+    notices->show(NOTICE_MESSAGE, QMessageBox::Warning, tr("Warning"), msg);
 }
 
 void MainWindow::on_clientNotAllowed(uint32_t)
 {
-    QMessageBox::warning(this, tr("Error"),
-                         tr("Request rejected due to insufficient permissions."));
+    notices->show(NOTICE_NOT_ALLOWED, QMessageBox::Warning, tr("Error"),
+                  tr("Request rejected due to insufficient permissions."));
 }
 
 void MainWindow::on_clientAck(uint32_t what)
 {
     if (what == code(MessageType::CLUSTER_INVITES_ACT)) {
         const bool accepted = invitesAccepted.value_or(false);
-        QMessageBox::information(this, tr("Success"),
-                                 accepted ? tr("Invitations accepted.")
-                                          : tr("Invitations rejected."));
+        notices->show(NOTICE_ACK, QMessageBox::Information, tr("Success"),
+                      accepted ? tr("Invitations accepted.") : tr("Invitations rejected."));
         endTeamlessSession(accepted ? tr("Log in again to join the teams you accepted.")
                                     : QString());
     } else if (what == code(MessageType::USER_ADD)) {
         if (adminView && adminView->isVisible())
             adminView->refresh();
-        QMessageBox::information(this, tr("Success"), tr("User has been invited to the team."));
+        notices->show(NOTICE_ACK, QMessageBox::Information, tr("Success"),
+                      tr("User has been invited to the team."));
     }
 }
 
@@ -517,7 +544,7 @@ void MainWindow::on_clientFailed(uint32_t what, QString msg)
     if (what == code(MessageType::CLUSTER_INVITES_ACT) ||
         what == code(MessageType::CLUSTER_USERS) || what == code(MessageType::USER_EXISTS) ||
         what == code(MessageType::USER_JOIN_CLUSTER) || what == code(MessageType::USER_ADD))
-        QMessageBox::critical(this, tr("Failed"), msg);
+        notices->show(NOTICE_FAILED, QMessageBox::Critical, tr("Failed"), msg);
     if (what == code(MessageType::CLUSTER_INVITES_ACT))
         endTeamlessSession(QString());
 }
@@ -526,7 +553,9 @@ void MainWindow::on_requestFailed(uint32_t what, QString msg)
 {
     switch (what) {
     case code(MessageType::CHANGE_PW):
-        QMessageBox::warning(this, tr("Failed"), tr("Password change failed: %1").arg(msg));
+        if (notices->show(NOTICE_PASSWORD_FAILED, QMessageBox::Warning, tr("Failed"),
+                          tr("Password change failed: %1").arg(msg)) == QMessageBox::NoButton)
+            break; // the open box's flow asks again
         if (passwordChangePending)
             on_changePassword(oldPassword);
         break;
@@ -535,7 +564,7 @@ void MainWindow::on_requestFailed(uint32_t what, QString msg)
     case code(MessageType::CLUSTER_USER_REMOVE):
     case code(MessageType::CLUSTER_USER_UPDATE):
     case code(MessageType::CLUSTER_USER_RADIOS):
-        QMessageBox::critical(this, tr("Request Failed"), msg);
+        notices->show(NOTICE_REQUEST_FAILED, QMessageBox::Critical, tr("Request Failed"), msg);
         break;
     default:
         break;
@@ -572,7 +601,8 @@ void MainWindow::on_changedPassword()
     passwordDialog = nullptr;
     // Confirmed after a change demanded at login as well: the user chose a
     // password and should know the service took it.
-    QMessageBox::information(this, tr("Password Changed"), tr("Your password has been changed."));
+    notices->show(NOTICE_PASSWORD_CHANGED, QMessageBox::Information, tr("Password Changed"),
+                  tr("Your password has been changed."));
     oldPassword.clear();
     passwordChangePending = false;
 }
@@ -600,6 +630,9 @@ void MainWindow::on_actClusterUsers_triggered()
         return;
     if (!adminView) {
         adminView = new ClusterAdmin(worker, ui->mainToolBar, this);
+        adminView->setNoticeBox([this](const QString &title, const QString &text) {
+            notices->show(NOTICE_PASSWORD_RESET, QMessageBox::Information, title, text);
+        });
         connect(adminView, &ClusterAdmin::inviteUser, this,
                 &MainWindow::on_actClusterInviteUser_triggered);
         connect(adminView, &ClusterAdmin::radioSecurity, this,
@@ -647,11 +680,13 @@ void MainWindow::on_actClusterInviteUser_triggered()
 
 void MainWindow::on_clusterUserExists(QString name, int32_t id)
 {
+    const NoticeGate::Turn turn = notices->take(NOTICE_USER_EXISTS);
+    if (!turn)
+        return;
     if (id == 0) {
-        if (QMessageBox::question(this, tr("No Such User"),
-                                  tr("No account uses this email address. Do you want to "
-                                     "register one?"),
-                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+        if (notices->ask(turn, QMessageBox::Question, tr("No Such User"),
+                         tr("No account uses this email address. Do you want to register one?"),
+                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return;
         UserEdit dialog(this);
         dialog.setTeamMode();
@@ -660,8 +695,8 @@ void MainWindow::on_clusterUserExists(QString name, int32_t id)
             worker->registerUser(dialog.toUser());
         }
     } else if (id < 0) {
-        QMessageBox::information(this, tr("Already in the Team"),
-                                 tr("This account is already a member of this team."));
+        notices->ask(turn, QMessageBox::Information, tr("Already in the Team"),
+                     tr("This account is already a member of this team."));
     } else {
         ClusterUserSecurity dialog(this);
         if (dialog.exec() == QDialog::Accepted)
@@ -671,11 +706,12 @@ void MainWindow::on_clusterUserExists(QString name, int32_t id)
 
 void MainWindow::on_clusterUserAdd(user_t user, QString pw)
 {
-    QMessageBox::information(
-        this, tr("User Created"),
-        tr("User %1 has been created. The password for the first login is \"%2\" and has been "
-           "copied to the clipboard. The user will now be invited to join this team.")
-            .arg(QString::fromStdString(user.email), pw));
+    if (notices->show(NOTICE_USER_CREATED, QMessageBox::Information, tr("User Created"),
+                      tr("User %1 has been created. The password for the first login is \"%2\" "
+                         "and has been copied to the clipboard. The user will now be invited to "
+                         "join this team.")
+                          .arg(QString::fromStdString(user.email), pw)) == QMessageBox::NoButton)
+        return;
     QGuiApplication::clipboard()->setText(pw);
     worker->addClusterUser(user.id, pendingUserLevel);
 }

@@ -30,6 +30,7 @@ namespace kv {
 class ChangePassword;
 class ClusterAdmin;
 class LoginDialog;
+class NoticeGate;
 class RadioSecurity;
 class RadioTraffic;
 class ReconnectCountdown;
@@ -149,6 +150,8 @@ private:
 
     std::unique_ptr<Ui::morvik_clientClass> ui;
     LoginDialog *loginDialog = nullptr;
+    // Every box that the worker's signals open goes through it.
+    NoticeGate *notices = nullptr;
     Session *session = nullptr;
     WorkerClient *worker = nullptr; // the session's, for the requests
     QList<InterfaceEntry> interfaces;

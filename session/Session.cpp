@@ -293,7 +293,13 @@ void Session::onTeams()
         _worker->joinCluster(static_cast<uint32_t>(_teamId));
         return;
     }
+    if (_choosingTeam) {
+        qCDebug(lcSession) << "team list repeated while the team is chosen: ignored";
+        return;
+    }
+    _choosingTeam = true;
     const std::optional<cluster_t> team = _frontEnd.chooseTeam(teams);
+    _choosingTeam = false;
     if (!team) {
         noTeam(SessionRefusal::NoTeamChosen);
         return;

@@ -190,6 +190,8 @@ private:
     // The sender runs from the first join to the logout.
     bool _sessionStarted = false;
     bool _joined = false;
+    // The front-end is choosing the team; a repeated list meanwhile is ignored.
+    bool _choosingTeam = false;
     // A refusal or a logout: no reconnection until a fresh login.
     bool _ended = false;
     bool _outOfDate = false;

@@ -16,6 +16,7 @@
 #include "WorkerClient.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QPushButton>
@@ -41,6 +43,7 @@
 #include <QUdpSocket>
 #include <cerrno>
 
+#include <algorithm>
 #include <memory>
 
 using namespace kv;
@@ -123,6 +126,35 @@ ModalWatcher::DialogHandler answerInvitations(bool accept)
     };
 }
 
+// The box to answer: the active modal one, else the last one shown (a
+// refusal's box may sit under the login dialog).
+QMessageBox *topBox()
+{
+    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+        return box;
+    QMessageBox *found = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible())
+            found = box;
+    }
+    return found;
+}
+
+// The process's resident set in KiB, 0 where /proc is not there.
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    while (!status.atEnd()) {
+        const QByteArray line = status.readLine();
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -164,6 +196,9 @@ private slots:
     void forcedPasswordChangeLogOut();
     void answerBoxes_data();
     void answerBoxes();
+    void repeatsWhileOpenShowOneBox_data();
+    void repeatsWhileOpenShowOneBox();
+    void notAllowedFloodShowsOneBox();
     void invitationsAcceptedAndRejected_data();
     void invitationsAcceptedAndRejected();
     void telemetryRelayedAfterJoin();
@@ -198,6 +233,8 @@ private:
     int count(const QString &title) const;
     // "kind|title|text" of each box seen, in order.
     QStringList boxes() const;
+    // Emits the worker's signal that answerBoxes' rows name.
+    void emitNotice(const QString &signal, uint what);
 
     std::unique_ptr<TempConfigDir> config;
     std::unique_ptr<ScriptedService> service;
@@ -904,6 +941,12 @@ void TestMainWindow::answerBoxes()
     QFETCH(QStringList, expected);
     createWindow(loopbackOptions());
     loginDialog()->hide();
+    emitNotice(signal, what);
+    QCOMPARE(boxes(), expected);
+}
+
+void TestMainWindow::emitNotice(const QString &signal, uint what)
+{
     WorkerClient *client = worker();
     if (signal == QLatin1String("ack"))
         emit client->ack(what);
@@ -913,9 +956,131 @@ void TestMainWindow::answerBoxes()
         emit client->notAllowed(what);
     else if (signal == QLatin1String("admin"))
         emit client->admin();
+    else if (signal == QLatin1String("noTeam"))
+        emit client->authenticationNoCluster();
+    else if (signal == QLatin1String("loginRefused"))
+        emit client->authenticationFailed();
+    else if (signal == QLatin1String("teamFull"))
+        emit client->clusterFull();
+    else if (signal == QLatin1String("invites"))
+        emit client->clusterInvites({{8, "Blue"}});
+    else if (signal == QLatin1String("changed"))
+        emit client->changedPassword();
     else
         emit client->message(QStringLiteral("reason"));
-    QCOMPARE(boxes(), expected);
+}
+
+void TestMainWindow::repeatsWhileOpenShowOneBox_data()
+{
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<uint>("what");
+    QTest::addColumn<QStringList>("closed"); // "title|informative text", in closing order
+
+    const QString more = QStringLiteral("|(20 more)");
+    QTest::newRow("message") << "message" << 0u << QStringList{"Warning" + more};
+    QTest::newRow("ack") << "ack" << 27u << QStringList{"Success" + more};
+    QTest::newRow("failed 27") << "failed" << 27u << QStringList{"Failed" + more};
+    QTest::newRow("failed 11") << "failed" << 11u << QStringList{"Request Failed" + more};
+    // Two boxes of two kinds per notice: the second kind opens with the first
+    // repeat, and once more for the first notice after its "Failed" box.
+    QTest::newRow("failed 18") << "failed" << 18u
+                               << QStringList{"Request Failed|(19 more)", "Failed" + more,
+                                              "Request Failed|"};
+    QTest::newRow("not allowed") << "notAllowed" << 19u << QStringList{"Error" + more};
+    QTest::newRow("admin") << "admin" << 0u << QStringList{"Error" + more};
+    QTest::newRow("no team") << "noTeam" << 0u << QStringList{"Login" + more};
+    QTest::newRow("login refused") << "loginRefused" << 0u << QStringList{"Login" + more};
+    QTest::newRow("join refused") << "teamFull" << 0u << QStringList{"Team" + more};
+    QTest::newRow("invitations") << "invites" << 0u << QStringList{"Team Invitations" + more};
+    QTest::newRow("password changed") << "changed" << 0u << QStringList{"Password Changed" + more};
+}
+
+// Twenty repeats queued as the worker's signals are, while the first box is
+// open: they are counted in it, and no box of that kind opens meanwhile.
+void TestMainWindow::repeatsWhileOpenShowOneBox()
+{
+    QFETCH(QString, signal);
+    QFETCH(uint, what);
+    QFETCH(QStringList, closed);
+    modals.reset(); // boxes stay open here until every repeat is in
+    createWindow(loopbackOptions());
+    loginDialog()->hide();
+    const int repeats = 20;
+    int delivered = -1;
+    QList<QPointer<QWidget>> seen;
+    QStringList closedBoxes;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        QMessageBox *box = topBox();
+        if (!box)
+            return;
+        if (!seen.contains(box)) {
+            seen.append(box);
+            if (delivered < 0) {
+                delivered = 0;
+                for (int i = 0; i < repeats; ++i)
+                    QMetaObject::invokeMethod(
+                        this,
+                        [&, signal, what] {
+                            ++delivered; // before: the notice may open a box of its own
+                            emitNotice(signal, what);
+                        },
+                        Qt::QueuedConnection);
+            }
+            return;
+        }
+        if (delivered < repeats)
+            return;
+        closedBoxes << box->windowTitle() + '|' + box->informativeText();
+        QAbstractButton *button = box->button(QMessageBox::No);
+        if (!button)
+            button = box->button(QMessageBox::Ok);
+        if (button)
+            button->click();
+    });
+    answerer.start(5);
+    emitNotice(signal, what);
+    QVERIFY(waitUntil([&] { return delivered == repeats && !topBox(); }));
+    QCOMPARE(closedBoxes, closed);
+}
+
+// A service that answers with thousands of FUCK_YOU messages after the join:
+// they are all delivered while the first box is open.
+void TestMainWindow::notAllowedFloodShowsOneBox()
+{
+    modals.reset(); // the box is answered here, once every notice is in
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    const int flood = 8000;
+    int delivered = 0;
+    int mostOpen = 0;
+    connect(worker(), &WorkerClient::notAllowed, this, [&] { ++delivered; });
+    QStringList answered;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        mostOpen = std::max(mostOpen, ModalWatcher::openBoxes());
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        // The first notice's own count comes after its box closes.
+        if (!box || delivered < flood - 1)
+            return;
+        answered << box->windowTitle() + '|' + box->text() + '|' + box->informativeText();
+        box->button(QMessageBox::Ok)->click();
+    });
+    closer.start(10);
+    const qint64 residentBefore = residentKiB();
+    Message notAllowed(code(MessageType::FUCK_YOU));
+    notAllowed.setU32("what", code(MessageType::CLUSTER_USERS));
+    for (int i = 0; i < flood; ++i)
+        service->send(notAllowed);
+    QVERIFY(
+        waitUntil([&] { return delivered == flood && !QApplication::activeModalWidget(); }, 60000));
+    const qint64 growthKiB = residentKiB() - residentBefore;
+    qInfo("%d notices, at most %d boxes open, resident set grew by %lld KiB", delivered, mostOpen,
+          growthKiB);
+    QCOMPARE(answered, QStringList{"Error|Request rejected due to insufficient permissions.|"
+                                   "(7999 more)"});
+    QCOMPARE(mostOpen, 1);
+    QVERIFY(growthKiB < 32 * 1024);
 }
 
 void TestMainWindow::invitationsAcceptedAndRejected_data()

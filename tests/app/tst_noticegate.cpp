@@ -35,14 +35,6 @@ void press(QMessageBox *box, QMessageBox::StandardButton button)
     QMetaObject::invokeMethod(box->button(button), &QAbstractButton::click, Qt::QueuedConnection);
 }
 
-int openBoxes()
-{
-    int count = 0;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        count += qobject_cast<QMessageBox *>(widget) && widget->isVisible() ? 1 : 0;
-    return count;
-}
-
 } // namespace
 
 class TestNoticeGate : public QObject
@@ -91,7 +83,7 @@ void TestNoticeGate::repeatsCountedInTheOpenBox()
                            QStringLiteral("another text"));
             QCOMPARE(repeat, QMessageBox::NoButton);
         }
-        shownMeanwhile = openBoxes();
+        shownMeanwhile = ModalWatcher::openBoxes();
         informative = box->informativeText();
         text = box->text();
         QCOMPARE(gate->repeats(KIND), 12);
@@ -189,7 +181,7 @@ void TestNoticeGate::floodOfQueuedNoticesShowsOneBox()
             this,
             [&] {
                 ++delivered;
-                mostOpen = std::max(mostOpen, openBoxes());
+                mostOpen = std::max(mostOpen, ModalWatcher::openBoxes());
                 gate->show(KIND, QMessageBox::Information, QStringLiteral("Error"),
                            QStringLiteral("Request rejected due to insufficient permissions."));
             },

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace kv;
 using kv::test::ScriptedService;
@@ -31,10 +32,14 @@ public:
     QList<SessionRefusal> refusals;
     QStringList demandedChanges;
     std::function<void(const QString &old)> answerDemand;
+    // Runs once while the front-end chooses, as a nested event loop would.
+    std::function<void()> whileChoosing;
 
     std::optional<cluster_t> chooseTeam(const ClusterVector_t &teams) override
     {
         ++teamQuestions;
+        if (whileChoosing)
+            std::exchange(whileChoosing, nullptr)();
         if (choice < 0 || choice >= int(teams.size()))
             return std::nullopt;
         return teams[size_t(choice)];
@@ -79,6 +84,7 @@ private slots:
     void logOutStopsReconnection();
     void retryNowSkipsTheWait();
     void switchTeamAsksAgain();
+    void teamListRepeatedWhileChoosing();
 
 private:
     void createSession(bool retryBeforeFirstJoin = false);
@@ -398,6 +404,17 @@ void TestSession::switchTeamAsksAgain()
     QVERIFY(waitForState(Session::State::Joined));
     QCOMPARE(frontEnd.teamQuestions, 2);
     QCOMPARE(session->teamName(), QStringLiteral("Blue"));
+}
+
+void TestSession::teamListRepeatedWhileChoosing()
+{
+    service->script.teams = {{7, "Red"}, {9, "Blue"}};
+    createSession();
+    frontEnd.whileChoosing = [this] { emit session->worker()->authenticationClusters(); };
+    logInAndJoin();
+    QCOMPARE(frontEnd.teamQuestions, 1);
+    QVERIFY(frontEnd.refusals.isEmpty());
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

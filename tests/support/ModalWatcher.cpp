@@ -59,6 +59,14 @@ QStringList ModalWatcher::titles() const
     return result;
 }
 
+int ModalWatcher::openBoxes()
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        count += qobject_cast<QMessageBox *>(widget) && widget->isVisible() ? 1 : 0;
+    return count;
+}
+
 bool ModalWatcher::waitForCount(int count, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);

@@ -49,6 +49,9 @@ public:
     QStringList titles() const;
     void clear() { _seen.clear(); }
 
+    // Message boxes shown at this moment, this watcher's or not.
+    static int openBoxes();
+
     // Spins the event loop until at least count modals were seen, or the
     // time-out ends; returns whether the count was reached.
     bool waitForCount(int count, int timeoutMs = 10000);
