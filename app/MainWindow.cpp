@@ -88,6 +88,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     config.udpBasePort = options.udpBasePort;
     config.keepaliveInterval = options.keepaliveInterval;
     config.serverProgram = settings.telemetryServerProgram();
+    config.connectTimeoutMs = settings.connectTimeoutMs();
     // The program's own folder, not whatever the working directory is.
     config.serverConfigDirectory = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     silenceThresholdMs = settings.silenceThresholdMs();

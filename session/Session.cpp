@@ -26,6 +26,7 @@ Session::Session(const SessionConfig &config, SessionFrontEnd &frontEnd, QObject
 {
     _worker->setServiceEndpoint(_config.host, _config.port);
     _worker->setDownloadAddress(_config.downloadAddress);
+    _worker->setConnectTimeout(_config.connectTimeoutMs);
     _sender->setBasePort(_config.udpBasePort);
     _worker->setTelemetrySink(_sender.get());
     connectWorker();

@@ -6,6 +6,7 @@
 #include "Records.h"
 #include "RelayPort.h"
 #include "SessionFrontEnd.h"
+#include "TcpSocket.h"
 #include "TrafficCounter.h"
 #include "WorkerClient.h"
 
@@ -39,6 +40,8 @@ struct SessionConfig
     // Whether a service that cannot be reached before the first join is
     // tried again with the backoff, or left until the next login.
     bool retryBeforeFirstJoin = false;
+    // Resolving and connecting to the service, in all.
+    int connectTimeoutMs = TcpSocket::CONNECT_TIMEOUT_MS;
 };
 
 // What one login asks for.

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "ConfigDirectory.h"
+#include "TcpSocket.h"
 #include "WorkerClient.h"
 
 #include <QSettings>
@@ -25,6 +26,14 @@ uint16_t portValue(const QString &text)
                                            : WorkerClient::SERVICE_PORT;
 }
 
+// A positive number of seconds up to most, in milliseconds; fallback otherwise.
+int secondsValue(const QSettings &file, const char *key, int most, int fallbackMs)
+{
+    bool ok = false;
+    const double seconds = file.value(QLatin1String(key)).toDouble(&ok);
+    return ok && seconds > 0 && seconds <= most ? int(seconds * 1000) : fallbackMs;
+}
+
 } // namespace
 
 Settings::Settings() : Settings(defaultFilePath()) {}
@@ -39,10 +48,9 @@ Settings::Settings(const QString &filePath)
     _downloadAddress = value(file, DOWNLOAD_ADDRESS_KEY, DOWNLOAD_ADDRESS_ENV,
                              QStringLiteral(KV_DEFAULT_DOWNLOAD_ADDRESS));
     _telemetryServerProgram = value(file, TELEMETRY_SERVER_KEY, TELEMETRY_SERVER_ENV, QString());
-    bool ok = false;
-    const double silence = file.value(QLatin1String(SILENCE_THRESHOLD_KEY)).toDouble(&ok);
-    _silenceThresholdMs = ok && silence > 0 && silence <= 24 * 3600 ? int(silence * 1000)
-                                                                    : DEFAULT_SILENCE_THRESHOLD_MS;
+    _silenceThresholdMs =
+        secondsValue(file, SILENCE_THRESHOLD_KEY, 24 * 3600, DEFAULT_SILENCE_THRESHOLD_MS);
+    _connectTimeoutMs = secondsValue(file, CONNECT_TIMEOUT_KEY, 600, TcpSocket::CONNECT_TIMEOUT_MS);
 }
 
 QString Settings::defaultFilePath()

@@ -17,6 +17,7 @@ public:
     static constexpr const char *DOWNLOAD_ADDRESS_KEY = "service/downloadAddress";
     static constexpr const char *TELEMETRY_SERVER_KEY = "telemetryServer/program";
     static constexpr const char *SILENCE_THRESHOLD_KEY = "traffic/silenceSeconds";
+    static constexpr const char *CONNECT_TIMEOUT_KEY = "service/connectTimeoutSeconds";
 
     // Environment variables that take precedence over the file.
     static constexpr const char *SERVICE_HOST_ENV = "KV_SERVICE_HOST";
@@ -44,6 +45,9 @@ public:
     // How long a radio that was sending may stay quiet before the traffic
     // view marks it silent; 5 s unless the file says otherwise.
     int silenceThresholdMs() const { return _silenceThresholdMs; }
+    // The longest resolving and connecting to the service may take; 10 s
+    // unless the file says otherwise.
+    int connectTimeoutMs() const { return _connectTimeoutMs; }
 
 private:
     QString _serviceHost;
@@ -51,6 +55,7 @@ private:
     QString _downloadAddress;
     QString _telemetryServerProgram;
     int _silenceThresholdMs;
+    int _connectTimeoutMs;
 };
 
 } // namespace kv

@@ -16,8 +16,8 @@ private slots:
     void defaults();
     void fromFile();
     void environmentWins();
-    void badSilenceThresholdFallsBack_data();
-    void badSilenceThresholdFallsBack();
+    void badSecondsFallBack_data();
+    void badSecondsFallBack();
     void badPortFallsBack_data();
     void badPortFallsBack();
 
@@ -64,6 +64,7 @@ void TestSettings::defaults()
     QCOMPARE(settings.downloadAddress(), QStringLiteral(KV_DEFAULT_DOWNLOAD_ADDRESS));
     QVERIFY(settings.telemetryServerProgram().isEmpty());
     QCOMPARE(settings.silenceThresholdMs(), 5000);
+    QCOMPARE(settings.connectTimeoutMs(), 10000);
 }
 
 void TestSettings::fromFile()
@@ -72,15 +73,17 @@ void TestSettings::fromFile()
                                        {Settings::SERVICE_PORT_KEY, "14000"},
                                        {Settings::DOWNLOAD_ADDRESS_KEY, "https://dl.example.org"},
                                        {Settings::TELEMETRY_SERVER_KEY, "/opt/q7/server"},
-                                       {Settings::SILENCE_THRESHOLD_KEY, "12.5"}}));
+                                       {Settings::SILENCE_THRESHOLD_KEY, "12.5"},
+                                       {Settings::CONNECT_TIMEOUT_KEY, "2.5"}}));
     QCOMPARE(settings.serviceHost(), QStringLiteral("relay.example.org"));
     QCOMPARE(settings.servicePort(), uint16_t(14000));
     QCOMPARE(settings.downloadAddress(), QStringLiteral("https://dl.example.org"));
     QCOMPARE(settings.telemetryServerProgram(), QStringLiteral("/opt/q7/server"));
     QCOMPARE(settings.silenceThresholdMs(), 12500);
+    QCOMPARE(settings.connectTimeoutMs(), 2500);
 }
 
-void TestSettings::badSilenceThresholdFallsBack_data()
+void TestSettings::badSecondsFallBack_data()
 {
     QTest::addColumn<QString>("seconds");
     QTest::newRow("zero") << "0";
@@ -89,11 +92,13 @@ void TestSettings::badSilenceThresholdFallsBack_data()
     QTest::newRow("over a day") << "90000";
 }
 
-void TestSettings::badSilenceThresholdFallsBack()
+void TestSettings::badSecondsFallBack()
 {
     QFETCH(QString, seconds);
-    QCOMPARE(Settings(writeFile({{Settings::SILENCE_THRESHOLD_KEY, seconds}})).silenceThresholdMs(),
-             5000);
+    const Settings settings(writeFile(
+        {{Settings::SILENCE_THRESHOLD_KEY, seconds}, {Settings::CONNECT_TIMEOUT_KEY, seconds}}));
+    QCOMPARE(settings.silenceThresholdMs(), 5000);
+    QCOMPARE(settings.connectTimeoutMs(), 10000);
 }
 
 void TestSettings::environmentWins()

@@ -198,6 +198,7 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
         options.openServer = value == QLatin1String("true");
     }
     options.serverProgram = valueOf(serverProgram, defaults.serverProgram);
+    options.connectTimeoutMs = defaults.connectTimeoutMs;
     if (isGiven(stats)) {
         bool ok = false;
         options.statsSeconds = valueOf(stats, QString()).toDouble(&ok);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TcpSocket.h"
 #include "TelemetryServerConfig.h"
 
 #include <QProcessEnvironment>
@@ -22,9 +23,10 @@ struct RelayOptions
     QString interfaceName; // name or IPv4 address; empty: the list's first entry
     uint16_t udpBasePort = 0;
     bool openServer = false;
-    QString serverProgram;   // empty: the default program path
-    double statsSeconds = 0; // 0: no traffic lines
-    QString metricsFile;     // empty: none
+    QString serverProgram;                                // empty: the default program path
+    double statsSeconds = 0;                              // 0: no traffic lines
+    QString metricsFile;                                  // empty: none
+    int connectTimeoutMs = TcpSocket::CONNECT_TIMEOUT_MS; // resolving and connecting, in all
 };
 
 // Values used for options that are not given.
@@ -34,6 +36,7 @@ struct RelayDefaults
     uint16_t port = 0;
     uint16_t udpBasePort = 0;
     QString serverProgram;
+    int connectTimeoutMs = TcpSocket::CONNECT_TIMEOUT_MS; // from the client's settings
 };
 
 // Parses a command line (program name first). The password comes from

@@ -41,6 +41,7 @@ SessionConfig sessionConfig(const RelayOptions &options)
     config.port = options.port;
     config.udpBasePort = options.udpBasePort;
     config.serverProgram = options.serverProgram;
+    config.connectTimeoutMs = options.connectTimeoutMs;
     // Unattended, a service that is not up yet is waited for.
     config.retryBeforeFirstJoin = true;
     return config;

@@ -77,6 +77,7 @@ int main(int argc, char *argv[])
     defaults.serverProgram = settings.telemetryServerProgram().isEmpty()
                                  ? kv::TelemetryServerConfig::defaultServerProgram()
                                  : settings.telemetryServerProgram();
+    defaults.connectTimeoutMs = settings.connectTimeoutMs();
 
     QString message;
     bool help = false;
