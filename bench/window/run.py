@@ -144,8 +144,13 @@ def run_once(build, system, client, radios, rate, duration, workdir):
             programs.append(relay)
             pid = relay.proc.pid
         else:
-            env = dict(os.environ, XDG_CONFIG_HOME=config_home, KV_SERVICE_HOST="127.0.0.1",
-                       KV_SERVICE_PORT=port, QT_LOGGING_RULES="kv.app.debug=true")
+            # A runtime folder of its own: the one-instance lock of a window
+            # started elsewhere must not send this one away.
+            runtime = config_home + "-run"
+            os.makedirs(runtime, mode=0o700)
+            env = dict(os.environ, XDG_CONFIG_HOME=config_home, XDG_RUNTIME_DIR=runtime,
+                       KV_SERVICE_HOST="127.0.0.1", KV_SERVICE_PORT=port,
+                       QT_LOGGING_RULES="kv.app.debug=true")
             window = log_in(build, client, env, errors, workdir)
             pid = window.pid
         if not service.wait_for(r"flood: \d+ messages over"):

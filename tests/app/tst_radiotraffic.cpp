@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 
 using kv::RadioTraffic;
@@ -143,6 +144,20 @@ private slots:
         QVERIFY(!view._chart->isVisibleTo(&view));
         view.setChartVisible(true);
         QVERIFY(view._chart->isVisibleTo(&view));
+    }
+
+    // A header saved by the three-column table of earlier versions leaves
+    // every column of this one.
+    void olderHeaderStateKeepsEveryColumn()
+    {
+        QTreeView older;
+        QStandardItemModel columns(0, 3);
+        older.setModel(&columns);
+        RadioTraffic view;
+        view._treeView->header()->restoreState(older.header()->saveState());
+        QCOMPARE(view._treeView->header()->count(), TrafficModel::COLUMN_COUNT);
+        for (int column = 0; column < TrafficModel::COLUMN_COUNT; ++column)
+            QVERIFY(!view._treeView->header()->isSectionHidden(column));
     }
 
     void setRadiosReplacesRows()
