@@ -31,7 +31,20 @@ NoticeGate::Turn NoticeGate::take(const QString &kind)
         return Turn(this, kind);
     }
     ++open->repeats;
-    showRepeats(*open);
+    // Once per burst of repeats: the box is laid out anew for each change.
+    if (!open->updatePending) {
+        open->updatePending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, kind] {
+                const auto pending = _open.find(kind);
+                if (pending == _open.end())
+                    return;
+                pending->updatePending = false;
+                showRepeats(*pending);
+            },
+            Qt::QueuedConnection);
+    }
     return Turn(nullptr, kind);
 }
 

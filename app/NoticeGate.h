@@ -10,7 +10,8 @@ namespace kv {
 
 // Keeps the window's notices from stacking: at most one flow of a kind (a
 // box, and the dialogs it leads to) runs at a time. A notice of a kind that is
-// already open is not shown; it is counted, the open box shows the count, and
+// already open is not shown; it is counted, the open box shows the count
+// (updated once the burst of repeats has been handled), and
 // one debug line tells it when the flow ends. Kinds are names the caller
 // chooses; different kinds may be open at once.
 class NoticeGate : public QObject
@@ -64,6 +65,7 @@ private:
     {
         QPointer<QMessageBox> box;
         int repeats = 0;
+        bool updatePending = false;
     };
 
     void release(const QString &kind);

@@ -1009,6 +1009,7 @@ void TestMainWindow::repeatsWhileOpenShowOneBox()
     int delivered = -1;
     QList<QPointer<QWidget>> seen;
     QStringList closedBoxes;
+    int settledTicks = 0;
     QTimer answerer;
     connect(&answerer, &QTimer::timeout, this, [&] {
         QMessageBox *box = topBox();
@@ -1029,8 +1030,10 @@ void TestMainWindow::repeatsWhileOpenShowOneBox()
             }
             return;
         }
-        if (delivered < repeats)
+        // One tick more once all are in: the count shows after the burst.
+        if (delivered < repeats || ++settledTicks < 2)
             return;
+        settledTicks = 0;
         closedBoxes << box->windowTitle() + '|' + box->informativeText();
         QAbstractButton *button = box->button(QMessageBox::No);
         if (!button)
@@ -1060,8 +1063,10 @@ void TestMainWindow::notAllowedFloodShowsOneBox()
     connect(&closer, &QTimer::timeout, this, [&] {
         mostOpen = std::max(mostOpen, ModalWatcher::openBoxes());
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        // The first notice's own count comes after its box closes.
-        if (!box || delivered < flood - 1)
+        // The first notice's own count comes after its box closes; the box
+        // shows the count once a burst has been handled.
+        if (!box || delivered < flood - 1 ||
+            box->informativeText() != QStringLiteral("(%1 more)").arg(flood - 1))
             return;
         answered << box->windowTitle() + '|' + box->text() + '|' + box->informativeText();
         box->button(QMessageBox::Ok)->click();

@@ -84,10 +84,16 @@ void TestNoticeGate::repeatsCountedInTheOpenBox()
             QCOMPARE(repeat, QMessageBox::NoButton);
         }
         shownMeanwhile = ModalWatcher::openBoxes();
-        informative = box->informativeText();
         text = box->text();
         QCOMPARE(gate->repeats(KIND), 12);
-        press(box, QMessageBox::Yes);
+        // The count shows once the burst has been handled.
+        QMetaObject::invokeMethod(
+            box,
+            [&informative, box] {
+                informative = box->informativeText();
+                press(box, QMessageBox::Yes);
+            },
+            Qt::QueuedConnection);
     });
     const QMessageBox::StandardButton answer =
         gate->show(KIND, QMessageBox::Information, QStringLiteral("Error"),

@@ -188,9 +188,7 @@ void TestHostileService::faults(bool window)
 {
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<int>("count");
-    // The window's notices of refusals are a matter of their own.
-    if (!window)
-        QTest::newRow("8,000 refusals") << Fault::Refusals << 8000;
+    QTest::newRow("8,000 refusals") << Fault::Refusals << 8000;
     QTest::newRow("2 MB without framing") << Fault::Garbage << 2000000;
     QTest::newRow("radios outside the team") << Fault::UnknownSerials << (window ? 200000 : 500000);
     QTest::newRow("silence after the join") << Fault::Silence << 0;
