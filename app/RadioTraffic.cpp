@@ -53,8 +53,8 @@ void RadioTraffic::updateTraffic(const TrafficMap &taken)
     const TrafficModel::Changes changes = trafficModel->addTraffic(taken);
     pendingSortKeys |= changes.sortKeys;
     const qint64 now = trafficModel->now();
-    // New rows show at once; changed values wait for the next repaint.
-    if (changes.rowsAdded || !shownAt || now - *shownAt >= repaintIntervalMs) {
+    // New rows are in place at once; changed values wait for the next repaint.
+    if (!shownAt || now - *shownAt >= repaintIntervalMs) {
         trafficModel->resortIfChanged(pendingSortKeys);
         trafficModel->publishChanges();
         pendingSortKeys = 0;

@@ -169,10 +169,8 @@ TrafficModel::Changes TrafficModel::addTraffic(const TrafficMap &taken)
     const qint64 second = secondOf(now);
 
     for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
-        if (!_slotOf.contains(it.key())) {
+        if (!_slotOf.contains(it.key()))
             insertRow(it.key());
-            changes.rowsAdded = true;
-        }
     }
 
     for (auto it = taken.cbegin(); it != taken.cend(); ++it) {

@@ -48,8 +48,7 @@ public:
     // What one update changed.
     struct Changes
     {
-        unsigned sortKeys = 0; // one bit per column whose sort value changed
-        bool rowsAdded = false;
+        unsigned sortKeys = 0;   // one bit per column whose sort value changed
         bool ratesTaken = false; // the once-a-second rate and silence pass ran
     };
 
