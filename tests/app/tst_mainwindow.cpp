@@ -211,6 +211,7 @@ private slots:
     void logOutReturnsToLoginDialog();
     void rememberedChoicesRoundTrip();
     void reconnectionShownAndNotified();
+    void finalRefusalNotifiedWhileHidden();
     void switchTeamChoosesAnother();
     void closeHidesToTrayAndRestores();
     void trayFollowsTheSession();
@@ -1363,6 +1364,25 @@ void TestMainWindow::reconnectionShownAndNotified()
     // The same team: the traffic view and its totals stay.
     QVERIFY(traffic);
     QCOMPARE(window->findChildren<RadioTraffic *>().size(), 1);
+}
+
+void TestMainWindow::finalRefusalNotifiedWhileHidden()
+{
+    MainWindow::Options options = loopbackOptions();
+    options.systemTray = true;
+    createWindow(options);
+    logInAndJoin();
+    QSignalSpy notified(window->systemTrayIcon(), &TrayIcon::notified);
+    window->showMinimized();
+    service->script.login = ScriptedService::Login::Goodbye;
+    service->dropConnections();
+    QVERIFY(modals->waitForCount(1));
+    QCOMPARE(modals->titles(), QStringList{"Login"});
+    QStringList titles;
+    for (const QList<QVariant> &args : notified)
+        titles.append(args.at(0).toString());
+    QCOMPARE(titles, (QStringList{"Connection lost", "Session ended"}));
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
 }
 
 void TestMainWindow::switchTeamChoosesAnother()
