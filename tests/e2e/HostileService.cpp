@@ -123,6 +123,13 @@ bool HostileService::play(QUdpSocket &sentinel, int timeoutMs)
         _service.sendRaw(storm);
         return _service.waitFor(MessageType::AUTHENTICATE, before + _count, timeoutMs);
     }
+    case Fault::TelemetryFlood: {
+        QByteArray packets;
+        for (int i = 0; i < _count; ++i)
+            packets += telemetry(1 + i % 3, std::string(64, 'f'));
+        _service.sendRaw(packets);
+        return true;
+    }
     case Fault::DroppedHandshakes:
         return true;
     }

@@ -30,6 +30,7 @@ public:
         Silence,           // no answer to anything after the join
         CloseAfterJoin,    // each connection closed right after its join
         VersionStorm,      // VERSION after VERSION after the join
+        TelemetryFlood,    // the team's telemetry, still arriving at the quit
         DroppedHandshakes, // no service at all: the handshake never completes
     };
     Q_ENUM(Fault)
@@ -44,7 +45,8 @@ public:
     // Plays the fault; true once the client has come through it as it
     // should: the sentinel telemetry of radio 1 relayed to sentinel, a new
     // connection after the drop, every challenge answered, or, for the
-    // connection closed after each join, five joins spread by the backoff.
+    // connection closed after each join, five joins spread by the backoff;
+    // a flood is only started.
     bool play(QUdpSocket &sentinel, int timeoutMs);
     QString lastProblem() const { return _problem; }
 

@@ -195,6 +195,9 @@ void TestHostileService::faults(bool window)
     QTest::newRow("closed after each join") << Fault::CloseAfterJoin << 0;
     QTest::newRow("2,000 VERSION after the join") << Fault::VersionStorm << 2000;
     QTest::newRow("handshakes dropped") << Fault::DroppedHandshakes << 0;
+    // The window's test process holds the flood's send buffers too.
+    QTest::newRow("quit during a flood of the team's telemetry")
+        << Fault::TelemetryFlood << (window ? 50000 : 200000);
 }
 
 void TestHostileService::relay_data()
