@@ -86,8 +86,12 @@ class Bench:
         self.runs += 1
         config = os.path.join(self.workdir, "config-%d" % self.runs)
         os.makedirs(config)
-        return dict(os.environ, XDG_CONFIG_HOME=config, KV_SERVICE_HOST="127.0.0.1",
-                    KV_SERVICE_PORT=str(port))
+        # A runtime folder of its own: a client the user runs holds the
+        # single-instance lock in the real one.
+        runtime = os.path.join(self.workdir, "runtime-%d" % self.runs)
+        os.makedirs(runtime, mode=0o700)
+        return dict(os.environ, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=runtime,
+                    KV_SERVICE_HOST="127.0.0.1", KV_SERVICE_PORT=str(port))
 
     def start_until_dialog(self, program, env):
         """Starts `program`; returns it, the milliseconds until its dialog was
