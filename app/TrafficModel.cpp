@@ -332,10 +332,11 @@ QVariant TrafficModel::displayText(const Row &row, int column, qint64 now) const
 
 QString TrafficModel::lastRxText(const QDateTime &lastRx) const
 {
-    // The short format shows minutes at most, and most rows share the minute.
-    const qint64 minute = lastRx.toSecsSinceEpoch() / 60;
-    if (minute != _lastRxMinute) {
-        _lastRxMinute = minute;
+    // Most rows of one repaint share the second (some locales' short format
+    // shows seconds).
+    const qint64 second = lastRx.toSecsSinceEpoch();
+    if (second != _lastRxSecond) {
+        _lastRxSecond = second;
         _lastRxText = QLocale().toString(lastRx.toLocalTime(), QLocale::ShortFormat);
     }
     return _lastRxText;

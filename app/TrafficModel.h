@@ -136,7 +136,7 @@ private:
     uint64_t _update = 1;
     qint64 _nextRatesSecond = -1;
     double _totalByteRate = 0;
-    mutable qint64 _lastRxMinute = -1;
+    mutable qint64 _lastRxSecond = -1;
     mutable QString _lastRxText;
 };
 

@@ -248,6 +248,22 @@ private slots:
         QCOMPARE(cell(view, 7, TrafficModel::LastRxColumn), shortTime(FIRST));
     }
 
+    void lastRxFollowsSecondsWhereTheLocaleShowsThem()
+    {
+        const QLocale previous;
+        QLocale::setDefault(QLocale::c());
+        RadioTraffic view;
+        view.setRadios({7});
+        view.updateTraffic(taken({{7, counted(10, FIRST)}}));
+        const QString first = cell(view, 7, TrafficModel::LastRxColumn);
+        const QDateTime later = FIRST.addSecs(5);
+        view.updateTraffic(taken({{7, counted(10, later)}}));
+        const QString shown = cell(view, 7, TrafficModel::LastRxColumn);
+        QLocale::setDefault(previous);
+        QCOMPARE(first, QLocale::c().toString(FIRST, QLocale::ShortFormat));
+        QCOMPARE(shown, QLocale::c().toString(later, QLocale::ShortFormat));
+    }
+
     void totalWrapsAt32Bits()
     {
         RadioTraffic view;
