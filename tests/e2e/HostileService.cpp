@@ -55,6 +55,8 @@ HostileService::HostileService(Fault fault, int count, QObject *parent)
 
 bool HostileService::listen()
 {
+    if (_fault == Fault::FirewalledHandshakes)
+        return true;
     if (_fault != Fault::DroppedHandshakes)
         return _service.listen();
     _silentHost = std::make_unique<SilentHost>();
@@ -63,6 +65,8 @@ bool HostileService::listen()
 
 uint16_t HostileService::port() const
 {
+    if (_fault == Fault::FirewalledHandshakes)
+        return FIREWALLED_PORT;
     return _silentHost ? _silentHost->port() : _service.port();
 }
 
@@ -131,6 +135,7 @@ bool HostileService::play(QUdpSocket &sentinel, int timeoutMs)
         return true;
     }
     case Fault::DroppedHandshakes:
+    case Fault::FirewalledHandshakes:
         return true;
     }
     return false;

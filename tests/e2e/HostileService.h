@@ -32,15 +32,23 @@ public:
         VersionStorm,      // VERSION after VERSION after the join
         TelemetryFlood,    // the team's telemetry, still arriving at the quit
         DroppedHandshakes, // no service at all: the handshake never completes
+        // The same behind a firewall: the client runs in a network namespace
+        // of its own whose nftables rule drops SYNs to FIREWALLED_PORT.
+        FirewalledHandshakes,
     };
     Q_ENUM(Fault)
+
+    static constexpr uint16_t FIREWALLED_PORT = 13000;
 
     explicit HostileService(Fault fault, int count, QObject *parent = nullptr);
 
     bool listen();
     uint16_t port() const;
     // Whether the client gets as far as a join.
-    bool joins() const { return _fault != Fault::DroppedHandshakes; }
+    bool joins() const
+    {
+        return _fault != Fault::DroppedHandshakes && _fault != Fault::FirewalledHandshakes;
+    }
     bool waitForJoin(int timeoutMs);
     // Plays the fault; true once the client has come through it as it
     // should: the sentinel telemetry of radio 1 relayed to sentinel, a new

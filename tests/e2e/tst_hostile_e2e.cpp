@@ -91,6 +91,24 @@ double cpuSeconds(qint64 pid)
            double(sysconf(_SC_CLK_TCK));
 }
 
+// Brings loopback up in the namespace, drops SYNs to the port, then runs
+// its arguments.
+QString firewallScript()
+{
+    return QStringLiteral("set -e; ip link set lo up; nft add table inet kv; "
+                          "nft add chain inet kv input '{ type filter hook input priority 0; }'; "
+                          "nft add rule inet kv input tcp dport %1 tcp flags syn drop; "
+                          "exec \"$@\"")
+        .arg(HostileService::FIREWALLED_PORT);
+}
+
+bool firewallAvailable()
+{
+    return QProcess::execute(QStringLiteral("unshare"),
+                             {QStringLiteral("--net"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              firewallScript(), QStringLiteral("sh"), QStringLiteral("true")}) == 0;
+}
+
 QByteArray environmentOf(qint64 pid)
 {
     QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
@@ -195,6 +213,8 @@ void TestHostileService::faults(bool window)
     QTest::newRow("closed after each join") << Fault::CloseAfterJoin << 0;
     QTest::newRow("2,000 VERSION after the join") << Fault::VersionStorm << 2000;
     QTest::newRow("handshakes dropped") << Fault::DroppedHandshakes << 0;
+    if (!window)
+        QTest::newRow("handshakes dropped by a firewall") << Fault::FirewalledHandshakes << 0;
     // The window's test process holds the flood's send buffers too.
     QTest::newRow("quit during a flood of the team's telemetry")
         << Fault::TelemetryFlood << (window ? 50000 : 200000);
@@ -289,13 +309,31 @@ void TestHostileService::relay()
                        _dir->filePath(QStringLiteral("config/korvane-vantix")));
     relay.setEnvironment(environment);
     relay.setWorkingDirectory(_dir->path());
-    QVERIFY(relay.start(
-        QStringLiteral(KV_RELAY_PROGRAM),
-        {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-         QString::number(service.port()), QStringLiteral("--interface"),
-         QStringLiteral("127.0.0.1"), QStringLiteral("--user"), QLatin1String(USER),
-         QStringLiteral("--udp-base-port"), QString::number(_udpBase),
-         QStringLiteral("--open-server"), QStringLiteral("--server-program"), wrapperPath()}));
+    const QStringList arguments{QStringLiteral("--host"),
+                                QStringLiteral("127.0.0.1"),
+                                QStringLiteral("--port"),
+                                QString::number(service.port()),
+                                QStringLiteral("--interface"),
+                                QStringLiteral("127.0.0.1"),
+                                QStringLiteral("--user"),
+                                QLatin1String(USER),
+                                QStringLiteral("--udp-base-port"),
+                                QString::number(_udpBase),
+                                QStringLiteral("--open-server"),
+                                QStringLiteral("--server-program"),
+                                wrapperPath()};
+    if (fault == Fault::FirewalledHandshakes) {
+        if (!firewallAvailable())
+            QSKIP("no network namespace with nftables here (needs root and nft)");
+        // Each step execs the next, so the relay keeps the process id.
+        QVERIFY(relay.start(QStringLiteral("unshare"),
+                            QStringList{QStringLiteral("--net"), QStringLiteral("sh"),
+                                        QStringLiteral("-c"), firewallScript(),
+                                        QStringLiteral("sh"), QStringLiteral(KV_RELAY_PROGRAM)} +
+                                arguments));
+    } else {
+        QVERIFY(relay.start(QStringLiteral(KV_RELAY_PROGRAM), arguments));
+    }
 
     Program program;
     program.pid = [&] { return relay.processId(); };
