@@ -335,6 +335,11 @@ void TestHostileService::relay()
         QVERIFY(relay.start(QStringLiteral(KV_RELAY_PROGRAM), arguments));
     }
 
+    // The relay keeps no copy of the password in its environment block either.
+    QVERIFY(waitUntil([&] { return relay.output().contains(QStringLiteral("status: ")); },
+                      JOIN_WAIT_MS));
+    QVERIFY(!environmentOf(relay.processId()).contains(PASSWORD));
+
     Program program;
     program.pid = [&] { return relay.processId(); };
     program.alive = [&] { return relay.processId() != 0; };

@@ -11,6 +11,7 @@
 #include "RelayOptions.h"
 #include "RelayPort.h"
 #include "RelaySession.h"
+#include "SecureWipe.h"
 #include "Settings.h"
 #include "Socket.h"
 #include "TelemetryServerConfig.h"
@@ -21,6 +22,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -83,7 +86,11 @@ int main(int argc, char *argv[])
     bool help = false;
     const std::optional<kv::RelayOptions> options =
         kv::parseRelayOptions(app.arguments(), environment(), defaults, message, help);
-    // Read once: nothing started later finds the password in the environment.
+    // Read once: nothing started later finds the password in the environment,
+    // and the process's own environment block (/proc/PID/environ) no longer
+    // holds it.
+    if (char *password = std::getenv(kv::PASSWORD_ENV))
+        kv::secureWipe(password, std::strlen(password));
     qunsetenv(kv::PASSWORD_ENV);
     if (!options) {
         if (help) {
