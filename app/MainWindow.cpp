@@ -195,6 +195,9 @@ void MainWindow::showEvent(QShowEvent *event)
     ui->statusBar->addWidget(udpLabel, 0);
     ui->statusBar->addWidget(teamLabel, 0);
     ui->statusBar->addWidget(interfaceLabel, 0);
+    // Shown once a team is joined, so no gap stands for them before.
+    teamLabel->hide();
+    interfaceLabel->hide();
     countdown = new ReconnectCountdown(this);
     ui->statusBar->addPermanentWidget(countdown);
     connect(countdown, &ReconnectCountdown::retryRequested, session, &Session::retryNow);
@@ -421,6 +424,8 @@ void MainWindow::on_clientClusterJoined(Int32List_t joinedSerials, cluster_secur
     if (first && session->interfaceEntry())
         interfaceLabel->setText(tr("Interface: %1").arg(interfaceText(*session->interfaceEntry())));
     teamLabel->setText(tr("Team: %1").arg(session->teamName()));
+    teamLabel->show();
+    interfaceLabel->show();
 
     // A rejoin while an administration view is up keeps that view the only one
     // shown; the new traffic view appears when the user goes back to it.
@@ -900,6 +905,8 @@ void MainWindow::logOut(const QString &reason)
     if (teamLabel) {
         teamLabel->clear();
         interfaceLabel->clear();
+        teamLabel->hide();
+        interfaceLabel->hide();
     }
     loginDialog->showForm(reason);
 }

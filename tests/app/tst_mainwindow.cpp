@@ -358,6 +358,8 @@ void TestMainWindow::startsWithLoginDialogAndHiddenMenus()
     QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Offline"));
     QVERIFY(statusLabel(2)->text().isEmpty());
     QVERIFY(statusLabel(3)->text().isEmpty());
+    // No gaps for the team and interface before a team is joined.
+    QVERIFY(statusLabel(2)->isHidden() && statusLabel(3)->isHidden());
 
     auto *team = window->findChild<QMenu *>(QStringLiteral("menuCluster"));
     auto *admin = window->findChild<QMenu *>(QStringLiteral("menuAdmin"));
@@ -1258,6 +1260,7 @@ void TestMainWindow::logOutReturnsToLoginDialog()
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
     QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Offline"));
     QVERIFY(statusLabel(2)->text().isEmpty());
+    QVERIFY(statusLabel(2)->isHidden());
     QVERIFY(!window->findChild<QMenu *>(QStringLiteral("menuCluster"))->menuAction()->isVisible());
     QVERIFY(!logOut->isEnabled());
     // No reconnection after a log out.
