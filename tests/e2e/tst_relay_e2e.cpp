@@ -207,6 +207,10 @@ void TestRelayEndToEnd::refusalsEndTheRelay_data()
     QTest::newRow("no team") << "none@e2e.example"
                              << "Pw-none3" << QStringList() << 3
                              << "Login: Login successful, however you do are not assigned";
+    QTest::newRow("service administrator")
+        << "service@e2e.example"
+        << "Pw-service4" << QStringList() << 2
+        << "Error: Cannot execute this command with this client.";
 }
 
 void TestRelayEndToEnd::refusalsEndTheRelay()

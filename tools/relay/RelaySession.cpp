@@ -97,6 +97,9 @@ void RelaySession::connectSession()
     });
     connect(worker, &WorkerClient::admin, this, [this] {
         _print(QStringLiteral("Error: Cannot execute this command with this client."));
+        // An account this client cannot serve: nothing more comes of this login.
+        if (_session.state() != Session::State::Joined)
+            finish(ExitLoginRefused);
     });
     connect(worker, &WorkerClient::requestFailed, this, [this](uint32_t, const QString &msg) {
         _print(QStringLiteral("Request Failed: %1").arg(msg));
