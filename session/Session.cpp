@@ -209,6 +209,9 @@ void Session::onError(const QString &text)
 {
     qCDebug(lcSession).noquote() << QStringLiteral("Client error: ") + text;
     _worker->stop();
+    // The service closing a connection after a refusal or a logout is no error.
+    if (_ended)
+        return;
     emit connectionError(text);
     if (!_outOfDate && isOutOfDateError(text)) {
         _outOfDate = true;

@@ -131,6 +131,7 @@ signals:
     // The worker's status of the current run; ends of replaced runs are not
     // reported.
     void connectionStatus(kv::WorkerClient::Status status);
+    // An error of the current run; none once a refusal or logout has ended it.
     void connectionError(const QString &text);
     void udpStatusChanged(const QString &status);
     // A team was joined; first is true at the session's first join.

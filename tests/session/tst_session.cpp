@@ -34,6 +34,8 @@ public:
     std::function<void(const QString &old)> answerDemand;
     // Runs once while the front-end chooses, as a nested event loop would.
     std::function<void()> whileChoosing;
+    // Runs inside reportRefusal(), as a window's message box would.
+    std::function<void()> whileReporting;
 
     std::optional<cluster_t> chooseTeam(const ClusterVector_t &teams) override
     {
@@ -50,7 +52,12 @@ public:
         if (answerDemand)
             answerDemand(old);
     }
-    void reportRefusal(const SessionRefusal &refusal) override { refusals.append(refusal); }
+    void reportRefusal(const SessionRefusal &refusal) override
+    {
+        refusals.append(refusal);
+        if (whileReporting)
+            whileReporting();
+    }
 };
 
 uint16_t freeUdpPort()
@@ -289,6 +296,14 @@ void TestSession::loginAnswers()
     frontEnd.choice = choice;
     createSession(true);
     QSignalSpy needed(session.get(), &Session::loginNeeded);
+    QSignalSpy errors(session.get(), &Session::connectionError);
+    // The service closes a refused login's connection while the refusal is shown.
+    if (final) {
+        frontEnd.whileReporting = [this] {
+            service->dropConnections();
+            QTest::qWait(100);
+        };
+    }
     logIn();
     QVERIFY(waitUntil([&] { return !frontEnd.refusals.isEmpty(); }));
     QCOMPARE(frontEnd.refusals.first().kind, kind);
@@ -297,6 +312,8 @@ void TestSession::loginAnswers()
         QVERIFY(waitForState(Session::State::LoggedOut));
         QCOMPARE(needed.size(), 1);
         QCOMPARE(service->connectionsAccepted(), 1);
+        // That close is no connection error.
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
     } else {
         // The account may be invited to a team: the invitations are asked for.
         QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));

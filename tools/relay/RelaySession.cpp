@@ -64,11 +64,8 @@ void RelaySession::connectSession()
         if (!text.isEmpty())
             _print(QStringLiteral("status: %1").arg(text));
     });
-    connect(&_session, &Session::connectionError, this, [this](const QString &text) {
-        // A refused session ends with the service closing the connection.
-        if (!_finished)
-            _print(QStringLiteral("error: %1").arg(text));
-    });
+    connect(&_session, &Session::connectionError, this,
+            [this](const QString &text) { _print(QStringLiteral("error: %1").arg(text)); });
     connect(&_session, &Session::udpStatusChanged, this,
             [this](const QString &status) { _print(QStringLiteral("UDP: %1").arg(status)); });
     connect(&_session, &Session::keepaliveLost, this, [this] {
