@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace kv {
@@ -913,12 +914,27 @@ void MainWindow::logOut(const QString &reason)
 
 void MainWindow::on_radioSilent(int32_t serial, qint64 silentMs)
 {
-    // Shown in the window itself; a notification only while it is hidden.
-    if (trayIcon && !isVisible())
-        trayIcon->showMessage(
-            tr("Radio silent"),
-            tr("Radio %1 has sent nothing for %2 s.").arg(serial).arg(silentMs / 1000),
-            QSystemTrayIcon::Warning);
+    // Shown in the window itself; a notification only while joined (a drop
+    // has its own). Radios that fall silent together share one.
+    if (session->state() != Session::State::Joined)
+        return;
+    if (silentRadios.isEmpty())
+        QTimer::singleShot(0, this, &MainWindow::notifySilentRadios);
+    silentRadios.append({serial, silentMs});
+}
+
+void MainWindow::notifySilentRadios()
+{
+    if (silentRadios.isEmpty())
+        return;
+    const SilentRadio &first = silentRadios.first();
+    const QString text =
+        silentRadios.size() == 1
+            ? tr("Radio %1 has sent nothing for %2 s.").arg(first.serial).arg(first.silentMs / 1000)
+            : tr("%n radios have sent nothing for %1 s or more.", nullptr, int(silentRadios.size()))
+                  .arg(first.silentMs / 1000);
+    silentRadios.clear();
+    notifyWhileHidden(tr("Radio silent"), text);
 }
 
 void MainWindow::on_actViewRateChart_toggled(bool checked)

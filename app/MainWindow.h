@@ -106,6 +106,8 @@ private slots:
     void on_actClusterUsers_triggered();
 
 private:
+    // One notification for the radios that fell silent in one pass.
+    void notifySilentRadios();
     // SessionFrontEnd
     std::optional<cluster_t> chooseTeam(const ClusterVector_t &teams) override;
     void passwordChangeDemanded(const QString &old) override;
@@ -195,6 +197,13 @@ private:
     // The team whose totals the traffic view holds.
     int32_t trafficTeamId = -1;
     bool teamAdministrationShown = false;
+    struct SilentRadio
+    {
+        int32_t serial;
+        qint64 silentMs;
+    };
+    // Fallen silent since the last notification.
+    QList<SilentRadio> silentRadios;
 };
 
 } // namespace kv

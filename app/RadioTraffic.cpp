@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QTimerEvent>
 
 #include <algorithm>
 
@@ -29,6 +30,7 @@ RadioTraffic::RadioTraffic(QWidget *parent) : QWidget(parent), trafficModel(new 
     connect(trafficModel, &TrafficModel::radioSilent, this, &RadioTraffic::radioSilent);
     connect(_treeView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &RadioTraffic::selectedRadioChanged);
+    ageing.start(AGEING_INTERVAL_MS, this);
 }
 
 void RadioTraffic::setRadios(const Int32List_t &serials)
@@ -65,6 +67,14 @@ void RadioTraffic::updateTraffic(const TrafficMap &taken)
         _chart->addSample(trafficModel->totalByteRate(),
                           row >= 0 ? trafficModel->byteRateAt(row) : 0);
     }
+}
+
+void RadioTraffic::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == ageing.timerId())
+        updateTraffic({});
+    else
+        QWidget::timerEvent(event);
 }
 
 void RadioTraffic::setChartVisible(bool visible)

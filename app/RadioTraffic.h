@@ -5,6 +5,7 @@
 #include "TrafficModel.h"
 #include "ui_RadioTraffic.h"
 
+#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QWidget>
 
@@ -23,6 +24,9 @@ public:
     // The table shows its changes at most this often; every update still
     // reaches the model.
     static constexpr int REPAINT_INTERVAL_MS = 250;
+    // Rates fall and silences show even when nothing arrives at all (a
+    // silent team, a dropped connection): the view ages itself this often.
+    static constexpr int AGEING_INTERVAL_MS = 1000;
 
     explicit RadioTraffic(QWidget *parent = nullptr);
 
@@ -46,6 +50,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     void sizeColumns();
@@ -58,6 +63,7 @@ private:
     int32_t selectedSerial = 0;
     bool radioSelected = false;
     QElapsedTimer filling; // from setRadios() to the first paint of the rows
+    QBasicTimer ageing;
 };
 
 } // namespace kv

@@ -455,6 +455,20 @@ private slots:
         QCOMPARE(silent.size(), 2);
     }
 
+    void silenceShowsWhenNothingArrives()
+    {
+        // No update comes from the worker at all (a silent team, a drop):
+        // the view's own ticks still age the rates and find the silence.
+        ClockedView clocked;
+        RadioTraffic &view = clocked.view;
+        QSignalSpy silent(&view, &RadioTraffic::radioSilent);
+        view.setRadios({7});
+        clocked.at(100000, taken({{7, counted(10)}}));
+        clocked.now = 100000 + kv::Settings::DEFAULT_SILENCE_THRESHOLD_MS + 2000;
+        QVERIFY(silent.wait(3 * RadioTraffic::AGEING_INTERVAL_MS));
+        QTRY_VERIFY(cell(view, 7, TrafficModel::RateColumn).startsWith(QLatin1String("silent")));
+    }
+
     void udpPortFollowsTheBase()
     {
         RadioTraffic view;
