@@ -129,6 +129,8 @@ void TestRelayTool::refusedCommandLines_data()
         << QStringList{"--user", "ada", "--udp-base-port", "x"} << pw << "--udp-base-port";
     QTest::newRow("stats of zero")
         << QStringList{"--user", "ada", "--stats", "0"} << pw << "--stats";
+    QTest::newRow("stats above a day")
+        << QStringList{"--user", "ada", "--stats", "100000"} << pw << "at most 86400";
     QTest::newRow("stray argument")
         << QStringList{"--user", "ada", "extra"} << pw << "unexpected argument: extra";
     QTest::newRow("metrics without stats")
@@ -207,6 +209,8 @@ void TestRelayTool::refusedConfigFiles_data()
     QTest::newRow("open-server not a boolean")
         << QByteArray("user=ada\nopen-server=yes\n") << "open-server needs true or false";
     QTest::newRow("bad port") << QByteArray("user=ada\nport=http\n") << "--port";
+    QTest::newRow("unquoted comma") << QByteArray("user=ada\nteam=Red, North\n")
+                                    << "the value of \"team\" has a comma; put it in double quotes";
 }
 
 void TestRelayTool::refusedConfigFiles()

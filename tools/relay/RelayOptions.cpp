@@ -131,6 +131,13 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
                 message = QStringLiteral("%1: unknown key \"%2\"").arg(path, key);
                 return std::nullopt;
             }
+            // An unquoted comma makes the value a list, which no option takes.
+            if (file->value(key).userType() == QMetaType::QStringList) {
+                message =
+                    QStringLiteral("%1: the value of \"%2\" has a comma; put it in double quotes")
+                        .arg(path, key);
+                return std::nullopt;
+            }
         }
     }
     const auto isGiven = [&](const QCommandLineOption &option) {
@@ -203,7 +210,7 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
         bool ok = false;
         options.statsSeconds = valueOf(stats, QString()).toDouble(&ok);
         if (!ok || options.statsSeconds <= 0 || options.statsSeconds > 86400) {
-            message = QStringLiteral("--stats needs a number of seconds above 0");
+            message = QStringLiteral("--stats needs a number of seconds above 0, at most 86400");
             return std::nullopt;
         }
     }
