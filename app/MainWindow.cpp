@@ -120,6 +120,10 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     centralLayout->setContentsMargins(0, 0, 0, 0);
     ui->centralWidget->setLayout(centralLayout);
     remembered.restoreWindow(*this);
+    // The tool bar holds the administration views' actions only: no empty
+    // strip above the traffic view.
+    ui->mainToolBar->installEventFilter(this);
+    ui->mainToolBar->setVisible(false);
 
     loginDialog->show();
 
@@ -178,6 +182,14 @@ MainWindow::~MainWindow()
 {
     // The session calls back into the window: it goes first.
     delete session;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->mainToolBar &&
+        (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved))
+        ui->mainToolBar->setVisible(!ui->mainToolBar->actions().isEmpty());
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::showEvent(QShowEvent *event)

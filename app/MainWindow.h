@@ -68,6 +68,7 @@ public:
     TrayIcon *systemTrayIcon() const { return trayIcon; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

@@ -303,12 +303,17 @@ void TestTeamAdministration::usersViewShowsMembersAndInvitations()
 
 void TestTeamAdministration::usersCommandToggles()
 {
+    // The tool bar holds the users view's actions: no empty strip above the traffic.
+    const auto *toolBar = window->findChild<QToolBar *>(QStringLiteral("mainToolBar"));
+    QVERIFY(toolBar->isVisible());
     triggerMenu("actClusterUsers");
     QVERIFY(!usersView()->isVisible());
     QVERIFY(window->findChild<RadioTraffic *>()->isVisible());
+    QVERIFY(!toolBar->isVisible());
     triggerMenu("actClusterUsers");
     QVERIFY(usersView()->isVisible());
     QVERIFY(!window->findChild<RadioTraffic *>()->isVisible());
+    QVERIFY(toolBar->isVisible());
     QVERIFY(flushRequests());
     QCOMPARE(requests(QStringLiteral("CLUSTER_USERS")).size(), 2);
 }
