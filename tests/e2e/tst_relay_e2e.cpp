@@ -207,6 +207,10 @@ void TestRelayEndToEnd::refusalsEndTheRelay_data()
     QTest::newRow("no team") << "none@e2e.example"
                              << "Pw-none3" << QStringList() << 3
                              << "Login: Login successful, however you do are not assigned";
+    QTest::newRow("no team, an invitation")
+        << "invited@e2e.example"
+        << "Pw-invited5" << QStringList() << 3
+        << "Team Invites: pending invitations to Amber (6); review them in the client.";
     QTest::newRow("service administrator")
         << "service@e2e.example"
         << "Pw-service4" << QStringList() << 2

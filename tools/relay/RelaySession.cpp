@@ -8,6 +8,9 @@ namespace kv {
 
 namespace {
 
+// How long an account without a team waits for the answer about its invitations.
+constexpr int INVITES_WAIT_MS = 5000;
+
 QString levelText(cluster_security_level sec)
 {
     switch (sec) {
@@ -172,8 +175,13 @@ void RelaySession::reportRefusal(const SessionRefusal &refusal)
         _print(QStringLiteral("Team: Maximum connections to this team has been exceeded."));
         break;
     }
-    if (refusal.final || refusal.kind == SessionRefusal::NoTeam ||
-        refusal.kind == SessionRefusal::NoTeamChosen)
+    if (refusal.kind == SessionRefusal::NoTeam) {
+        // The session asks for the invitations next; the answer ends the relay.
+        _awaitingInvites = true;
+        _invitesTimer.start(INVITES_WAIT_MS, this);
+        return;
+    }
+    if (refusal.final || refusal.kind == SessionRefusal::NoTeamChosen)
         finish(ExitNoTeam);
 }
 
@@ -205,14 +213,19 @@ void RelaySession::onTraffic(const TrafficMap &taken)
 
 void RelaySession::onInvites(const ClusterVector_t &invites)
 {
-    if (invites.empty())
-        return;
-    _print(QStringLiteral("Team Invites: pending invitations to %1; review them in the client.")
-               .arg(teamListText(invites)));
+    if (!invites.empty())
+        _print(QStringLiteral("Team Invites: pending invitations to %1; review them in the client.")
+                   .arg(teamListText(invites)));
+    if (_awaitingInvites)
+        finish(ExitNoTeam);
 }
 
 void RelaySession::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() == _invitesTimer.timerId()) {
+        finish(ExitNoTeam);
+        return;
+    }
     if (event->timerId() != _statsTimer.timerId())
         return;
     printTraffic();
@@ -224,6 +237,8 @@ void RelaySession::finish(int exitCode)
     if (_finished)
         return;
     _finished = true;
+    _awaitingInvites = false;
+    _invitesTimer.stop();
     _session.logOut();
     emit finished(exitCode);
 }

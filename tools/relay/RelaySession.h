@@ -81,6 +81,9 @@ private:
     Session _session;
     QBasicTimer _statsTimer;
     bool _finished = false;
+    // An account without a team: its invitations are named before the end.
+    bool _awaitingInvites = false;
+    QBasicTimer _invitesTimer;
     // Why the options name no team of the account's, for the refusal line.
     QString _noTeamReason;
     QMap<int32_t, RadioTotals> _traffic;
