@@ -178,8 +178,10 @@ TrafficModel::Changes TrafficModel::addTraffic(const TrafficMap &taken)
             continue;
         const int slot = _slotOf.value(it.key());
         Row &row = _rows[size_t(slot)];
-        if (row.lastDataMs < 0)
+        if (row.lastDataMs < 0) {
             _sending.push_back(slot);
+            row.firstSecond = second;
+        }
         row.bytes += it->bytes;
         row.packets += it->packets;
         row.lastRx = it->lastRx;
@@ -206,8 +208,11 @@ unsigned TrafficModel::takeRates(qint64 now)
     for (const int slot : _sending) {
         Row &row = _rows[size_t(slot)];
         const RateWindow::Totals totals = row.window.before(second);
-        const double packetRate = double(totals.packets) / RateWindow::SECONDS;
-        const double byteRate = double(totals.bytes) / RateWindow::SECONDS;
+        // A radio that started sending lately has not filled the window yet.
+        const double seconds =
+            double(std::clamp<qint64>(second - row.firstSecond, 1, RateWindow::SECONDS));
+        const double packetRate = double(totals.packets) / seconds;
+        const double byteRate = double(totals.bytes) / seconds;
         if (packetRate != row.packetRate || byteRate != row.byteRate) {
             row.packetRate = packetRate;
             row.byteRate = byteRate;

@@ -100,6 +100,7 @@ private:
         uint64_t packets = 0;
         QDateTime lastRx;
         qint64 lastDataMs = -1; // on the model's clock; -1 before the first packet
+        qint64 firstSecond = 0; // the second of the first packet
         RateWindow window;
         double packetRate = 0;
         double byteRate = 0;

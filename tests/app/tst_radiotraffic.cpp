@@ -394,6 +394,24 @@ private slots:
         QCOMPARE(shownSerials(view), (QList<int32_t>{7, 8}));
     }
 
+    void ratesOfANewRadioCountOnlyTheSecondsItSent()
+    {
+        ClockedView clocked;
+        RadioTraffic &view = clocked.view;
+        view.setRadios({7});
+        // One packet of 100 bytes a second, from second 100 on.
+        clocked.at(100010, taken({{7, counted(100)}}));
+        QCOMPARE(cell(view, 7, TrafficModel::RateColumn), QStringLiteral("0.0 pkt/s, 0.00 kB/s"));
+        for (qint64 second = 101; second < 107; ++second) {
+            clocked.at(second * 1000 + 10, taken({{7, counted(100)}}));
+            QCOMPARE(cell(view, 7, TrafficModel::RateColumn),
+                     QStringLiteral("1.0 pkt/s, 0.10 kB/s"));
+        }
+        // Once it stops, the empty seconds count again.
+        clocked.at(109000);
+        QCOMPARE(cell(view, 7, TrafficModel::RateColumn), QStringLiteral("0.6 pkt/s, 0.06 kB/s"));
+    }
+
     void lastRxToolTipTellsTheAge()
     {
         ClockedView clocked;
