@@ -45,6 +45,9 @@ WorkerClient::~WorkerClient()
 {
     stop();
     wait();
+    // Qt's wait() is invisible to ThreadSanitizer; the lock that the thread
+    // last released orders its work before the members go.
+    releaseSocket();
     forgetCredentials();
 }
 

@@ -215,7 +215,8 @@ private slots:
         QVERIFY(receiver.hasPendingDatagrams());
         QCOMPARE(receiver.receiveDatagram().data(), QByteArray("back"));
         // The log lines may follow the datagram.
-        QTRY_VERIFY_WITH_TIMEOUT(logTexts().size() >= 5, WAIT_MS);
+        QTRY_VERIFY2_WITH_TIMEOUT(logTexts().size() >= 5, qPrintable(logTexts().join('|')),
+                                  WAIT_MS);
         const QStringList texts = logTexts();
         QCOMPARE(texts.mid(0, 2), QStringList({QStringLiteral("Starting logging"),
                                                QStringLiteral("Failed to bind to udp socket")}));
