@@ -23,9 +23,11 @@ RadioTraffic::RadioTraffic(QWidget *parent) : QWidget(parent), trafficModel(new 
     _treeView->setRootIsDecorated(false);
     _treeView->setSortingEnabled(true);
     _treeView->sortByColumn(TrafficModel::RadioColumn, Qt::AscendingOrder);
-    _treeView->header()->setStretchLastSection(true);
     _treeView->viewport()->installEventFilter(this);
+    // The stretched last column never gets narrower than it was when the
+    // stretch began: size it first, or the columns overflow the viewport.
     sizeColumns();
+    _treeView->header()->setStretchLastSection(true);
 
     connect(trafficModel, &TrafficModel::radioSilent, this, &RadioTraffic::radioSilent);
     connect(_treeView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -104,21 +106,25 @@ void RadioTraffic::sizeColumns()
 {
     // Widths from the longest texts a column can hold, so that they fit
     // without measuring every row.
-    const QString widest[TrafficModel::COLUMN_COUNT - 1] = {
+    const QString widest[TrafficModel::COLUMN_COUNT] = {
         QStringLiteral("2147483647"),
         formatTrafficBytes(4294967295u),
         QLocale().toString(QDateTime(QDate(2026, 12, 30), QTime(23, 59, 59)), QLocale::ShortFormat),
         QStringLiteral("4294967295"),
         tr("%1 pkt/s, %2 kB/s").arg(QStringLiteral("99999.9"), QStringLiteral("9999.99")),
+        QStringLiteral("65535"),
     };
     QHeaderView *header = _treeView->header();
     const QFontMetrics metrics = _treeView->fontMetrics();
-    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) +
-                        style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 12;
-    for (int column = 0; column < TrafficModel::COLUMN_COUNT - 1; ++column) {
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+    for (int column = 0; column < TrafficModel::COLUMN_COUNT; ++column) {
+        // Only the radio column shows an icon (a silent radio).
+        const int icon = column == TrafficModel::RadioColumn
+                             ? style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this)
+                             : 0;
         header->resizeSection(column,
                               std::max(header->sectionSizeHint(column),
-                                       metrics.horizontalAdvance(widest[column]) + padding));
+                                       metrics.horizontalAdvance(widest[column]) + padding + icon));
     }
 }
 

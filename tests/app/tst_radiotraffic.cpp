@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QLocale>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -158,6 +159,26 @@ private slots:
         QCOMPARE(view._treeView->header()->count(), TrafficModel::COLUMN_COUNT);
         for (int column = 0; column < TrafficModel::COLUMN_COUNT; ++column)
             QVERIFY(!view._treeView->header()->isSectionHidden(column));
+    }
+
+    void columnsFitWhenThereIsRoom()
+    {
+        // Wide enough for the columns before the last and the last one's
+        // title: no horizontal scroll bar.
+        RadioTraffic view;
+        view.setRadios({1, 2, 3});
+        view.resize(1200, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QHeaderView *header = view._treeView->header();
+        int needed = view.width() - view._treeView->viewport()->width() +
+                     header->sectionSizeHint(TrafficModel::PortColumn);
+        for (int column = 0; column < TrafficModel::PortColumn; ++column)
+            needed += header->sectionSize(column);
+        view.resize(needed, 300);
+        QTRY_COMPARE(view.width(), needed);
+        QTRY_COMPARE(header->length(), view._treeView->viewport()->width());
+        QCOMPARE(view._treeView->horizontalScrollBar()->maximum(), 0);
     }
 
     void setRadiosReplacesRows()
