@@ -7,14 +7,23 @@
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QTimerEvent>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace kv {
 
-RadioTraffic::RadioTraffic(QWidget *parent) : QWidget(parent), trafficModel(new TrafficModel(this))
+RadioTraffic::RadioTraffic(QWidget *parent)
+    : QWidget(parent), trafficModel(new TrafficModel(this)),
+      emptyHint(new QLabel(tr("No radios of this team are assigned to you.")))
 {
     setupUi(this);
+    // Over the empty table, so that an empty team does not look like a fault.
+    auto *hintLayout = new QVBoxLayout(_treeView->viewport());
+    hintLayout->addWidget(emptyHint, 0, Qt::AlignHCenter | Qt::AlignTop);
+    emptyHint->setWordWrap(true);
+    emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    emptyHint->setEnabled(false);
     _treeView->setModel(trafficModel);
     _treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _treeView->setAlternatingRowColors(true);
@@ -30,6 +39,9 @@ RadioTraffic::RadioTraffic(QWidget *parent) : QWidget(parent), trafficModel(new 
     _treeView->header()->setStretchLastSection(true);
 
     connect(trafficModel, &TrafficModel::radioSilent, this, &RadioTraffic::radioSilent);
+    connect(trafficModel, &TrafficModel::modelReset, this, &RadioTraffic::showEmptyHintWhileNoRows);
+    connect(trafficModel, &TrafficModel::rowsInserted, this,
+            &RadioTraffic::showEmptyHintWhileNoRows);
     connect(_treeView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &RadioTraffic::selectedRadioChanged);
     ageing.start(AGEING_INTERVAL_MS, this);
@@ -100,6 +112,11 @@ void RadioTraffic::selectedRadioChanged()
     radioSelected = current.isValid();
     selectedSerial = radioSelected ? trafficModel->serialAt(current.row()) : 0;
     _chart->setSelectedName(radioSelected ? tr("Radio %1").arg(selectedSerial) : QString());
+}
+
+void RadioTraffic::showEmptyHintWhileNoRows()
+{
+    emptyHint->setVisible(trafficModel->rowCount() == 0);
 }
 
 void RadioTraffic::sizeColumns()

@@ -7,6 +7,7 @@
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QWidget>
 
 #include <cstdint>
@@ -55,8 +56,10 @@ protected:
 private:
     void sizeColumns();
     void selectedRadioChanged();
+    void showEmptyHintWhileNoRows();
 
     TrafficModel *trafficModel;
+    QLabel *emptyHint;
     int repaintIntervalMs = REPAINT_INTERVAL_MS;
     std::optional<qint64> shownAt; // the last repaint, on the model's clock
     unsigned pendingSortKeys = 0;

@@ -872,6 +872,10 @@
         <translation>Funkgerät %1</translation>
     </message>
     <message>
+        <source>No radios of this team are assigned to you.</source>
+        <translation>Ihnen sind keine Funkgeräte dieses Teams zugewiesen.</translation>
+    </message>
+    <message>
         <source>%1 pkt/s, %2 kB/s</source>
         <translation>%1 Pakete/s, %2 kB/s</translation>
     </message>

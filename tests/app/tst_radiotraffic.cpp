@@ -1,6 +1,7 @@
 #include "RadioTraffic.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLocale>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -179,6 +180,25 @@ private slots:
         QTRY_COMPARE(view.width(), needed);
         QTRY_COMPARE(header->length(), view._treeView->viewport()->width());
         QCOMPARE(view._treeView->horizontalScrollBar()->maximum(), 0);
+    }
+
+    void emptyTeamShowsAHint()
+    {
+        RadioTraffic view;
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setRadios({});
+        QLabel *hint = view._treeView->viewport()->findChild<QLabel *>();
+        QVERIFY(hint);
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), QStringLiteral("No radios of this team are assigned to you."));
+        // A radio that sends without being listed still gets its row.
+        view.updateTraffic(taken({{7, counted(10)}}));
+        QVERIFY(!hint->isVisible());
+        view.setRadios({});
+        QVERIFY(hint->isVisible());
+        view.setRadios({3});
+        QVERIFY(!hint->isVisible());
     }
 
     void setRadiosReplacesRows()
