@@ -20,7 +20,8 @@ RadioTraffic::RadioTraffic(QWidget *parent)
     setupUi(this);
     // Over the empty table, so that an empty team does not look like a fault.
     auto *hintLayout = new QVBoxLayout(_treeView->viewport());
-    hintLayout->addWidget(emptyHint, 0, Qt::AlignHCenter | Qt::AlignTop);
+    hintLayout->addWidget(emptyHint, 0, Qt::AlignTop);
+    emptyHint->setAlignment(Qt::AlignHCenter);
     emptyHint->setWordWrap(true);
     emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
     emptyHint->setEnabled(false);
