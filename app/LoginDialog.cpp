@@ -85,6 +85,11 @@ void LoginDialog::focusPassword()
     _lePassword->selectAll();
 }
 
+void LoginDialog::clearPassword()
+{
+    _lePassword->clear();
+}
+
 void LoginDialog::showConnecting(const QString &host)
 {
     setConnecting(true);

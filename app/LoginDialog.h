@@ -37,6 +37,8 @@ public:
     void showAgain();
     // The password field takes the keyboard focus, its text selected.
     void focusPassword();
+    // An explicit log out: the next login needs the password typed again.
+    void clearPassword();
 
     // After OK: the form stays up, locked, saying "Connecting to HOST…" with
     // a busy bar; Cancel, Escape and the close button then go back to the

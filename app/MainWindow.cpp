@@ -131,7 +131,8 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
         trayIcon = new TrayIcon(this);
         connect(trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::on_systrayActivated);
         connect(trayIcon, &TrayIcon::showHideRequested, this, &MainWindow::toggleWindow);
-        connect(trayIcon, &TrayIcon::logOutRequested, this, [this] { logOut(); });
+        connect(trayIcon, &TrayIcon::logOutRequested, this,
+                &MainWindow::on_actFileLogOut_triggered);
         connect(trayIcon, &TrayIcon::switchTeamRequested, this,
                 &MainWindow::on_actClusterSwitchTeam_triggered);
         connect(trayIcon, &TrayIcon::quitRequested, this, &MainWindow::on_actFileQuit_triggered);
@@ -898,6 +899,7 @@ void MainWindow::updateTray()
 
 void MainWindow::on_actFileLogOut_triggered()
 {
+    loginDialog->clearPassword();
     logOut();
 }
 

@@ -1255,6 +1255,10 @@ void TestMainWindow::logOutReturnsToLoginDialog()
     logOut->trigger();
     QVERIFY(loginDialog()->isVisible());
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
+    // Enter alone does not log the same user in again.
+    QVERIFY(loginDialog()->password().isEmpty());
+    QVERIFY(!loginDialog()->okButton->isEnabled());
+    QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
     QVERIFY(waitForWorkerStopped());
     QVERIFY(service->waitForNoConnection());
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
@@ -1268,6 +1272,7 @@ void TestMainWindow::logOutReturnsToLoginDialog()
     QCOMPARE(service->connectionsAccepted(), 1);
 
     // The next login starts a session of its own, sender included.
+    loginDialog()->_lePassword->setText(QStringLiteral("Demo-pass1"));
     QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
     QVERIFY(waitForLabel(1, QStringLiteral("UDP: Started")));
@@ -1477,6 +1482,7 @@ void TestMainWindow::trayFollowsTheSession()
     logOut->trigger();
     QCOMPARE(tray->state(), TrayIcon::State::Offline);
     QVERIFY(loginDialog()->isVisible());
+    QVERIFY(loginDialog()->password().isEmpty());
 }
 
 void TestMainWindow::trayQuitEndsProgramFromLoginDialog()
