@@ -315,9 +315,19 @@ void MainWindow::onSessionState(Session::State state)
                        state == Session::State::Disconnected || state == Session::State::OutOfDate;
     if (ended && !session->hasJoinedOnce()) {
         teamlessSession = false;
-        loginDialog->showForm(pendingReason);
+        showLoginForm(pendingReason);
         pendingReason.clear();
     }
+}
+
+void MainWindow::showLoginForm(const QString &reason)
+{
+    // A form raised over an open refusal box would hide it: the form waits.
+    if (refusalBoxesOpen > 0) {
+        deferredLoginReason = reason;
+        return;
+    }
+    loginDialog->showForm(reason);
 }
 
 void MainWindow::on_loginReject()
@@ -352,6 +362,18 @@ void MainWindow::reportRefusal(const SessionRefusal &refusal)
                           tr("The service refused the session. Log in again to go on."));
     // The box says why.
     pendingReason.clear();
+    ++refusalBoxesOpen;
+    showRefusalBox(refusal);
+    --refusalBoxesOpen;
+    if (refusalBoxesOpen == 0 && deferredLoginReason) {
+        const QString reason = *deferredLoginReason;
+        deferredLoginReason.reset();
+        loginDialog->showForm(reason);
+    }
+}
+
+void MainWindow::showRefusalBox(const SessionRefusal &refusal)
+{
     switch (refusal.kind) {
     case SessionRefusal::LoginRefused:
         notices->show(NOTICE_REFUSAL, QMessageBox::Warning, tr("Login"),
@@ -923,7 +945,7 @@ void MainWindow::logOut(const QString &reason)
         teamLabel->hide();
         interfaceLabel->hide();
     }
-    loginDialog->showForm(reason);
+    showLoginForm(reason);
 }
 
 void MainWindow::on_radioSilent(int32_t serial, qint64 silentMs)

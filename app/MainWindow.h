@@ -141,6 +141,11 @@ private:
     // telemetry server left running; then the login dialog, with the reason
     // under its form.
     void logOut(const QString &reason = QString());
+    // The login dialog's form with the reason under it, once no refusal box
+    // is open.
+    void showLoginForm(const QString &reason);
+    // The refusal's box, run modally.
+    void showRefusalBox(const SessionRefusal &refusal);
     // The service answered the login: the connecting dialog goes away.
     void loginAnswered();
     // Every session that ends without a team comes back to the login dialog.
@@ -189,6 +194,10 @@ private:
     // Logged in to an account without a team: the session ends once its
     // invitations are answered.
     bool teamlessSession = false;
+    // Refusal boxes running their nested loop; the login form waits for them,
+    // with the reason it is to show.
+    int refusalBoxesOpen = 0;
+    std::optional<QString> deferredLoginReason;
     ReconnectCountdown *countdown = nullptr;
     Session::State shownState = Session::State::LoggedOut;
     // The connection dropped after a join and has not come back yet.

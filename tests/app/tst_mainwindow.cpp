@@ -15,6 +15,7 @@
 #include "WaitUntil.h"
 #include "WorkerClient.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -180,6 +181,7 @@ private slots:
     void noTeamEndsAfterInvitations_data();
     void noTeamEndsAfterInvitations();
     void refusedLoginShowsDialogAgain();
+    void refusalBoxClosesBeforeLoginForm();
     void refusedReconnectionWaitsForFreshLogin();
     void noTeamAsksForInvitations();
     void oneTeamJoinedWithoutDialog();
@@ -615,6 +617,35 @@ void TestMainWindow::refusedLoginShowsDialogAgain()
     QVERIFY(waitForWorkerStopped());
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
     QCOMPARE(service->connectionsAccepted(), 1);
+}
+
+void TestMainWindow::refusalBoxClosesBeforeLoginForm()
+{
+    service->script.login = ScriptedService::Login::Goodbye;
+    // This test answers the box itself, once the session has ended under it.
+    modals.reset();
+    createWindow(loopbackOptions());
+    QString boxText;
+    bool formShownUnderBox = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !boxText.isEmpty())
+            return;
+        boxText = box->text();
+        // The service closes the connection while the box is up.
+        formShownUnderBox = waitUntil([&] { return loginDialog()->isVisible(); }, 1500);
+        QMetaObject::invokeMethod(box->defaultButton(), &QAbstractButton::click,
+                                  Qt::QueuedConnection);
+    });
+    poll.start();
+    logIn();
+    QVERIFY(waitUntil([&] { return !boxText.isEmpty() && loginDialog()->isVisible(); }));
+    QCOMPARE(boxText, QStringLiteral("Authentication failed."));
+    QVERIFY(!formShownUnderBox);
+    QCOMPARE(ModalWatcher::openBoxes(), 0);
+    QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
 }
 
 void TestMainWindow::refusedReconnectionWaitsForFreshLogin()
