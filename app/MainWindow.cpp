@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 namespace kv {
 
 namespace {
@@ -338,10 +340,20 @@ void MainWindow::on_loginReject()
 std::optional<cluster_t> MainWindow::chooseTeam(const ClusterVector_t &teams)
 {
     loginAnswered();
+    const int32_t wanted = std::exchange(switchTarget, -1);
+    for (const cluster_t &team : teams) {
+        if (team.id == wanted)
+            return team;
+    }
     if (teams.size() == 1)
         return teams.front();
+    return askForTeam(teams, remembered.team());
+}
+
+std::optional<cluster_t> MainWindow::askForTeam(const ClusterVector_t &teams, int32_t preselected)
+{
     ClusterSelectionDialog dialog(teams, this, ClusterSelectionDialog::JoinMode);
-    dialog.preselect(remembered.team());
+    dialog.preselect(preselected);
     dialog.exec();
     if (!dialog.hasSelection())
         return std::nullopt;
@@ -517,6 +529,11 @@ void MainWindow::on_actClusterSwitchTeam_triggered()
 {
     if (session->state() != Session::State::Joined)
         return;
+    // Chosen before the drop: the current team keeps its connection.
+    const std::optional<cluster_t> team = askForTeam(worker->clusters(), session->teamId());
+    if (!team || team->id == session->teamId() || session->state() != Session::State::Joined)
+        return;
+    switchTarget = team->id;
     switchingTeam = true;
     session->switchTeam();
 }

@@ -113,6 +113,8 @@ private:
     std::optional<cluster_t> chooseTeam(const ClusterVector_t &teams) override;
     void passwordChangeDemanded(const QString &old) override;
     void reportRefusal(const SessionRefusal &refusal) override;
+    // The team list as a dialog; nullopt when none was chosen.
+    std::optional<cluster_t> askForTeam(const ClusterVector_t &teams, int32_t preselected);
 
     void setUdpStatus(const QString &text);
     void showConnectionState(WorkerClient::Status status);
@@ -204,6 +206,8 @@ private:
     bool dropped = false;
     // The user asked for another team: the run that ends is no drop.
     bool switchingTeam = false;
+    // The team chosen for the switch, joined by the next run (-1: none).
+    int32_t switchTarget = -1;
     // The team whose totals the traffic view holds.
     int32_t trafficTeamId = -1;
     bool teamAdministrationShown = false;

@@ -1452,6 +1452,7 @@ void TestMainWindow::switchTeamChoosesAnother()
 
     switchTeam->trigger();
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    const int connections = service->connectionsAccepted();
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 7u);
     QVERIFY(waitForLabel(2, QStringLiteral("Team: Red")));
     QCOMPARE(preselected, (QList<int>{0, 1}));
@@ -1460,6 +1461,14 @@ void TestMainWindow::switchTeamChoosesAnother()
     QCOMPARE(window->findChildren<RadioTraffic *>().size(), 1);
     QCOMPARE(modals->titles(), (QStringList{"Select Team", "Select Team"}));
     QCOMPARE(RememberedChoices().team(), 7);
+
+    // The current team chosen: the connection stays.
+    switchTeam->trigger();
+    QCOMPARE(preselected, (QList<int>{0, 1, 0}));
+    QTest::qWait(300);
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).size(), 2);
+    QCOMPARE(service->connectionsAccepted(), connections);
+    QCOMPARE(statusLabel(2)->text(), QStringLiteral("Team: Red"));
 }
 
 void TestMainWindow::closeHidesToTrayAndRestores()
