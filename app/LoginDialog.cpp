@@ -4,11 +4,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace kv {
 
 LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
 {
     setupUi(this);
+    _formHeight = height();
     _chkQ7->setChecked(false);
     _messageLabel = new QLabel(this);
     _messageLabel->setObjectName(QStringLiteral("_lblMessage"));
@@ -108,6 +111,9 @@ void LoginDialog::showForm(const QString &reason)
 {
     setConnecting(false);
     setMessage(reason);
+    // Back to the form's own height: no band where a longer message or the
+    // busy bar was.
+    resize(width(), std::max(_formHeight, sizeHint().height()));
     showAgain();
 }
 

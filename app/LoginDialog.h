@@ -67,6 +67,8 @@ private:
     QProgressBar *_progress = nullptr;
     bool _connecting = false;
     QLabel *_serviceLabel = nullptr;
+    // The height the form opens with.
+    int _formHeight = 0;
 };
 
 } // namespace kv

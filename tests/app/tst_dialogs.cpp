@@ -26,6 +26,7 @@ private slots:
     void loginOkNeedsUserAndPassword_data();
     void loginOkNeedsUserAndPassword();
     void loginShownAgainSelectsPassword();
+    void loginFitsItsContent();
     void loginNamesServiceAndExplainsFields();
     void countdownFollowsInjectedClock();
     void selectionJoinMode();
@@ -136,6 +137,19 @@ void TestDialogs::loginOkNeedsUserAndPassword()
     QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     QTest::keyClick(dialog._lePassword, Qt::Key_Return);
     QCOMPARE(accepted.isEmpty(), !enabled);
+}
+
+void TestDialogs::loginFitsItsContent()
+{
+    LoginDialog dialog(nullptr);
+    dialog.setServiceEndpoint(QStringLiteral("127.0.0.1:1"));
+    dialog.show();
+    QCOMPARE(dialog.frame->height(), dialog.frame->sizeHint().height());
+    dialog.showForm(QStringLiteral("The service at 127.0.0.1:1 does not answer."));
+    dialog.showForm(QString());
+    // No band where the message was, none under the form's fields.
+    QCOMPARE(dialog.size(), QSize(383, 232));
+    QCOMPARE(dialog.frame->height(), dialog.frame->sizeHint().height());
 }
 
 void TestDialogs::loginShownAgainSelectsPassword()
