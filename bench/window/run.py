@@ -14,7 +14,7 @@ to an interface that exists only in the benchmark's own network namespace.
 """
 
 import argparse
-import importlib.util
+import importlib.machinery
 import json
 import os
 import re
@@ -24,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -31,10 +32,11 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 def _bench(name):
     """Another benchmark's run.py, for the pieces this one shares."""
-    spec = importlib.util.spec_from_file_location(
+    loader = importlib.machinery.SourceFileLoader(
         name + "_bench", os.path.join(ROOT, "bench", name, "run.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = types.ModuleType(loader.name)
+    module.__file__ = loader.path
+    loader.exec_module(module)
     return module
 
 
