@@ -29,29 +29,14 @@ RelayMetrics::RelayMetrics(const Session &session, QObject *parent)
     : QObject(parent), _session(session)
 {
     connect(&session, &Session::joined, this,
-            [this](const Int32List_t &radios) { addRadios(radios); });
-    connect(&session, &Session::trafficTaken, this, &RelayMetrics::addTraffic);
-}
-
-void RelayMetrics::addRadios(const Int32List_t &radios)
-{
-    for (const int32_t serial : radios)
-        _radios[serial];
-}
-
-void RelayMetrics::addTraffic(const TrafficMap &taken)
-{
-    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
-        RadioTotals &totals = _radios[it.key()];
-        totals.packets += it->packets;
-        totals.bytes += it->bytes;
-        if (it->lastRx.isValid())
-            totals.lastRx = it->lastRx;
-    }
+            [this](const Int32List_t &radios) { _totals.addRadios(radios); });
+    connect(&session, &Session::trafficTaken, this,
+            [this](const TrafficMap &taken) { _totals.add(taken); });
 }
 
 QString RelayMetrics::render(const QDateTime &now) const
 {
+    const QMap<int32_t, RadioTotals::Radio> &radios = _totals.radios();
     QString text;
     QTextStream out(&text);
     const Session::State state = _session.state();
@@ -78,16 +63,16 @@ QString RelayMetrics::render(const QDateTime &now) const
     out << "kv_relay_udp_send_failures_total " << _session.udpSendFailures() << '\n';
 
     family(out, "kv_relay_packets_total", "counter", "Telemetry packets relayed per radio.");
-    for (auto it = _radios.cbegin(); it != _radios.cend(); ++it)
+    for (auto it = radios.cbegin(); it != radios.cend(); ++it)
         out << "kv_relay_packets_total{radio=\"" << it.key() << "\"} " << it->packets << '\n';
 
     family(out, "kv_relay_bytes_total", "counter", "Telemetry bytes relayed per radio.");
-    for (auto it = _radios.cbegin(); it != _radios.cend(); ++it)
+    for (auto it = radios.cbegin(); it != radios.cend(); ++it)
         out << "kv_relay_bytes_total{radio=\"" << it.key() << "\"} " << it->bytes << '\n';
 
     family(out, "kv_relay_last_packet_age_seconds", "gauge",
            "Seconds since the radio's last packet; radios without one are left out.");
-    for (auto it = _radios.cbegin(); it != _radios.cend(); ++it) {
+    for (auto it = radios.cbegin(); it != radios.cend(); ++it) {
         if (it->lastRx.isValid())
             out << "kv_relay_last_packet_age_seconds{radio=\"" << it.key() << "\"} "
                 << QString::number(double(it->lastRx.msecsTo(now)) / 1000.0, 'f', 3) << '\n';

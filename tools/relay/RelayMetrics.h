@@ -1,10 +1,9 @@
 #pragma once
 
+#include "RadioTotals.h"
 #include "Session.h"
-#include "TrafficCounter.h"
 
 #include <QDateTime>
-#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -29,18 +28,8 @@ public:
     bool write(const QString &path, const QDateTime &now, QString &error) const;
 
 private:
-    struct RadioTotals
-    {
-        uint64_t packets = 0;
-        uint64_t bytes = 0;
-        QDateTime lastRx; // UTC; invalid until the first packet
-    };
-
-    void addRadios(const Int32List_t &radios);
-    void addTraffic(const TrafficMap &taken);
-
     const Session &_session;
-    QMap<int32_t, RadioTotals> _radios;
+    RadioTotals _totals; // over the whole run
 };
 
 } // namespace kv

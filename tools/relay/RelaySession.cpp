@@ -81,7 +81,8 @@ void RelaySession::connectSession()
         _print(line.arg(delayMs / 1000.0).arg(attempt));
     });
     connect(&_session, &Session::joined, this, &RelaySession::onJoined);
-    connect(&_session, &Session::trafficTaken, this, &RelaySession::onTraffic);
+    connect(&_session, &Session::trafficTaken, this,
+            [this](const TrafficMap &taken) { _traffic.add(taken); });
     connect(&_session, &Session::telemetryServerOpened, this,
             [this](const QString &program, const QString &file) {
                 _print(QStringLiteral("telemetry server started: %1 -f %2").arg(program, file));
@@ -196,19 +197,7 @@ void RelaySession::onJoined(const Int32List_t &serials, cluster_security_level s
                .arg(levelText(sec)));
     // The traffic view starts again from zero at every join.
     _traffic.clear();
-    for (const int32_t serial : serials)
-        _traffic.insert(serial, RadioTotals{});
-}
-
-void RelaySession::onTraffic(const TrafficMap &taken)
-{
-    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
-        RadioTotals &totals = _traffic[it.key()];
-        totals.bytes += it->bytes;
-        totals.packets += it->packets;
-        if (it->lastRx.isValid())
-            totals.lastRx = it->lastRx;
-    }
+    _traffic.addRadios(serials);
 }
 
 void RelaySession::onInvites(const ClusterVector_t &invites)
@@ -246,11 +235,13 @@ void RelaySession::finish(int exitCode)
 void RelaySession::printTraffic()
 {
     uint64_t packets = 0;
-    for (auto it = _traffic.cbegin(); it != _traffic.cend(); ++it) {
+    const QMap<int32_t, RadioTotals::Radio> &radios = _traffic.radios();
+    for (auto it = radios.cbegin(); it != radios.cend(); ++it) {
         packets += it->packets;
+        // Bytes wrap modulo 2^32, as in the window's traffic view.
         _print(QStringLiteral("traffic: radio %1: %2 bytes, %3 packets, last %4")
                    .arg(it.key())
-                   .arg(it->bytes)
+                   .arg(uint32_t(it->bytes))
                    .arg(it->packets)
                    .arg(it->lastRx.isValid() ? it->lastRx.toLocalTime().toString(Qt::TextDate)
                                              : QStringLiteral("Never")));

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "InterfaceEntry.h"
+#include "RadioTotals.h"
 #include "RelayOptions.h"
 #include "Session.h"
 #include "SessionFrontEnd.h"
 
 #include <QBasicTimer>
-#include <QDateTime>
-#include <QMap>
 #include <QObject>
 
 #include <cstdint>
@@ -31,14 +30,6 @@ public:
         ExitNoInterface = 4,
     };
 
-    // What the traffic view would show for one radio, and the packets behind it.
-    struct RadioTotals
-    {
-        uint32_t bytes = 0; // wraps modulo 2^32, as in the view
-        QDateTime lastRx;   // UTC
-        uint64_t packets = 0;
-    };
-
     using Printer = std::function<void(const QString &line)>;
 
     RelaySession(const RelayOptions &options, const InterfaceEntry &interfaceEntry, Printer print,
@@ -50,7 +41,6 @@ public:
     void shutdown();
 
     const Session &session() const { return _session; }
-    const QMap<int32_t, RadioTotals> &traffic() const { return _traffic; }
 
 signals:
     // The session cannot go on (a refused login or team); not emitted by
@@ -70,7 +60,6 @@ private:
 
     void connectSession();
     void onJoined(const Int32List_t &serials, cluster_security_level sec, bool first);
-    void onTraffic(const TrafficMap &taken);
     void onInvites(const ClusterVector_t &invites);
     void finish(int exitCode);
     void printTraffic();
@@ -86,7 +75,7 @@ private:
     QBasicTimer _invitesTimer;
     // Why the options name no team of the account's, for the refusal line.
     QString _noTeamReason;
-    QMap<int32_t, RadioTotals> _traffic;
+    RadioTotals _traffic; // since the last join
 };
 
 } // namespace kv
