@@ -159,7 +159,7 @@ void RelaySession::reportRefusal(const SessionRefusal &refusal)
         finish(ExitLoginRefused);
         return;
     case SessionRefusal::NoTeam:
-        _print(QStringLiteral("Login: Login successful, however you do are not assigned as a user "
+        _print(QStringLiteral("Login: Login successful, however you are not assigned as a user "
                               "in a team. Please contact your team administrator."));
         break;
     case SessionRefusal::NoTeamChosen:
