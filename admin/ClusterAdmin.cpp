@@ -1,9 +1,8 @@
 #include "ClusterAdmin.h"
 
 #include "AdminLog.h"
+#include "AdminRequests.h"
 #include "ClusterUserSecurity.h"
-#include "WorkerAdminRequests.h"
-#include "WorkerClient.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -39,13 +38,8 @@ QString fromUtf8(const std::string &bytes)
 
 } // namespace
 
-ClusterAdmin::ClusterAdmin(WorkerClient *client, QWidget *toolBar, QWidget *parent)
-    : ClusterAdmin(client, std::make_unique<WorkerAdminRequests>(client), toolBar, parent)
-{
-}
-
-ClusterAdmin::ClusterAdmin(WorkerClient *client, std::unique_ptr<AdminRequests> requests,
-                           QWidget *toolBar, QWidget *parent)
+ClusterAdmin::ClusterAdmin(std::unique_ptr<AdminRequests> requests, QWidget *toolBar,
+                           QWidget *parent)
     : QWidget(parent), _toolBar(toolBar), _requests(std::move(requests)),
       usersModel(new QStandardItemModel(0, ColumnCount, this)),
       usersProxy(new QSortFilterProxyModel(this))
@@ -86,11 +80,6 @@ ClusterAdmin::ClusterAdmin(WorkerClient *client, std::unique_ptr<AdminRequests> 
     connect(_tvUsers->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &ClusterAdmin::updateActions);
     updateActions();
-
-    connect(client, &WorkerClient::clusterUsers, this, &ClusterAdmin::on_clusterUsers);
-    connect(client, &WorkerClient::clusterUserRemoved, this, &ClusterAdmin::on_clusterUserRemoved);
-    connect(client, &WorkerClient::clusterUserUpdated, this, &ClusterAdmin::on_clusterUserUpdated);
-    connect(client, &WorkerClient::passwordReset, this, &ClusterAdmin::on_passwordReset);
 
     blockSignals(true);
 }

@@ -26,14 +26,26 @@ void UserEdit::setTeamMode()
 
 bool UserEdit::runForEmail(const QString &email)
 {
-    _leEmail->setText(email);
+    setEmail(email);
     while (exec() == QDialog::Accepted) {
-        if (isValidEmail(_leEmail->text().toStdString()))
+        if (checkEmail())
             return true;
-        QMessageBox::warning(this, tr("Invalid Email"),
-                             tr("\"%1\" is not a valid email address.").arg(_leEmail->text()),
-                             QMessageBox::Ok);
     }
+    return false;
+}
+
+void UserEdit::setEmail(const QString &email)
+{
+    _leEmail->setText(email);
+}
+
+bool UserEdit::checkEmail()
+{
+    if (isValidEmail(_leEmail->text().toStdString()))
+        return true;
+    QMessageBox::warning(this, tr("Invalid Email"),
+                         tr("\"%1\" is not a valid email address.").arg(_leEmail->text()),
+                         QMessageBox::Ok);
     return false;
 }
 

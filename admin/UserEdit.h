@@ -20,6 +20,9 @@ public:
     // Runs the dialog until it is cancelled (false) or accepted with a valid
     // address (true); an invalid address is explained and the dialog reopens.
     bool runForEmail(const QString &email);
+    void setEmail(const QString &email);
+    // Whether the address is valid; explains why not in a box the user answers.
+    bool checkEmail();
     int securityLevel() const;
     user_t toUser() const;
 };

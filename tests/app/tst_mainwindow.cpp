@@ -45,6 +45,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace kv;
@@ -976,6 +977,10 @@ void TestMainWindow::answerBoxes()
     createWindow(loopbackOptions());
     loginDialog()->hide();
     emitNotice(signal, what);
+    // Open at once, none waiting for another.
+    QCOMPARE(ModalWatcher::openBoxes(), expected.isEmpty() ? 0 : 1);
+    if (!expected.isEmpty())
+        QVERIFY(modals->waitForCount(int(expected.size())));
     QCOMPARE(boxes(), expected);
 }
 
@@ -1015,16 +1020,16 @@ void TestMainWindow::repeatsWhileOpenShowOneBox_data()
     QTest::newRow("ack") << "ack" << 27u << QStringList{"Success" + more};
     QTest::newRow("failed 27") << "failed" << 27u << QStringList{"Failed" + more};
     QTest::newRow("failed 11") << "failed" << 11u << QStringList{"Request Failed" + more};
-    // Two boxes of two kinds per notice: the second kind opens with the first
-    // repeat, and once more for the first notice after its "Failed" box.
+    // Two boxes per notice: "Request Failed" waits for "Failed", and both
+    // count their repeats.
     QTest::newRow("failed 18") << "failed" << 18u
-                               << QStringList{"Request Failed|(19 more)", "Failed" + more,
-                                              "Request Failed|"};
+                               << QStringList{"Failed" + more, "Request Failed" + more};
     QTest::newRow("not allowed") << "notAllowed" << 19u << QStringList{"Error" + more};
     QTest::newRow("admin") << "admin" << 0u << QStringList{"Error" + more};
-    QTest::newRow("no team") << "noTeam" << 0u << QStringList{"Login" + more};
-    QTest::newRow("login refused") << "loginRefused" << 0u << QStringList{"Login" + more};
-    QTest::newRow("join refused") << "teamFull" << 0u << QStringList{"Team" + more};
+    // The session reports a refusal once: its repeats reach no box.
+    QTest::newRow("no team") << "noTeam" << 0u << QStringList{"Login|"};
+    QTest::newRow("login refused") << "loginRefused" << 0u << QStringList{"Login|"};
+    QTest::newRow("join refused") << "teamFull" << 0u << QStringList{"Team|"};
     QTest::newRow("invitations") << "invites" << 0u << QStringList{"Team Invitations" + more};
     QTest::newRow("password changed") << "changed" << 0u << QStringList{"Password Changed" + more};
 }
@@ -1076,7 +1081,19 @@ void TestMainWindow::repeatsWhileOpenShowOneBox()
             button->click();
     });
     answerer.start(5);
-    emitNotice(signal, what);
+    // A refusal comes from the service, as the session expects it.
+    const QHash<QString, std::function<void()>> refusals{
+        {"noTeam", [this] { service->script.login = ScriptedService::Login::NoCluster; }},
+        {"loginRefused", [this] { service->script.login = ScriptedService::Login::Goodbye; }},
+        {"teamFull", [this] { service->script.join = ScriptedService::Join::Full; }},
+    };
+    if (refusals.contains(signal)) {
+        refusals.value(signal)();
+        loginDialog()->show();
+        logIn();
+    } else {
+        emitNotice(signal, what);
+    }
     QVERIFY(waitUntil([&] { return delivered == repeats && !topBox(); }));
     QCOMPARE(closedBoxes, closed);
 }
@@ -1214,6 +1231,7 @@ void TestMainWindow::adminReconnectKeepsViewAndConnections()
     QVERIFY(!adminView->isVisible());
     QVERIFY(traffic->isVisible());
     emit worker()->clusterUserExists(QStringLiteral("eve@example.org"), -1);
+    QVERIFY(modals->waitForCount(1));
     QCOMPARE(modals->titles(), QStringList{"Already in the Team"});
 }
 
@@ -1240,25 +1258,38 @@ void TestMainWindow::teamCommandBoxes()
     createWindow(loopbackOptions());
     logInAndJoin();
     emit worker()->clusterUserExists(QStringLiteral("eve@example.org"), id);
+    QVERIFY(modals->waitForCount(1));
     QCOMPARE(boxes(), expected);
     QVERIFY(!window->findChild<QDialog *>(QStringLiteral("UserEdit")));
 }
 
+// Refused once, the version is shown as out of date until a fresh login;
+// that login's session reconnects after a drop.
 void TestMainWindow::outOfDateServiceVersion()
 {
+    service->script.version = 0x30000;
     createWindow(loopbackOptions());
-    loginDialog()->hide();
-    emit worker()->error(WorkerClient::tr("Client is out of date. Please download the latest "
-                                          "version on ") +
-                         QStringLiteral("https://dl.example.org"));
+    logIn();
+    QVERIFY(modals->waitForCount(1));
     QCOMPARE(modals->titles(), QStringList{"Out of Date"});
     QCOMPARE(modals->seen().first().text,
              QStringLiteral("The client software is out of date. Please update the client."));
-    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Client is out of date"));
+    QVERIFY(waitForLabel(0, QStringLiteral("Client is out of date")));
     QCOMPARE(statusLabel(0)->styleSheet(),
              QStringLiteral("QLabel { background-color: violet; color: white; }"));
-    emit worker()->status(WorkerClient::Disconnected);
+    QVERIFY(waitForWorkerStopped());
+    QVERIFY(
+        waitUntil([&] { return loginDialog()->isVisible() && !loginDialog()->isConnecting(); }));
     QCOMPARE(statusLabel(0)->text(), QStringLiteral("Client is out of date"));
+
+    service->script.version = 0x20000;
+    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    service->dropConnections();
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QCOMPARE(modals->titles(), QStringList{"Out of Date"});
 }
 
 void TestMainWindow::noUsableInterface()
@@ -1464,6 +1495,7 @@ void TestMainWindow::switchTeamChoosesAnother()
 
     // The current team chosen: the connection stays.
     switchTeam->trigger();
+    QVERIFY(waitUntil([&] { return preselected.size() == 3; }));
     QCOMPARE(preselected, (QList<int>{0, 1, 0}));
     QTest::qWait(300);
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).size(), 2);
@@ -1564,10 +1596,11 @@ void TestMainWindow::closeWithoutTrayAsks()
     createWindow(options);
     logInAndJoin();
     closeLikeTheUser(window.get());
+    QVERIFY(modals->waitForCount(1));
     QCOMPARE(boxes(), QStringList{"question|Korvane Vantix|Quit Korvane Vantix, or keep it running "
                                   "minimised?"});
-    QCOMPARE(window->isVisible(), visible);
-    QCOMPARE(window->isMinimized(), minimised);
+    QVERIFY(waitUntil(
+        [&] { return window->isVisible() == visible && window->isMinimized() == minimised; }));
     QVERIFY(!window->systemTrayIcon());
 }
 
