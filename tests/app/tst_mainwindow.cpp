@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -193,6 +194,9 @@ private slots:
     void refusedRejoinAsksForLogin_data();
     void refusedRejoinAsksForLogin();
     void fullTeamAtRejoinRetriesWithOneBox();
+    void fullTeamRetriedWhileItsBoxIsOpen();
+    void differentFailuresAllShown();
+    void registrationsFollowedUpWhileBoxOpen();
     void keepaliveSilenceReconnectsToSameTeam();
     void dropReconnectsWithBackoff();
     void forcedPasswordChangeRetriesAfterFailure();
@@ -844,6 +848,77 @@ void TestMainWindow::fullTeamAtRejoinRetriesWithOneBox()
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 4, 15000));
     QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
     QCOMPARE(modals->titles(), QStringList{"Team"});
+}
+
+// Nobody answers the full team's box: the session rejoins all the same.
+void TestMainWindow::fullTeamRetriedWhileItsBoxIsOpen()
+{
+    modals.reset(); // the box stays open
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    service->script.join = ScriptedService::Join::Full;
+    service->dropConnections();
+    QVERIFY(waitUntil([] { return topBox() != nullptr; }));
+    QCOMPARE(topBox()->text(),
+             QStringLiteral("This team has reached its maximum number of connections."));
+    service->script.join = ScriptedService::Join::Radios;
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 3, 15000));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QVERIFY(waitForLabel(2, QStringLiteral("Team: Red")));
+    QVERIFY(waitUntil([&] { return window->findChild<RadioTraffic *>()->isVisible(); }));
+    QVERIFY(topBox());
+    QCOMPARE(ModalWatcher::openBoxes(), 1);
+    topBox()->button(QMessageBox::Ok)->click();
+}
+
+// Two different FAILED answers close together: both texts are shown, in turn.
+void TestMainWindow::differentFailuresAllShown()
+{
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    Message userAdd(code(MessageType::FAILED));
+    userAdd.setU32("what", code(MessageType::USER_ADD));
+    userAdd.setString("msg", "The account cannot be added.");
+    Message invitations(code(MessageType::FAILED));
+    invitations.setU32("what", code(MessageType::CLUSTER_INVITES_ACT));
+    invitations.setString("msg", "The invitations cannot be answered.");
+    service->send(userAdd);
+    service->send(invitations);
+    QVERIFY(modals->waitForCount(2));
+    QCOMPARE(boxes(), (QStringList{"critical|Failed|The account cannot be added.",
+                                   "critical|Failed|The invitations cannot be answered."}));
+    // A joined session goes on.
+    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Connected"));
+}
+
+// Accounts registered while the first one's box is still open are invited
+// to the team all the same, and each first-login password gets its box.
+void TestMainWindow::registrationsFollowedUpWhileBoxOpen()
+{
+    modals.reset(); // the boxes are answered here
+    service->script.level = 1;
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    emit worker()->userAddResponse(user_t{41, "Nia", "nia@example.org"},
+                                   QStringLiteral("First-pw1"));
+    emit worker()->userAddResponse(user_t{42, "Oli", "oli@example.org"},
+                                   QStringLiteral("Second-pw2"));
+    QVERIFY(service->waitFor(MessageType::USER_ADD, 2));
+    QList<int32_t> added;
+    for (const Message &request : service->receivedOf(MessageType::USER_ADD))
+        added << request.getI32("user");
+    QCOMPARE(added, (QList<int32_t>{41, 42}));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Second-pw2"));
+    QStringList texts;
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(waitUntil([] { return topBox() != nullptr; }));
+        QCOMPARE(ModalWatcher::openBoxes(), 1);
+        texts << topBox()->text();
+        topBox()->button(QMessageBox::Ok)->click();
+    }
+    QVERIFY(texts.at(0).contains(QStringLiteral("\"First-pw1\"")));
+    QVERIFY(texts.at(1).contains(QStringLiteral("\"Second-pw2\"")));
+    QVERIFY(waitUntil([] { return ModalWatcher::openBoxes() == 0; }));
 }
 
 void TestMainWindow::keepaliveSilenceReconnectsToSameTeam()
