@@ -233,11 +233,14 @@ void MainWindow::onState(const SessionState &state)
 {
     if (state.reason != SessionState::Reason::LoggedOut)
         return;
-    showTrafficView();
     if (trafficView) {
+        views->removeWidget(trafficView);
         trafficView->deleteLater();
         trafficView = nullptr;
     }
+    // No view until the next join.
+    if (QWidget *current = views->currentWidget())
+        current->hide();
     teamAdministrationShown = false;
     ui->menuCluster->menuAction()->setVisible(false);
     desktop->setSwitchTeamVisible(false);
@@ -291,8 +294,6 @@ void MainWindow::showTrafficView()
 {
     if (trafficView)
         views->setCurrentWidget(trafficView);
-    else if (QWidget *current = views->currentWidget())
-        current->hide();
 }
 
 void MainWindow::updateTeamMenu()

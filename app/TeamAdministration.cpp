@@ -71,7 +71,7 @@ TeamAdministration::TeamAdministration(Session &session, NoticeGate &notices,
 bool TeamAdministration::isShown() const
 {
     QWidget *current = _views.currentWidget();
-    return current && (current == _usersView || current == _radiosView);
+    return current && !current->isHidden() && (current == _usersView || current == _radiosView);
 }
 
 ClusterAdmin &TeamAdministration::usersView()
@@ -111,17 +111,24 @@ void TeamAdministration::toggleUsers()
     if (!_session.isConnected())
         return;
     ClusterAdmin &view = usersView();
-    if (_views.currentWidget() == &view) {
+    if (_views.currentWidget() == &view && !view.isHidden()) {
         emit backRequested();
         return;
     }
-    _views.setCurrentWidget(&view);
+    show(view);
     view.refresh();
 }
 
 void TeamAdministration::backToUsers()
 {
-    _views.setCurrentWidget(&usersView());
+    show(usersView());
+}
+
+void TeamAdministration::show(QWidget &view)
+{
+    _views.setCurrentWidget(&view);
+    // The current view is hidden while the window shows none.
+    view.show();
 }
 
 void TeamAdministration::showMemberRadios(int32_t user, const QString &name, const Int32List_t &all,
@@ -129,7 +136,7 @@ void TeamAdministration::showMemberRadios(int32_t user, const QString &name, con
 {
     RadioSecurity &view = radiosView();
     view.setUserRadios(user, name, all, assigned);
-    _views.setCurrentWidget(&view);
+    show(view);
 }
 
 // --- inviting a user ------------------------------------------------------------

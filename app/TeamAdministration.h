@@ -54,6 +54,8 @@ private:
     void showMemberRadios(int32_t user, const QString &name, const Int32List_t &all,
                           const Int32List_t &assigned);
     void backToUsers();
+    // Makes the view the one shown.
+    void show(QWidget &view);
     ClusterAdmin &usersView();
     RadioSecurity &radiosView();
 

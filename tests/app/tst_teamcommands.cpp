@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include <QToolBar>
+
 using namespace kv;
 using namespace kv::test;
 
@@ -14,7 +16,72 @@ private slots:
     void teamCommandBoxes_data();
     void teamCommandBoxes();
     void registrationsFollowedUpWhileBoxOpen();
+    void passwordResetsAllShown();
+    void logOutLeavesTheUsersView();
 };
+
+namespace {
+
+cluster_user_t member(int32_t id, const char *name)
+{
+    cluster_user_t record;
+    record.userId = id;
+    record.name = name;
+    record.email = std::string(name) + "@example.org";
+    return record;
+}
+
+} // namespace
+
+// Two resets of one member while the first box is open: the clipboard holds
+// the last password, and each password is shown in a box of its own.
+void TestTeamCommands::passwordResetsAllShown()
+{
+    modals.reset(); // the boxes are answered here
+    service->script.level = 1;
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    window->findChild<QAction *>(QStringLiteral("actClusterUsers"))->trigger();
+    emit worker()->clusterUsers(1, {member(1, "ada"), member(2, "bo")}, {});
+    emit worker()->passwordReset(2, QStringLiteral("Reset-pw1"));
+    emit worker()->passwordReset(2, QStringLiteral("Reset-pw2"));
+    QVERIFY(waitUntil([] { return topBox() != nullptr; }));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Reset-pw2"));
+    QStringList texts;
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(waitUntil([] { return topBox() != nullptr; }));
+        QCOMPARE(ModalWatcher::openBoxes(), 1);
+        QCOMPARE(topBox()->windowTitle(), QStringLiteral("Password Reset"));
+        texts << topBox()->text();
+        topBox()->button(QMessageBox::Ok)->click();
+    }
+    QVERIFY(texts.at(0).contains(QStringLiteral("\"Reset-pw1\"")));
+    QVERIFY(texts.at(1).contains(QStringLiteral("\"Reset-pw2\"")));
+    QVERIFY(waitUntil([] { return ModalWatcher::openBoxes() == 0; }));
+}
+
+// The users view open at the log out: the next session shows its traffic.
+void TestTeamCommands::logOutLeavesTheUsersView()
+{
+    service->script.level = 1;
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    window->findChild<QAction *>(QStringLiteral("actClusterUsers"))->trigger();
+    auto *usersView = window->findChild<ClusterAdmin *>();
+    QVERIFY(usersView->isVisible());
+    window->findChild<QAction *>(QStringLiteral("actFileLogOut"))->trigger();
+    QVERIFY(!usersView->isVisible());
+    QVERIFY(window->findChild<QToolBar *>(QStringLiteral("mainToolBar"))->isHidden());
+    QVERIFY(waitForWorkerStopped());
+    loginDialog()->_lePassword->setText(QStringLiteral("Demo-pass1"));
+    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QVERIFY(waitUntil([&] {
+        const QList<RadioTraffic *> views = window->findChildren<RadioTraffic *>();
+        return views.size() == 1 && views.first()->isVisible();
+    }));
+    QVERIFY(!usersView->isVisible());
+}
 
 // Accounts registered while the first one's box is still open are invited
 // to the team all the same, and each first-login password gets its box.
