@@ -126,6 +126,12 @@ void TestSession::init()
 
 void TestSession::cleanup()
 {
+    // The last run ends and what it posted is delivered before the session goes.
+    if (session) {
+        session->logOut();
+        QVERIFY(waitUntil([&] { return !worker()->isRunning(); }));
+        QCoreApplication::sendPostedEvents();
+    }
     session.reset();
     service.reset();
 }
