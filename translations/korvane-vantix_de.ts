@@ -173,12 +173,12 @@
         <translation>Bytes</translation>
     </message>
     <message>
-        <source>KB</source>
-        <translation>KB</translation>
+        <source>KiB</source>
+        <translation>KiB</translation>
     </message>
     <message>
-        <source>MB</source>
-        <translation>MB</translation>
+        <source>MiB</source>
+        <translation>MiB</translation>
     </message>
 </context>
 <context>
@@ -875,17 +875,9 @@
         <source>No radios of this team are assigned to you.</source>
         <translation>Ihnen sind keine Funkgeräte dieses Teams zugewiesen.</translation>
     </message>
-    <message>
-        <source>%1 pkt/s, %2 kB/s</source>
-        <translation>%1 Pakete/s, %2 kB/s</translation>
-    </message>
 </context>
 <context>
     <name>kv::RateChart</name>
-    <message>
-        <source>%1 kB/s</source>
-        <translation>%1 kB/s</translation>
-    </message>
     <message>
         <source>5 min ago</source>
         <translation>vor 5 min</translation>
@@ -897,6 +889,10 @@
     <message>
         <source>Total</source>
         <translation>Gesamt</translation>
+    </message>
+    <message>
+        <source>%1 KiB/s</source>
+        <translation>%1 KiB/s</translation>
     </message>
 </context>
 <context>
@@ -968,10 +964,6 @@
         <translation>stumm seit %1</translation>
     </message>
     <message>
-        <source>%1 pkt/s, %2 kB/s</source>
-        <translation>%1 Pakete/s, %2 kB/s</translation>
-    </message>
-    <message>
         <source>none</source>
         <translation>keiner</translation>
     </message>
@@ -1002,6 +994,10 @@
     <message>
         <source>UDP port</source>
         <translation>UDP-Port</translation>
+    </message>
+    <message>
+        <source>%1 pkt/s, %2 KiB/s</source>
+        <translation>%1 Pakete/s, %2 KiB/s</translation>
     </message>
 </context>
 <context>
