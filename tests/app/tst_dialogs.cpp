@@ -246,7 +246,7 @@ void TestDialogs::selectionInviteMode()
     dialog.show();
     auto *cancel = child<QPushButton>(&dialog, "pbCancel");
     QVERIFY(cancel->isVisible());
-    QCOMPARE(cancel->text(), QStringLiteral("Reject"));
+    QCOMPARE(cancel->text(), QStringLiteral("&Reject"));
     QVERIFY(!child<QPushButton>(&dialog, "pbUnassign")->isVisible());
     QVERIFY(child<QLabel>(&dialog, "_lblInfo")->isVisible());
     QCOMPARE(child<QLabel>(&dialog, "_lblInfo")->text(), QStringLiteral("info"));
