@@ -106,7 +106,43 @@
     </message>
     <message>
         <source>&amp;Cancel</source>
-        <translation>A&amp;bbrechen</translation>
+        <translation>Abbre&amp;chen</translation>
+    </message>
+    <message>
+        <source>Ser&amp;vice:</source>
+        <translation>&amp;Dienst:</translation>
+    </message>
+    <message>
+        <source>The service to log in to, by a name of your choice; type a new name to add one.</source>
+        <translation>Der Dienst, bei dem Sie sich anmelden, unter einem Namen Ihrer Wahl; geben Sie einen neuen Namen ein, um einen hinzuzufügen.</translation>
+    </message>
+    <message>
+        <source>A&amp;ddress:</source>
+        <translation>Adr&amp;esse:</translation>
+    </message>
+    <message>
+        <source>The service&apos;s host name or address, and its port if it is not 13000: &quot;relay.example.org&quot; or &quot;relay.example.org:13000&quot;.</source>
+        <translation>Host-Name oder Adresse des Dienstes und sein Port, wenn er nicht 13000 ist: „relay.example.org“ oder „relay.example.org:13000“.</translation>
+    </message>
+    <message>
+        <source>Keep the password in the desktop&apos;s keychain, never in a file.</source>
+        <translation>Das Passwort im Schlüsselbund des Desktops aufbewahren, nie in einer Datei.</translation>
+    </message>
+    <message>
+        <source>&amp;Remember password</source>
+        <translation>Passwort &amp;merken</translation>
+    </message>
+    <message>
+        <source>Log in with the remembered password as soon as the program starts.</source>
+        <translation>Mit dem gemerkten Passwort anmelden, sobald das Programm startet.</translation>
+    </message>
+    <message>
+        <source>Log in &amp;automatically</source>
+        <translation>&amp;Automatisch anmelden</translation>
+    </message>
+    <message>
+        <source>&amp;Start with the desktop session, minimised to the tray</source>
+        <translation>Mit der Desktop-Sitzung s&amp;tarten, minimiert im Infobereich</translation>
     </message>
 </context>
 <context>
@@ -942,6 +978,17 @@
     <message>
         <source>Attempt %1</source>
         <translation>Versuch %1</translation>
+    </message>
+</context>
+<context>
+    <name>kv::RememberedChoices</name>
+    <message>
+        <source>Set by the environment (%1, %2).</source>
+        <translation>Durch die Umgebung festgelegt (%1, %2).</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
     </message>
 </context>
 <context>

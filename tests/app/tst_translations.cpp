@@ -41,7 +41,7 @@ void TestTranslations::loginDialogIsGerman()
     QCOMPARE(dialog.label_2->text(), QStringLiteral("&Passwort:"));
     QCOMPARE(dialog.label_3->text(), QStringLiteral("&Schnittstelle:"));
     QCOMPARE(dialog.label_4->text(), QStringLiteral("&Q7 öffnen:"));
-    QCOMPARE(dialog.cancelButton->text(), QStringLiteral("A&bbrechen"));
+    QCOMPARE(dialog.cancelButton->text(), QStringLiteral("Abbre&chen"));
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("_lblService"))->text(),
              QStringLiteral("Dienst: relay.example:13000"));
     QVERIFY(dialog._chkQ7->toolTip().contains(QStringLiteral("Q7-Server")));
