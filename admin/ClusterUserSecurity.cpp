@@ -26,9 +26,9 @@ void ClusterUserSecurity::setSubject(const QString &user, const QString &team)
 {
     // An ampersand in a name is text, not a mnemonic.
     const auto plain = [](QString text) { return text.replace(QLatin1Char('&'), "&&"); };
-    lblSubject->setText(team.isEmpty() ? tr("Security &level of %1:").arg(plain(user))
-                                       : tr("Security &level of %1 in the team %2:")
-                                             .arg(plain(user), plain(team)));
+    lblSubject->setText(
+        team.isEmpty() ? tr("Security &level of %1:").arg(plain(user))
+                       : tr("Security &level of %1 in the team %2:").arg(plain(user), plain(team)));
 }
 
 } // namespace kv

@@ -20,8 +20,7 @@ QString entryText(int32_t serial)
 } // namespace
 
 RadioSecurity::RadioSecurity(QWidget *toolBar, QWidget *parent)
-    : QWidget(parent),
-      _backAction(new BackAction(tr("Back to the team's users (Esc)"), this)),
+    : QWidget(parent), _backAction(new BackAction(tr("Back to the team's users (Esc)"), this)),
       _toolBar(toolBar)
 {
     setupUi(this);

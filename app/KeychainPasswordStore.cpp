@@ -27,8 +27,8 @@ QString serviceName()
 // Failures are debug lines with the keychain's reason, never the password.
 void logFailure(const char *what, const QKeychain::Job &job)
 {
-    qCDebug(lcApp).noquote() << QStringLiteral("Keychain %1 failed: %2")
-                                    .arg(QLatin1String(what), job.errorString());
+    qCDebug(lcApp).noquote()
+        << QStringLiteral("Keychain %1 failed: %2").arg(QLatin1String(what), job.errorString());
 }
 
 } // namespace

@@ -108,8 +108,9 @@ void LoginDialog::setFixedService(const ServiceProfile &profile, const QString &
     _serviceFixed = true;
     _cmbProfile->setEnabled(false);
     _leAddress->setEnabled(false);
-    for (QWidget *widget : {static_cast<QWidget *>(_lblProfile), static_cast<QWidget *>(_cmbProfile),
-                            static_cast<QWidget *>(_leAddress)})
+    for (QWidget *widget :
+         {static_cast<QWidget *>(_lblProfile), static_cast<QWidget *>(_cmbProfile),
+          static_cast<QWidget *>(_leAddress)})
         widget->setToolTip(why);
 }
 

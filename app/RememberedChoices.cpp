@@ -130,11 +130,11 @@ void RememberedChoices::restoreProfiles(LoginDialog &dialog, const Settings &set
     configured.port = settings.servicePort();
     if (settings.serviceFromEnvironment()) {
         configured.name = serviceAddressText(configured.host, configured.port);
-        dialog.setFixedService(configured,
-                               QCoreApplication::translate("kv::RememberedChoices",
-                                                           "Set by the environment (%1, %2).")
-                                   .arg(QLatin1String(Settings::SERVICE_HOST_ENV),
-                                        QLatin1String(Settings::SERVICE_PORT_ENV)));
+        dialog.setFixedService(
+            configured,
+            QCoreApplication::translate("kv::RememberedChoices", "Set by the environment (%1, %2).")
+                .arg(QLatin1String(Settings::SERVICE_HOST_ENV),
+                     QLatin1String(Settings::SERVICE_PORT_ENV)));
         return;
     }
     ServiceProfiles profiles = readProfiles(_file);

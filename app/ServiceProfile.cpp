@@ -16,7 +16,8 @@ std::optional<uint16_t> portOf(const QString &text)
     bool ok = false;
     const uint port = text.toUInt(&ok);
     // Digits only: no sign, no spaces.
-    const bool digits = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+    const bool digits =
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
     if (!ok || !digits || port == 0 || port > 65535)
         return std::nullopt;
     return uint16_t(port);

@@ -212,10 +212,9 @@ void TestUserDialogs::okNeedsNameAndValidEmail_data()
     QTest::newRow("blank name") << QStringLiteral("  ") << QStringLiteral("joe@example.com")
                                 << false;
     QTest::newRow("no email") << QStringLiteral("Joe") << QString() << false;
-    QTest::newRow("invalid email") << QStringLiteral("Joe") << QStringLiteral("joe@localhost")
-                                   << false;
-    QTest::newRow("complete") << QStringLiteral("Joe") << QStringLiteral("joe@example.com")
-                              << true;
+    QTest::newRow("invalid email")
+        << QStringLiteral("Joe") << QStringLiteral("joe@localhost") << false;
+    QTest::newRow("complete") << QStringLiteral("Joe") << QStringLiteral("joe@example.com") << true;
 }
 
 // Enter on an incomplete form creates nobody: OK stays disabled and says why.
@@ -245,12 +244,14 @@ void TestUserDialogs::levelDialogNamesUserAndTeam_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("team");
     QTest::addColumn<QString>("text");
-    QTest::newRow("user and team") << "Joe (joe@example.com)" << "North"
+    QTest::newRow("user and team") << "Joe (joe@example.com)"
+                                   << "North"
                                    << "Security &level of Joe (joe@example.com) in the team North:";
-    QTest::newRow("team not known") << "joe@example.com" << QString()
-                                    << "Security &level of joe@example.com:";
+    QTest::newRow("team not known")
+        << "joe@example.com" << QString() << "Security &level of joe@example.com:";
     // An ampersand in a name is doubled, so that it shows instead of marking a key.
-    QTest::newRow("ampersands are text") << "A&B" << "R&D"
+    QTest::newRow("ampersands are text") << "A&B"
+                                         << "R&D"
                                          << "Security &level of A&&B in the team R&&D:";
 }
 

@@ -1,15 +1,15 @@
 #include "RadioTraffic.h"
 #include "ui_MainWindow.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QHBoxLayout>
 #include <QLocale>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTranslator>
 
@@ -147,8 +147,8 @@ private slots:
         QTest::newRow("C") << "C" << 10.0 << 1024.0 << "10.0 pkt/s, 1.00 KiB/s";
         QTest::newRow("one unit style") << "C" << 1.0 << 1000.0 << "1.0 pkt/s, 0.98 KiB/s";
         QTest::newRow("German") << "de_DE" << 1.0 << 1536.0 << "1,0 pkt/s, 1,50 KiB/s";
-        QTest::newRow("English groups") << "en_US" << 1500.0 << 2048000.0
-                                        << "1,500.0 pkt/s, 2,000.00 KiB/s";
+        QTest::newRow("English groups")
+            << "en_US" << 1500.0 << 2048000.0 << "1,500.0 pkt/s, 2,000.00 KiB/s";
     }
 
     void formatsRates()
@@ -280,10 +280,11 @@ private slots:
         int needed = 0;
         for (int column = 0; column < TrafficModel::COLUMN_COUNT; ++column)
             needed += column == TrafficModel::PortColumn ? header->sectionSizeHint(column)
-                                                          : header->sectionSize(column);
-        QVERIFY2(view->_treeView->viewport()->width() >= needed,
-                 qPrintable(QStringLiteral("%1 < %2").arg(view->_treeView->viewport()->width())
-                                .arg(needed)));
+                                                         : header->sectionSize(column);
+        QVERIFY2(
+            view->_treeView->viewport()->width() >= needed,
+            qPrintable(
+                QStringLiteral("%1 < %2").arg(view->_treeView->viewport()->width()).arg(needed)));
         QCOMPARE(view->_treeView->horizontalScrollBar()->maximum(), 0);
     }
 

@@ -82,7 +82,8 @@ std::unique_ptr<RememberedChoices> TestRememberedChoices::choices(bool keychain)
     _store = store.get();
     return std::make_unique<RememberedChoices>(
         _config->filePath(QStringLiteral("settings.ini")), std::move(store),
-        AutostartEntry(QStringLiteral("/usr/bin/korvane-vantix"), QStringLiteral("korvane-vantix")));
+        AutostartEntry(QStringLiteral("/usr/bin/korvane-vantix"),
+                       QStringLiteral("korvane-vantix")));
 }
 
 void TestRememberedChoices::logIn(LoginDialog &dialog, const QString &user, const QString &password)
@@ -97,22 +98,36 @@ void TestRememberedChoices::parsesAddresses_data()
     QTest::addColumn<QString>("host"); // empty: not an address
     QTest::addColumn<int>("port");
 
-    QTest::newRow("host only: the service's port") << "relay.example.org" << "relay.example.org"
-                                                   << 13000;
-    QTest::newRow("host and port") << "relay.example.org:14000" << "relay.example.org" << 14000;
-    QTest::newRow("spaces around") << "  10.0.0.5:1 " << "10.0.0.5" << 1;
-    QTest::newRow("IPv6 in brackets") << "[2001:db8::1]:13001" << "2001:db8::1" << 13001;
-    QTest::newRow("bare IPv6") << "::1" << "::1" << 13000;
-    QTest::newRow("empty") << "" << "" << 0;
-    QTest::newRow("port only") << ":13000" << "" << 0;
-    QTest::newRow("empty port") << "relay:" << "" << 0;
-    QTest::newRow("port 0") << "relay:0" << "" << 0;
-    QTest::newRow("port too large") << "relay:65536" << "" << 0;
-    QTest::newRow("signed port") << "relay:+80" << "" << 0;
-    QTest::newRow("space in host") << "re lay:80" << "" << 0;
-    QTest::newRow("unclosed bracket") << "[::1:80" << "" << 0;
-    QTest::newRow("brackets around a name") << "[relay]:80" << "" << 0;
-    QTest::newRow("two colons, not IPv6") << "relay:80:81" << "" << 0;
+    QTest::newRow("host only: the service's port") << "relay.example.org"
+                                                   << "relay.example.org" << 13000;
+    QTest::newRow("host and port") << "relay.example.org:14000"
+                                   << "relay.example.org" << 14000;
+    QTest::newRow("spaces around") << "  10.0.0.5:1 "
+                                   << "10.0.0.5" << 1;
+    QTest::newRow("IPv6 in brackets") << "[2001:db8::1]:13001"
+                                      << "2001:db8::1" << 13001;
+    QTest::newRow("bare IPv6") << "::1"
+                               << "::1" << 13000;
+    QTest::newRow("empty") << ""
+                           << "" << 0;
+    QTest::newRow("port only") << ":13000"
+                               << "" << 0;
+    QTest::newRow("empty port") << "relay:"
+                                << "" << 0;
+    QTest::newRow("port 0") << "relay:0"
+                            << "" << 0;
+    QTest::newRow("port too large") << "relay:65536"
+                                    << "" << 0;
+    QTest::newRow("signed port") << "relay:+80"
+                                 << "" << 0;
+    QTest::newRow("space in host") << "re lay:80"
+                                   << "" << 0;
+    QTest::newRow("unclosed bracket") << "[::1:80"
+                                      << "" << 0;
+    QTest::newRow("brackets around a name") << "[relay]:80"
+                                            << "" << 0;
+    QTest::newRow("two colons, not IPv6") << "relay:80:81"
+                                          << "" << 0;
 }
 
 void TestRememberedChoices::parsesAddresses()
@@ -294,7 +309,8 @@ void TestRememberedChoices::rememberedPasswordAtStart()
         remembered->saveLogin(dialog, QString());
     }
     auto remembered = choices();
-    _store->entries.insert(QStringLiteral("ada@relay.example:13000"), QStringLiteral("S3cret-pass"));
+    _store->entries.insert(QStringLiteral("ada@relay.example:13000"),
+                           QStringLiteral("S3cret-pass"));
     LoginDialog dialog(nullptr);
     dialog.setServiceEndpoint(QStringLiteral("relay.example:13000"));
     QSignalSpy accepted(&dialog, &QDialog::accepted);
