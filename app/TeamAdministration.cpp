@@ -115,6 +115,7 @@ void TeamAdministration::toggleUsers()
         emit backRequested();
         return;
     }
+    view.setTeamName(_session.teamName());
     show(view);
     view.refresh();
 }
@@ -185,7 +186,7 @@ void TeamAdministration::onLookedUp(const QString &email, int32_t user)
                               registerUser(email);
                       });
     } else {
-        chooseLevel(user);
+        chooseLevel(user, email);
     }
 }
 
@@ -195,13 +196,8 @@ void TeamAdministration::registerUser(const QString &email)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setTeamMode();
     dialog->setEmail(email);
-    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
-        if (result != QDialog::Accepted)
-            return;
-        if (!dialog->checkEmail()) {
-            dialog->open();
-            return;
-        }
+    // OK takes only a name and a valid address.
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
         _levelForNewUser = dialog->securityLevel();
         _session.registerUser(dialog->toUser());
     });
@@ -209,10 +205,11 @@ void TeamAdministration::registerUser(const QString &email)
     dialog->open();
 }
 
-void TeamAdministration::chooseLevel(int32_t user)
+void TeamAdministration::chooseLevel(int32_t user, const QString &email)
 {
     auto *dialog = new ClusterUserSecurity(_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setSubject(email, _session.teamName());
     connect(dialog, &QDialog::accepted, this,
             [this, dialog, user] { _session.addMember(user, dialog->selectedLevel()); });
     _lookupDialog = dialog;

@@ -48,7 +48,7 @@ private:
     void askForAddress(const QString &label, const QString &email);
     void onLookedUp(const QString &email, int32_t user);
     void registerUser(const QString &email);
-    void chooseLevel(int32_t user);
+    void chooseLevel(int32_t user, const QString &email);
     void onRegistered(const user_t &user, const QString &password);
     void onMemberAdded();
     void showMemberRadios(int32_t user, const QString &name, const Int32List_t &all,

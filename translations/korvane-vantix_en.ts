@@ -20,11 +20,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -35,15 +35,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Unassign</source>
+        <source>&amp;Unassign</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Accept</source>
+        <source>&amp;Accept</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -65,6 +65,10 @@
         <source>Supervisor</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Security &amp;level:</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LoginDialog</name>
@@ -73,35 +77,71 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Username:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Password:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Interface:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open Q7:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The network interface whose address the telemetry is re-sent on, one UDP port per radio; the Q7 server listens there.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>After joining the team, write the Q7 server&apos;s configuration for the team&apos;s radios and start the server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Username:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Interface:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open &amp;Q7:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ser&amp;vice:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The service to log in to, by a name of your choice; type a new name to add one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A&amp;ddress:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The service&apos;s host name or address, and its port if it is not 13000: &quot;relay.example.org&quot; or &quot;relay.example.org:13000&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep the password in the desktop&apos;s keychain, never in a file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remember password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log in with the remembered password as soon as the program starts.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log in &amp;automatically</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Start with the desktop session, minimised to the tray</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -139,11 +179,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -173,11 +213,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>KB</source>
+        <source>KiB</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>MB</source>
+        <source>MiB</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -207,22 +247,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Email:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Admin?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Security Level:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Normal</source>
         <translation type="unfinished"></translation>
     </message>
@@ -231,15 +255,38 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Supervisor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Email:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A&amp;dmin?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Security Level:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::BackAction</name>
+    <message>
+        <source>Back</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -282,14 +329,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Log Out</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Password needs at least one digit, one uppercase and one lowercase letter.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -329,6 +368,14 @@
         <source>Both new passwords match</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&amp;Log Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kv::ClusterAdmin</name>
@@ -349,23 +396,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Back</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Invite</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Remove</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Reset Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Team Security</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -468,124 +503,42 @@
         <source>Your own password cannot be reset here.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Back to the traffic view (Esc)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invite…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Team Security…</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kv::ClusterSelectionDialog</name>
     <message>
-        <source>Reject</source>
+        <source>&amp;Reject</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
-    <name>kv::ConnectionStatusBar</name>
+    <name>kv::ClusterUserSecurity</name>
     <message>
-        <source>Offline</source>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Service: %1</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>UDP: %1</source>
+        <source>Security &amp;level of %1:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Connecting...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connected</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Disconnected</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Client is out of date</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Interface: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Team: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>kv::DesktopIntegration</name>
-    <message>
-        <source>Connection lost</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reconnecting to %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connected again</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Team: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Session ended</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The service refused the session. Log in again to go on.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connected: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reconnecting...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connecting...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Offline</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Korvane Vantix</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Quit Korvane Vantix, or keep it running minimised?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Minimise</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Radio %1 has sent nothing for %2 s.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message numerus="yes">
-        <source>%n radios have sent nothing for %1 s or more.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Radio silent</source>
+        <source>Security &amp;level of %1 in the team %2:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -700,41 +653,33 @@
     </message>
 </context>
 <context>
-    <name>kv::LoginFlow</name>
+    <name>kv::MainWindow</name>
     <message>
-        <source>The service at %1 cannot be reached: %2</source>
+        <source>Korvane Vantix</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The service at %1 does not answer.</source>
+        <source>No usable network interface: telemetry will not be re-sent</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Error</source>
+        <source>UDP: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This client cannot run this command.</source>
+        <source>Connecting...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Success</source>
+        <source>Connected</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Invitations accepted.</source>
+        <source>Disconnected</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Invitations rejected.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The last connection is still closing. Please try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Log in again to join the teams you accepted.</source>
+        <source>Client is out of date</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -746,15 +691,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Out of Date</source>
+        <source>Error</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>The client software is out of date. Please update the client.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>You are logged in, but you are not a member of any team. Please contact your team administrator.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -770,7 +711,99 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Request rejected due to insufficient permissions.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User has been invited to the team.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password change failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Request Failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The service at %1 cannot be reached: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The service at %1 does not answer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Q7 Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Service: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The last connection is still closing. Please try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection lost</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reconnecting to %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Team: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Session ended</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The service refused the session. Log in again to go on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Out of Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You are logged in, but you are not a member of any team. Please contact your team administrator.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>This team has reached its maximum number of connections.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This client cannot run this command.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interface: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -785,39 +818,95 @@
         <source>The teams whose invitations you accept are available from your next login.</source>
         <translation type="unfinished"></translation>
     </message>
-</context>
-<context>
-    <name>kv::MainWindow</name>
     <message>
-        <source>Korvane Vantix</source>
+        <source>Invitations accepted.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>No usable network interface: telemetry will not be re-sent</source>
+        <source>Invitations rejected.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Error</source>
+        <source>Log in again to join the teams you accepted.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Warning</source>
+        <source>Password Changed</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Request rejected due to insufficient permissions.</source>
+        <source>Your password has been changed.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Failed</source>
+        <source>Email address of the user to invite:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Request Failed</source>
+        <source>Invite User</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Q7 Server</source>
+        <source>&quot;%1&quot; is not a valid email address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Such User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No account uses this email address. Do you want to register one?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Already in the Team</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This account is already a member of this team.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User Created</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User %1 has been created. The password for the first login is &quot;%2&quot; and has been copied to the clipboard. The user will now be invited to join this team.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit Korvane Vantix, or keep it running minimised?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Minimise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reconnecting...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Radio %1 has sent nothing for %2 s.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n radios have sent nothing for %1 s or more.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Radio silent</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -832,30 +921,7 @@
     </message>
 </context>
 <context>
-    <name>kv::PasswordChangeFlow</name>
-    <message>
-        <source>Password Changed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Your password has been changed.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Password change failed: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>kv::RadioSecurity</name>
-    <message>
-        <source>Back</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>Back to the team&apos;s users (Esc)</source>
         <translation type="unfinished"></translation>
@@ -871,15 +937,11 @@
         <source>Radio %1</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>%1 pkt/s, %2 kB/s</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>kv::RateChart</name>
     <message>
-        <source>%1 kB/s</source>
+        <source>%1 KiB/s</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -919,6 +981,17 @@
     </message>
 </context>
 <context>
+    <name>kv::RememberedChoices</name>
+    <message>
+        <source>Set by the environment (%1, %2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kv::Session</name>
     <message>
         <source>Offline</source>
@@ -938,54 +1011,23 @@
     </message>
 </context>
 <context>
-    <name>kv::TeamAdministration</name>
-    <message>
-        <source>Email address of the user to invite:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Invite User</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a valid email address.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Already in the Team</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This account is already a member of this team.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No Such User</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No account uses this email address. Do you want to register one?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>User Created</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>User %1 has been created. The password for the first login is &quot;%2&quot; and has been copied to the clipboard. The user will now be invited to join this team.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Success</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>User has been invited to the team.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>kv::TrafficModel</name>
+    <message>
+        <source>%1 h</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 ago</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>silent %1</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>%1 s</source>
         <translation type="unfinished"></translation>
@@ -995,7 +1037,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 h</source>
+        <source>%1 pkt/s, %2 KiB/s</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1003,23 +1045,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Never</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>silent %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 pkt/s, %2 kB/s</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>none</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 ago</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1100,11 +1126,7 @@
 <context>
     <name>kv::UserEdit</name>
     <message>
-        <source>Invalid Email</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a valid email address.</source>
+        <source>Enter a name and a valid email address.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
