@@ -2,6 +2,7 @@
 #include "KvVersion.h"
 #include "NotifyListener.h"
 #include "StandInServer.h"
+#include "TelemetryServerDefault.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +69,7 @@ private slots:
     void linksNeitherWidgetsNorGui();
     void versionOfEachTool_data();
     void versionOfEachTool();
+    void helpNamesThisPlatformsServer();
 
 private:
     bool startService(ChildProgram &service, const QStringList &arguments);
@@ -421,6 +423,24 @@ void TestRelayEndToEnd::versionOfEachTool()
     QCOMPARE(tool.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()),
              name + QLatin1Char(' ') + QStringLiteral(KV_VERSION) + QLatin1Char('\n'));
+}
+
+void TestRelayEndToEnd::helpNamesThisPlatformsServer()
+{
+    QProcess tool;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), _dir->path());
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(KV_RELAY_PROGRAM), {QStringLiteral("--help")});
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.exitCode(), 0);
+    // The help text wraps long lines.
+    const QString help = QString::fromUtf8(tool.readAllStandardOutput()).simplified();
+    QVERIFY2(help.contains(QStringLiteral("(default: %1)").arg(KV_DEFAULT_TELEMETRY_SERVER)),
+             qPrintable(help));
+#ifndef Q_OS_WIN
+    QVERIFY2(!help.contains(QLatin1String(".exe")), qPrintable(help));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestRelayEndToEnd)
