@@ -507,10 +507,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Configuration and log folder: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Qt version: %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -555,10 +551,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The connection log logwc.txt and the sender&apos;s log log.txt are in the configuration folder %1. Help &gt; Open Log Folder opens it.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Korvane Vantix Help</source>
         <translation type="unfinished"></translation>
     </message>
@@ -572,6 +564,18 @@
     </message>
     <message>
         <source>The log folder %1 could not be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Configuration folder: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log folder: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The connection log logwc.txt and the sender&apos;s log log.txt are in the log folder %1. Help &gt; Open Log Folder opens it.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1062,6 +1066,21 @@
     </message>
     <message>
         <source>&quot;%1&quot; is not a valid email address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::WindowCommandLine</name>
+    <message>
+        <source>Desktop client of the Korvane telemetry relay service: logs in to a team and re-sends the telemetry of its radios to the local telemetry server. Qt&apos;s own options, such as -platform NAME, apply as well.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Try &quot;%1 --help&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -39,7 +39,7 @@ private slots:
     void cleanup();
     void actionsInOrder();
     void aboutNamesVersionServiceFolderAndLicence();
-    void openLogFolderOpensTheConfigurationFolder();
+    void openLogFolderOpensTheLogFolder();
     void f1OpensTheHelpPage();
 
 private:
@@ -95,17 +95,22 @@ void TestHelpMenu::aboutNamesVersionServiceFolderAndLicence()
          {QStringLiteral("Korvane Vantix " KV_VERSION),
           QStringLiteral("Service: relay.example:13000"),
           QStringLiteral("Qt version: %1").arg(QLatin1String(qVersion())),
-          QDir::toNativeSeparators(kv::configDirectory()), QStringLiteral("MIT License")})
+          QStringLiteral("Configuration folder: %1")
+              .arg(QDir::toNativeSeparators(kv::configDirectory())),
+          QStringLiteral("Log folder: %1").arg(QDir::toNativeSeparators(kv::logDirectory())),
+          QStringLiteral("MIT License")})
         QVERIFY2(text.contains(part), qPrintable(part));
 }
 
-void TestHelpMenu::openLogFolderOpensTheConfigurationFolder()
+void TestHelpMenu::openLogFolderOpensTheLogFolder()
 {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     action("actOpenLogFolder")->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(kv::configDirectory())});
+    QCOMPARE(kv::logDirectory(), _config->appStateDir());
+    QCOMPARE(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(kv::logDirectory())});
+    QVERIFY(QDir(kv::logDirectory()).exists());
 }
 
 void TestHelpMenu::f1OpensTheHelpPage()
@@ -123,7 +128,7 @@ void TestHelpMenu::f1OpensTheHelpPage()
     QVERIFY(text.contains(QStringLiteral("Ctrl+Q")));
     QVERIFY(text.contains(QStringLiteral("Esc, Backspace")));
     QVERIFY(text.contains(QStringLiteral("F1")));
-    QVERIFY(text.contains(QDir::toNativeSeparators(kv::configDirectory())));
+    QVERIFY(text.contains(QDir::toNativeSeparators(kv::logDirectory())));
 
     // A second F1 raises the same page.
     QTest::keyClick(_window.get(), Qt::Key_F1);

@@ -1,6 +1,6 @@
 #include "RelayEnvironment.h"
 
-#include <QDir>
+#include "ConfigDirectory.h"
 
 #include <sys/stat.h>
 
@@ -40,14 +40,7 @@ QString relayStateDirectory(const QProcessEnvironment &environment)
     const QString systemd = environment.value(QStringLiteral("STATE_DIRECTORY"));
     if (!systemd.isEmpty())
         return systemd.section(QLatin1Char(':'), 0, 0);
-    QString base = environment.value(QStringLiteral("XDG_STATE_HOME"));
-    if (base.isEmpty()) {
-        const QString home = environment.value(QStringLiteral("HOME"));
-        if (home.isEmpty())
-            return QString();
-        base = home + QStringLiteral("/.local/state");
-    }
-    return QDir::cleanPath(base + QLatin1Char('/') + QLatin1String(STATE_FOLDER));
+    return stateDirectory(environment, QLatin1String(STATE_FOLDER));
 }
 
 LinePriority linePriority(const QString &text)
