@@ -7,7 +7,9 @@
 #include "ServiceNotifier.h"
 #include "TeamChoice.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -477,6 +479,16 @@ void TestRelayTool::metricsFileEndsWithTheFinalState()
         QVERIFY2(text.contains(QLatin1String(expected)), expected);
     QCOMPARE(text.count(QLatin1String("} 1\n")), 1);
     QVERIFY(QDir(dir.path()).entryList(QDir::Files) == QStringList{"kv-relay.prom"});
+    // Where Prometheus's own checker is installed, it finds nothing to fault.
+    const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
+    if (!promtool.isEmpty()) {
+        QProcess check;
+        check.setStandardInputFile(path);
+        check.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
+        QVERIFY(check.waitForFinished());
+        QVERIFY2(check.exitCode() == 0, check.readAllStandardError().constData());
+        QVERIFY2(check.readAllStandardError().isEmpty(), "promtool found faults");
+    }
 
     // A file that cannot be written is reported once, not at every attempt.
     RelayMetrics failing(session, dir.filePath(QStringLiteral("missing/kv-relay.prom")));
