@@ -20,11 +20,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -35,15 +35,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Unassign</source>
+        <source>&amp;Unassign</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Accept</source>
+        <source>&amp;Accept</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -65,6 +65,10 @@
         <source>Supervisor</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Security &amp;level:</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LoginDialog</name>
@@ -73,35 +77,71 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Username:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Password:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Interface:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open Q7:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The network interface whose address the telemetry is re-sent on, one UDP port per radio; the Q7 server listens there.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>After joining the team, write the Q7 server&apos;s configuration for the team&apos;s radios and start the server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ser&amp;vice:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The service to log in to, by a name of your choice; type a new name to add one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A&amp;ddress:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The service&apos;s host name or address, and its port if it is not 13000: &quot;relay.example.org&quot; or &quot;relay.example.org:13000&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Username:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Interface:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open &amp;Q7:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep the password in the desktop&apos;s keychain, never in a file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remember password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log in with the remembered password as soon as the program starts.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log in &amp;automatically</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Start with the desktop session, minimised to the tray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -139,11 +179,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -173,11 +213,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>KB</source>
+        <source>KiB</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>MB</source>
+        <source>MiB</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -207,22 +247,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Email:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Admin?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Security Level:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Normal</source>
         <translation type="unfinished"></translation>
     </message>
@@ -231,15 +255,38 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Supervisor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Email:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A&amp;dmin?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Security Level:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::BackAction</name>
+    <message>
+        <source>Back</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -282,14 +329,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Log Out</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Password needs at least one digit, one uppercase and one lowercase letter.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -329,6 +368,14 @@
         <source>Both new passwords match</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&amp;Log Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kv::ClusterAdmin</name>
@@ -349,23 +396,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Back</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Invite</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Remove</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Reset Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Team Security</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -468,11 +503,42 @@
         <source>Your own password cannot be reset here.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Back to the traffic view (Esc)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invite…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Team Security…</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kv::ClusterSelectionDialog</name>
     <message>
-        <source>Reject</source>
+        <source>&amp;Reject</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::ClusterUserSecurity</name>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Security &amp;level of %1:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Security &amp;level of %1 in the team %2:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -861,10 +927,6 @@
 <context>
     <name>kv::RadioSecurity</name>
     <message>
-        <source>Back</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Back to the team&apos;s users (Esc)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -879,17 +941,9 @@
         <source>Radio %1</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>%1 pkt/s, %2 kB/s</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>kv::RateChart</name>
-    <message>
-        <source>%1 kB/s</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>5 min ago</source>
         <translation type="unfinished"></translation>
@@ -900,6 +954,10 @@
     </message>
     <message>
         <source>Total</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 KiB/s</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -923,6 +981,17 @@
     </message>
     <message>
         <source>Attempt %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::RememberedChoices</name>
+    <message>
+        <source>Set by the environment (%1, %2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -972,10 +1041,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 pkt/s, %2 kB/s</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>none</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1005,6 +1070,10 @@
     </message>
     <message>
         <source>UDP port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 pkt/s, %2 KiB/s</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1061,11 +1130,7 @@
 <context>
     <name>kv::UserEdit</name>
     <message>
-        <source>Invalid Email</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a valid email address.</source>
+        <source>Enter a name and a valid email address.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -15,14 +15,13 @@
 #include "ServiceNotifier.h"
 #include "Settings.h"
 #include "Socket.h"
+#include "StopSignals.h"
 #include "TelemetryServerConfig.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTextStream>
-#include <QTimer>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -30,15 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int)
-{
-    stopRequested = 1;
-}
-
-constexpr int STOP_POLL_MS = 50;
 
 const QProcessEnvironment &environment()
 {
@@ -135,14 +125,7 @@ int main(int argc, char *argv[])
                 });
         }
 
-        std::signal(SIGINT, requestStop);
-        std::signal(SIGTERM, requestStop);
-        QTimer stopPoll;
-        QObject::connect(&stopPoll, &QTimer::timeout, &app, [] {
-            if (stopRequested)
-                QCoreApplication::exit(kv::RelaySession::ExitStopped);
-        });
-        stopPoll.start(STOP_POLL_MS);
+        kv::exitOnStopSignals(kv::RelaySession::ExitStopped);
 
         session.start();
         notifier.follow(session.session());
