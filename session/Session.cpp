@@ -129,14 +129,13 @@ void Session::setUdpStatus(const QString &status)
 bool Session::logIn(const LoginRequest &request)
 {
     _reconnectTimer.stop();
-    if (!_worker->start(request.user, request.password))
+    if (!runStarted(_worker->start(request.user, request.password)))
         return false;
     _login = request;
     // The worker keeps the password for its reconnections; no copy stays here.
     _login.password.clear();
     _teamName.clear();
     _radios.clear();
-    ++_runsInFlight;
     apply({Kind::LogIn});
     return true;
 }
@@ -317,7 +316,12 @@ void Session::refuse(SessionRefusal::Kind kind)
 
 void Session::onNoTeam()
 {
-    const SessionState before = apply({Kind::NoTeam});
+    becomeTeamless(SessionEvent{Kind::NoTeam});
+}
+
+void Session::becomeTeamless(const SessionEvent &event)
+{
+    const SessionState before = apply(event);
     if (_state.phase != Phase::Teamless || before.phase == Phase::Teamless)
         return;
     _frontEnd.reportRefusal(refusalOf(before, _state));
@@ -350,9 +354,7 @@ void Session::chooseTeam(const std::optional<cluster_t> &team)
     if (_state.phase != Phase::ChoosingTeam)
         return;
     if (!team) {
-        const SessionState before = apply({Kind::NoTeamChosen});
-        _frontEnd.reportRefusal(refusalOf(before, _state));
-        _worker->requestClusterInvites();
+        becomeTeamless(SessionEvent{Kind::NoTeamChosen});
         return;
     }
     joinTeam(*team);

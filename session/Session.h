@@ -198,6 +198,8 @@ private:
     void onVersionRefused(const QString &downloadAddress);
     void onTeams();
     void onNoTeam();
+    // A login without a team: reported, and its invitations asked for.
+    void becomeTeamless(const SessionEvent &event);
     void onJoined(const Int32List_t &radios, cluster_security_level level);
     void onAck(uint32_t what);
     void onFailed(uint32_t what, const QString &text);
