@@ -109,6 +109,8 @@ private:
     std::unique_ptr<ScriptedService> service;
     ScriptedFrontEnd frontEnd;
     std::unique_ptr<Session> session;
+    // The worker's last run has ended and said so.
+    bool runEnded = true;
 };
 
 void TestSession::initTestCase()
@@ -126,11 +128,10 @@ void TestSession::init()
 
 void TestSession::cleanup()
 {
-    // The last run ends and what it posted is delivered before the session goes.
+    // The last run ends, and its end is delivered, before the session goes.
     if (session) {
         session->logOut();
-        QVERIFY(waitUntil([&] { return !worker()->isRunning(); }));
-        QCoreApplication::sendPostedEvents();
+        QVERIFY(waitUntil([&] { return runEnded; }));
     }
     session.reset();
     service.reset();
@@ -147,6 +148,10 @@ void TestSession::createSession(bool retryBeforeFirstJoin)
     config.downloadAddress = QStringLiteral("https://dl.example.org");
     session = std::make_unique<Session>(config, frontEnd);
     frontEnd.session = session.get();
+    runEnded = true;
+    connect(worker(), &WorkerClient::status, this, [this](WorkerClient::Status status) {
+        runEnded = status == WorkerClient::Disconnected;
+    });
 }
 
 void TestSession::logIn()
@@ -228,6 +233,7 @@ void TestSession::joinRefusal()
     if (final) {
         QVERIFY(waitForState(SessionState::Phase::LoggedOut));
         QVERIFY(!worker()->isRunning());
+        QVERIFY(waitUntil([&] { return runEnded; }));
         // After a join the front-end offers a fresh login.
         QCOMPARE(session->state().joinedOnce, loginNeeded);
         QCOMPARE(scheduled.size(), rejoin ? 1 : 0); // the one after the drop
@@ -345,7 +351,7 @@ void TestSession::passwordChangeAskedOfFrontEnd()
     frontEnd.answerDemand = [this](const QString &old) {
         session->changePassword(old, QStringLiteral("New-pass22"));
     };
-    QSignalSpy changed(worker(), &WorkerClient::changedPassword);
+    QSignalSpy changed(session.get(), &Session::passwordChanged);
     logIn();
     QVERIFY(changed.wait(10000));
     QCOMPARE(frontEnd.demandedChanges, QStringList{"Demo-pass1"});
