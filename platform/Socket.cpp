@@ -233,8 +233,9 @@ std::string errorText(int code)
 
 #if defined(__linux__)
 
-long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count)
+long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count, SendMode mode)
 {
+    const int flags = mode == SendMode::NoWait ? MSG_DONTWAIT : 0;
     // Headers for one system call at a time, on the stack.
     constexpr size_t CALL_SIZE = 64;
     mmsghdr headers[CALL_SIZE];
@@ -252,7 +253,7 @@ long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count)
             headers[i].msg_hdr.msg_iov = &vectors[i];
             headers[i].msg_hdr.msg_iovlen = 1;
         }
-        const int result = sendmmsg(socket, headers, static_cast<unsigned>(batch), 0);
+        const int result = sendmmsg(socket, headers, static_cast<unsigned>(batch), flags);
         if (result < 0)
             return sent == 0 ? -1 : static_cast<long>(sent);
         sent += static_cast<size_t>(result);
@@ -264,7 +265,7 @@ long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count)
 
 #else
 
-long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count)
+long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count, SendMode)
 {
     for (size_t i = 0; i < count; ++i) {
         if (sendDatagram(socket, datagrams[i].data, datagrams[i].length, datagrams[i].to) < 0)

@@ -93,11 +93,21 @@ struct Datagram
     sockaddr_in to;
 };
 
+// Whether a send may wait for room in the socket's buffer.
+enum class SendMode
+{
+    Wait,
+    // A datagram that finds no room fails with would-block instead. Where
+    // the send calls take no such flag (Winsock), the same as Wait.
+    NoWait,
+};
+
 // Sends datagrams in order, several per system call where the system has one
 // for it (sendmmsg), one sendto each elsewhere. Returns how many went out
 // before the first that failed, or -1 when the first failed (the reason in
 // lastError()).
-long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count);
+long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count,
+                   SendMode mode = SendMode::Wait);
 
 // The system's text for an error code of lastError().
 std::string errorText(int code);
