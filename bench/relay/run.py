@@ -133,45 +133,49 @@ def write_config(path, base, radios=RADIOS, address="127.0.0.1", team=TEAM_NAME)
         f.write(root.replace("%1", "".join(items)))
 
 
+def task_stats(pid, read):
+    """The sum of read(file) over the files of the process's threads in
+    /proc/PID/task; a thread that has just ended counts nothing."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/%s" % (pid, task, read[0])) as f:
+                total += read[1](f)
+        except (OSError, ValueError):
+            pass
+    return total
+
+
 def cpu_seconds(pid):
-    """User and system CPU time of a running process, from /proc."""
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """CPU time of a running process's threads so far, from the scheduler's
+    own count in nanoseconds (/proc/PID/task/*/schedstat), not the clock
+    ticks of /proc/PID/stat, too coarse for a relay at 1k messages/s."""
+    return task_stats(pid, ("schedstat", lambda f: int(f.read().split()[0]))) / 1e9
 
 
 def context_switches(pid):
     """Voluntary context switches of all the process's threads so far: each
     is one sleep, so one wake-up."""
-    total = 0
-    for task in os.listdir("/proc/%d/task" % pid):
-        try:
-            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
-                for line in f:
-                    if line.startswith("voluntary_ctxt_switches:"):
-                        total += int(line.split()[1])
-        except OSError:
-            pass  # a thread that has just ended
-    return total
+    def voluntary(f):
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+        return 0
+    return task_stats(pid, ("status", voluntary))
 
 
 def start_kv_relay(build, port, base, count, env, workdir):
-    """kv-relay of a build; returns the program and the line that shows it has
-    handed on count messages."""
-    # The totals, printed four times a second, show when count messages are
-    # through; an idle run goes without them.
-    stats = ["--stats", "0.25"] if count else []
-    relay = Program([os.path.join(build, "tools/relay/kv-relay"), "--host", "127.0.0.1",
-                     "--port", port, "--user", USER, "--interface", "127.0.0.1",
-                     "--udp-base-port", str(base)] + stats, env=env, cwd=workdir)
-    return relay, r"traffic: total %d packets" % count
+    """kv-relay of a build, without traffic lines: the receiver tells when
+    the messages are through."""
+    return Program([os.path.join(build, "tools/relay/kv-relay"), "--host", "127.0.0.1",
+                    "--port", port, "--user", USER, "--interface", "127.0.0.1",
+                    "--udp-base-port", str(base)], env=env, cwd=workdir)
 
 
 def start_ceiling(build, port, base, count, env, workdir):
-    relay = Program([os.path.join(build, "bench/relay/kv-relay-baseline"), "127.0.0.1", port,
-                     USER, str(TEAM_ID), "127.0.0.1", str(base), str(count or 1 << 62)], env=env,
-                    cwd=workdir)
-    return relay, r"^relayed %d" % count
+    return Program([os.path.join(build, "bench/relay/kv-relay-baseline"), "127.0.0.1", port,
+                    USER, str(TEAM_ID), "127.0.0.1", str(base), str(count or 1 << 62)], env=env,
+                   cwd=workdir)
 
 
 # Relay name -> (build directory, starter); main() fills it in.
@@ -201,7 +205,7 @@ def idle_cpu(build, system, seconds, workdir):
     try:
         service, port = start_service(build, ["--telemetry-interval", "3600000"])
         programs.append(service)
-        relay, _ = start(relay_build, port, base, 0, relay_env(workdir), workdir)
+        relay = start(relay_build, port, base, 0, relay_env(workdir), workdir)
         programs.append(relay)
         if not service.wait_for(r"joined"):
             sys.exit("%s did not join" % system)
@@ -226,7 +230,8 @@ def run_once(build, system, rate, size, tick, duration, workdir):
     programs = []
     try:
         receiver = Program([os.path.join(build, "tools/q7-receiver/kv-q7-receiver"), "-f", config,
-                            "--json", summary, "--duration", str(duration * 3 + WAIT_S)])
+                            "--json", summary, "--duration", str(duration * 3 + WAIT_S),
+                            "--expect", str(count)])
         programs.append(receiver)
         if not receiver.wait_for(r"^ready: "):
             sys.exit("kv-q7-receiver did not start")
@@ -235,7 +240,7 @@ def run_once(build, system, rate, size, tick, duration, workdir):
                                               "--flood-tick", str(tick)])
         programs.append(service)
         relay_build, start = SYSTEMS[system]
-        relay, caught_up = start(relay_build, port, base, count, relay_env(workdir), workdir)
+        relay = start(relay_build, port, base, count, relay_env(workdir), workdir)
         programs.append(relay)
         if not service.wait_for(r"flood: \d+ messages over"):
             sys.exit("%s did not join" % system)
@@ -247,7 +252,8 @@ def run_once(build, system, rate, size, tick, duration, workdir):
                                 timeout=duration * 3 + WAIT_S)
         if not sent:
             sys.exit("the flood did not finish")
-        done = relay.wait_for(caught_up, timeout=WAIT_S)
+        # Every message has arrived, or some never will.
+        done = receiver.wait_for(r"^received \d+ datagrams", timeout=max(duration, 5.0))
         elapsed = max(time.monotonic() - flood_start, int(sent.group(2)) / 1000.0)
         cpu_flood = cpu_seconds(relay.proc.pid) - cpu_start
         switches = context_switches(relay.proc.pid) - switches_start
