@@ -290,8 +290,7 @@ def run_once(build, system, rate, size, tick, duration, workdir):
     }
 
 
-def median_run(build, system, rate, size, tick, duration, repeat, workdir):
-    runs = [run_once(build, system, rate, size, tick, duration, workdir) for _ in range(repeat)]
+def median(runs):
     return {key: statistics.median(r[key] for r in runs) for key in runs[0]}
 
 
@@ -353,13 +352,19 @@ def print_row(system, label, r):
 
 def measure(build, systems, args, workdir):
     """Every row for each relay: the fixed loads, the top zero-loss rate and
-    the idle CPU."""
+    the idle CPU. The relays take turns run by run, so that a change in the
+    machine's other load falls on all of them alike."""
     results = {}
-    for system in systems:
-        for label, rate, size, tick in FIXED:
-            results[(system, label)] = median_run(build, system, rate, size, tick, args.duration,
-                                                  args.repeat, workdir)
+    for label, rate, size, tick in FIXED:
+        runs = {system: [] for system in systems}
+        for _ in range(args.repeat):
+            for system in systems:
+                runs[system].append(run_once(build, system, rate, size, tick, args.duration,
+                                             workdir))
+        for system in systems:
+            results[(system, label)] = median(runs[system])
             print_row(system, label, results[(system, label)])
+    for system in systems:
         best = highest_zero_loss(build, system, args.search_tick, args.duration, workdir,
                                  args.search_steps)
         if best:
