@@ -97,8 +97,9 @@ struct Datagram
 enum class SendMode
 {
     Wait,
-    // A datagram that finds no room fails with would-block instead. Where
-    // the send calls take no such flag (Winsock), the same as Wait.
+    // A datagram that finds no room fails with would-block instead (Linux,
+    // MSG_DONTWAIT); where datagrams go one sendto at a time, the same as
+    // Wait.
     NoWait,
 };
 
