@@ -32,7 +32,7 @@ std::string toUtf8(const QString &text)
 } // namespace
 
 WorkerClient::WorkerClient(QObject *parent)
-    : QThread(parent), _log(QStringLiteral("logwc.txt")),
+    : QThread(parent), _log(QLatin1String(LOG_FILE)),
       _intake([this](const QString &text) { log(text); })
 {
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");

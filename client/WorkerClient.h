@@ -44,6 +44,8 @@ public:
     Q_ENUM(Status)
 
     static constexpr uint16_t SERVICE_PORT = WorkerConnection::SERVICE_PORT;
+    // The worker's log, in the log directory.
+    static constexpr const char *LOG_FILE = "logwc.txt";
     static constexpr int REFRESH_INTERVAL_MS = 50;
     // Framing errors in a row that end a connection which has lost step.
     static constexpr int BAD_MAGIC_LIMIT = 8;
