@@ -1,6 +1,7 @@
 #include "ConfigDirectory.h"
 
-#include <QDir>
+#include "PrivateFile.h"
+
 #include <QStandardPaths>
 
 namespace kv {
@@ -30,10 +31,14 @@ void setConfigDirectory(const QString &directory)
     chosenDirectory() = directory;
 }
 
-bool ensureConfigDirectory()
+bool ensureConfigDirectory(QString *error)
 {
     const QString dir = configDirectory();
-    return !dir.isEmpty() && QDir().mkpath(dir);
+    QString reason = QStringLiteral("no folder for per-user files");
+    const bool made = !dir.isEmpty() && PrivateFile::makeDirectory(dir, reason);
+    if (!made && error)
+        *error = reason;
+    return made;
 }
 
 } // namespace kv

@@ -13,7 +13,8 @@ QString configDirectory();
 // state in a folder of its own); call before any log file opens.
 void setConfigDirectory(const QString &directory);
 
-// Creates the directory if it is missing; false when that fails.
-bool ensureConfigDirectory();
+// Creates the directory 0700 if it is missing (see PrivateFile); false and
+// the reason when that fails or the folder is another user's.
+bool ensureConfigDirectory(QString *error = nullptr);
 
 } // namespace kv

@@ -2,6 +2,7 @@
 
 #include "ClientLog.h"
 #include "ConfigDirectory.h"
+#include "PrivateFile.h"
 
 namespace kv {
 
@@ -16,7 +17,7 @@ QString logPath(const QString &fileName)
 
 } // namespace
 
-LogFile::LogFile(const QString &fileName) : _file(logPath(fileName)) {}
+LogFile::LogFile(const QString &fileName) : _path(logPath(fileName)) {}
 
 LogFile::~LogFile()
 {
@@ -28,9 +29,9 @@ bool LogFile::open()
     if (_file.isOpen())
         return true;
     // The first run may log before anyone has created the directory.
-    ensureConfigDirectory();
-    if (!_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        qCDebug(lcClient) << "failed to open log file";
+    QString error;
+    if (!ensureConfigDirectory(&error) || !PrivateFile::openForAppend(_file, _path, error)) {
+        qCDebug(lcClient).noquote() << "failed to open log file:" << error;
         return false;
     }
     _size = _file.size();
@@ -94,12 +95,13 @@ void LogFile::writeLine(const QString &text)
 
 void LogFile::rotate()
 {
-    const QString path = _file.fileName();
-    const QString previous = path + QStringLiteral(".1");
+    const QString previous = _path + QStringLiteral(".1");
     _file.close();
     QFile::remove(previous);
-    QFile::rename(path, previous);
-    _file.open(QIODevice::WriteOnly | QIODevice::Append);
+    QFile::rename(_path, previous);
+    QString error;
+    if (!PrivateFile::openForAppend(_file, _path, error))
+        qCDebug(lcClient).noquote() << "failed to open log file:" << error;
     _size = _file.size();
 }
 

@@ -32,7 +32,7 @@ public:
     // Writes the counts of repeated lines still held back, then closes.
     void close();
     bool isOpen() const { return _file.isOpen(); }
-    QString filePath() const { return _file.fileName(); }
+    QString filePath() const { return _path; }
 
     // Writes one line and flushes it.
     void write(const QString &text);
@@ -60,6 +60,7 @@ private:
     void writeRepeatCounts(bool all);
     void rotate();
 
+    QString _path; // empty without a configuration directory
     QFile _file;
     qint64 _size = 0;
     qint64 _repeatIntervalMs = REPEAT_INTERVAL_MS;

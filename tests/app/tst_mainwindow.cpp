@@ -220,7 +220,7 @@ private slots:
     void trayQuitEndsProgramFromLoginDialog();
     void closeWithoutTrayAsks_data();
     void closeWithoutTrayAsks();
-    void quitStopsThreadsAndRemovesServerFile();
+    void quitStopsThreadsAndKeepsServerFile();
 
 private:
     void createWindow(MainWindow::Options options = {});
@@ -1571,7 +1571,7 @@ void TestMainWindow::closeWithoutTrayAsks()
     QVERIFY(!window->systemTrayIcon());
 }
 
-void TestMainWindow::quitStopsThreadsAndRemovesServerFile()
+void TestMainWindow::quitStopsThreadsAndKeepsServerFile()
 {
     QTemporaryDir workDir;
     const QString previous = QDir::currentPath();
@@ -1593,7 +1593,8 @@ void TestMainWindow::quitStopsThreadsAndRemovesServerFile()
     // Destroying a running thread would abort; the destructor must stop both.
     window.reset();
     QCOMPARE(workerDone.size(), 1);
-    QVERIFY(dir.entryList({"*.q7cfg"}).isEmpty());
+    // The detached server may read it again: it stays at its one place.
+    QCOMPARE(dir.entryList({"*.q7cfg"}), QStringList{"telemetry-server.q7cfg"});
     QDir::setCurrent(previous);
 }
 

@@ -165,7 +165,8 @@ void TestRelayEndToEnd::relaysEveryDatagramAcrossAReconnection()
     QVERIFY(relay.exitedNormally());
     QCOMPARE(relay.exitCode(), 0);
     QVERIFY(relay.output().contains(QStringLiteral("relay stopped")));
-    QVERIFY2(!QFile::exists(configFile), "the configuration file outlived the relay");
+    // The server may read it again at any time: it stays.
+    QVERIFY2(QFile::exists(configFile), "the configuration file went with the relay");
 
     QVERIFY2(server.stop(LONG_WAIT_MS), qPrintable(server.output()));
     const QJsonArray items = server.summary().value(QStringLiteral("items")).toArray();

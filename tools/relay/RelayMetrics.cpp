@@ -1,7 +1,8 @@
 #include "RelayMetrics.h"
 
+#include "PrivateFile.h"
+
 #include <QMetaEnum>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace kv {
@@ -83,13 +84,7 @@ QString RelayMetrics::render(const QDateTime &now) const
 
 bool RelayMetrics::write(const QString &path, const QDateTime &now, QString &error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(render(now).toUtf8()) < 0 ||
-        !file.commit()) {
-        error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return PrivateFile::replace(path, render(now).toUtf8(), error) == PrivateFile::Replaced::Done;
 }
 
 } // namespace kv

@@ -23,8 +23,9 @@ public:
     explicit RelayMetrics(const Session &session, QObject *parent = nullptr);
 
     QString render(const QDateTime &now) const;
-    // Replaces the file in one step (write, then rename), so a reader never
-    // sees half of it; false and the reason when that fails.
+    // Replaces the file in one step once the new one is whole on the disk
+    // (PrivateFile::replace), so a reader never sees half of it and a failed
+    // write leaves the old file; false and the reason when that fails.
     bool write(const QString &path, const QDateTime &now, QString &error) const;
 
 private:
