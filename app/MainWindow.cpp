@@ -104,6 +104,10 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     loginDialog = new LoginDialog(this);
     notices = new NoticeGate(this);
     loginDialog->setServiceEndpoint(serviceEndpoint);
+    if (!settings.refusal().isEmpty()) {
+        qCWarning(lcApp).noquote() << "Settings file not read:" << settings.refusal();
+        loginDialog->setMessage(tr("Settings file not used: %1").arg(settings.refusal()));
+    }
 
     interfaces =
         usableInterfaces(options.hostInterfaces ? *options.hostInterfaces : hostInterfaces());

@@ -3,6 +3,7 @@
 #include "LoginDialog.h"
 #include "Settings.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QTreeView>
@@ -50,6 +51,13 @@ void RememberedChoices::saveLogin(const LoginDialog &dialog, const QString &inte
     if (!interfaceName.isEmpty())
         _file.setValue(INTERFACE_KEY, interfaceName);
     _file.setValue(OPEN_SERVER_KEY, dialog.shouldOpenServer());
+}
+
+void RememberedChoices::sync()
+{
+    _file.sync();
+    if (QFile::exists(_file.fileName()))
+        QFile::setPermissions(_file.fileName(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 int32_t RememberedChoices::team() const

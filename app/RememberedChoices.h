@@ -40,8 +40,9 @@ public:
     void restoreTables(QWidget &root) const;
     void saveTables(const QWidget &root);
 
-    // Writes what was saved to the file now.
-    void sync() { _file.sync(); }
+    // Writes what was saved to the file now, readable by the user only
+    // (later writes keep the file's mode).
+    void sync();
 
 private:
     QSettings _file;

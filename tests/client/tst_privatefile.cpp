@@ -1,3 +1,4 @@
+#include "FileMode.h"
 #include "PrivateFile.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -36,13 +36,6 @@ QByteArray contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-// Another account to own files, where this process may give them away.
-uid_t otherUser()
-{
-    const passwd *nobody = getpwnam("nobody");
-    return geteuid() == 0 && nobody ? nobody->pw_uid : uid_t(-1);
 }
 
 // What a child does in a mount namespace of its own with a small tmpfs on
@@ -138,13 +131,12 @@ void TestPrivateFile::foldersArePrivate()
 
 void TestPrivateFile::anotherUsersFolderIsRefused()
 {
-    const uid_t other = otherUser();
-    if (other == uid_t(-1))
-        QSKIP("only root can give a folder to another user");
     const QString planted = _dir->filePath(QStringLiteral("planted"));
     QVERIFY(QDir().mkdir(planted));
-    QCOMPARE(::chown(QFile::encodeName(planted).constData(), other, other), 0);
-    QCOMPARE(::chmod(QFile::encodeName(planted).constData(), 0777), 0);
+    const kv::test::FileMode::Result made = kv::test::FileMode::set(planted, 0777, true);
+    if (made == kv::test::FileMode::NotPossible)
+        QSKIP(kv::test::FileMode::SKIP_REASON);
+    QCOMPARE(made, kv::test::FileMode::Done);
     QString error;
     QVERIFY(!PrivateFile::makeDirectory(planted, error));
     QVERIFY2(error.contains(QStringLiteral("belongs to another user")), qPrintable(error));
@@ -285,13 +277,10 @@ void TestPrivateFile::distrust()
     QFETCH(QString, reason);
     const QString path = _dir->filePath(QStringLiteral("settings.ini"));
     QVERIFY(writeBytes(path, "[service]\nhost=x\n"));
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
-    if (givenAway) {
-        const uid_t other = otherUser();
-        if (other == uid_t(-1))
-            QSKIP("only root can give a file to another user");
-        QCOMPARE(::chown(QFile::encodeName(path).constData(), other, other), 0);
-    }
+    const kv::test::FileMode::Result made = kv::test::FileMode::set(path, mode, givenAway);
+    if (made == kv::test::FileMode::NotPossible)
+        QSKIP(kv::test::FileMode::SKIP_REASON);
+    QCOMPARE(made, kv::test::FileMode::Done);
     const QString found = PrivateFile::distrustReason(path);
     QCOMPARE(found.isEmpty(), reason.isEmpty());
     QVERIFY2(found.contains(reason), qPrintable(found));

@@ -15,6 +15,10 @@ namespace kv {
 // What kv-relay was asked to do.
 struct RelayOptions
 {
+    // --stats bounds, in seconds.
+    static constexpr double STATS_FLOOR_SECONDS = 0.1;
+    static constexpr int STATS_CAP_SECONDS = 86400;
+
     QString host;
     uint16_t port = 0;
     QString user;
@@ -27,6 +31,7 @@ struct RelayOptions
     double statsSeconds = 0;                              // 0: no traffic lines
     QString metricsFile;                                  // empty: none
     int connectTimeoutMs = TcpSocket::CONNECT_TIMEOUT_MS; // resolving and connecting, in all
+    QStringList warnings; // about options that were taken all the same
 };
 
 // Values used for options that are not given.

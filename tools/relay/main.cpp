@@ -73,6 +73,9 @@ int main(int argc, char *argv[])
     const QString stateDirectory = kv::relayStateDirectory(environment());
     kv::setConfigDirectory(stateDirectory);
     const kv::Settings settings(kv::Settings::defaultFilePath());
+    // A settings file another user could have written names no program we run.
+    if (!settings.refusal().isEmpty())
+        return fail(QStringLiteral("refusing the settings file %1").arg(settings.refusal()));
     kv::RelayDefaults defaults;
     defaults.host = settings.serviceHost();
     defaults.port = settings.servicePort();
@@ -99,6 +102,8 @@ int main(int argc, char *argv[])
         }
         return fail(message);
     }
+    for (const QString &warning : options->warnings)
+        printError(QStringLiteral("warning: %1").arg(warning));
     const std::optional<kv::InterfaceEntry> interfaceEntry =
         kv::chooseInterface(kv::hostInterfaces(), options->interfaceName, message);
     // The network may not be up yet: a service manager starts the relay again.
@@ -106,9 +111,10 @@ int main(int argc, char *argv[])
         return fail(message, kv::RelaySession::ExitNoInterface);
 
     // Without its folder the relay still relays; only the log files are lost.
-    if (!kv::ensureConfigDirectory())
-        printError(QStringLiteral("cannot create the state directory \"%1\"; no log files")
-                       .arg(stateDirectory));
+    QString directoryError;
+    if (!kv::ensureConfigDirectory(&directoryError))
+        printError(QStringLiteral("cannot use the state directory: %1; no log files")
+                       .arg(directoryError));
     if (!kv::platform::startup())
         return fail(QStringLiteral("unable to initialize network sockets"));
     int result = 0;
