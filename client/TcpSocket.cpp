@@ -58,7 +58,7 @@ struct Lookup
 addrinfo hintsFor(int flags)
 {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC; // IPv6 and IPv4, each address tried in turn
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     hints.ai_flags = flags;
