@@ -8,6 +8,7 @@
 #include "SecureWipe.h"
 #include "TcpSocket.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -205,6 +206,7 @@ void WorkerClient::handOnTelemetry()
         QMutexLocker locker(&_lock);
         // One clock reading for the batch: its packets arrived together.
         const QDateTime now = QDateTime::currentDateTimeUtc();
+        const qint64 steadyNow = QDeadlineTimer::current().deadline();
         const auto dropped = std::remove_if(
             _telemetryBatch.begin(), _telemetryBatch.end(),
             [this](const TelemetryPacket &packet) { return !admitTelemetry(packet.serial); });
@@ -212,6 +214,7 @@ void WorkerClient::handOnTelemetry()
         for (const TelemetryPacket &packet : _telemetryBatch) {
             TrafficCounter &counter = _traffic[packet.serial];
             counter.lastRx = now;
+            counter.lastRxSteadyMs = steadyNow;
             counter.bytes += static_cast<uint32_t>(packet.data.size());
             ++counter.packets;
         }

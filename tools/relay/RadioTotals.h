@@ -19,7 +19,8 @@ public:
     {
         uint64_t packets = 0;
         uint64_t bytes = 0;
-        QDateTime lastRx; // UTC; invalid until the first packet
+        QDateTime lastRx;          // UTC, for the time of day; invalid until the first packet
+        qint64 lastRxSteadyMs = -1; // on the steady clock, for its age
     };
 
     void clear() { _radios.clear(); }

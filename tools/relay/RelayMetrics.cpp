@@ -35,7 +35,7 @@ RelayMetrics::RelayMetrics(const Session &session, QObject *parent)
             [this](const TrafficMap &taken) { _totals.add(taken); });
 }
 
-QString RelayMetrics::render(const QDateTime &now) const
+QString RelayMetrics::render(qint64 steadyNowMs) const
 {
     const QMap<int32_t, RadioTotals::Radio> &radios = _totals.radios();
     QString text;
@@ -74,17 +74,18 @@ QString RelayMetrics::render(const QDateTime &now) const
     family(out, "kv_relay_last_packet_age_seconds", "gauge",
            "Seconds since the radio's last packet; radios without one are left out.");
     for (auto it = radios.cbegin(); it != radios.cend(); ++it) {
-        if (it->lastRx.isValid())
+        if (it->lastRxSteadyMs >= 0)
             out << "kv_relay_last_packet_age_seconds{radio=\"" << it.key() << "\"} "
-                << QString::number(double(it->lastRx.msecsTo(now)) / 1000.0, 'f', 3) << '\n';
+                << QString::number(double(steadyNowMs - it->lastRxSteadyMs) / 1000.0, 'f', 3)
+                << '\n';
     }
     out.flush();
     return text;
 }
 
-bool RelayMetrics::write(const QString &path, const QDateTime &now, QString &error) const
+bool RelayMetrics::write(const QString &path, qint64 steadyNowMs, QString &error) const
 {
-    return PrivateFile::replace(path, render(now).toUtf8(), error) == PrivateFile::Replaced::Done;
+    return PrivateFile::replace(path, render(steadyNowMs).toUtf8(), error) == PrivateFile::Replaced::Done;
 }
 
 } // namespace kv

@@ -3,7 +3,6 @@
 #include "RadioTotals.h"
 #include "Session.h"
 
-#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -22,11 +21,13 @@ class RelayMetrics : public QObject
 public:
     explicit RelayMetrics(const Session &session, QObject *parent = nullptr);
 
-    QString render(const QDateTime &now) const;
+    // steadyNowMs: now on the steady clock (QDeadlineTimer::current()), from
+    // which the ages of the last packets are taken.
+    QString render(qint64 steadyNowMs) const;
     // Replaces the file in one step once the new one is whole on the disk
     // (PrivateFile::replace), so a reader never sees half of it and a failed
     // write leaves the old file; false and the reason when that fails.
-    bool write(const QString &path, const QDateTime &now, QString &error) const;
+    bool write(const QString &path, qint64 steadyNowMs, QString &error) const;
 
 private:
     const Session &_session;

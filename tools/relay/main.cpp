@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QTextStream>
 #include <QTimer>
 
@@ -126,7 +127,7 @@ int main(int argc, char *argv[])
         if (!options->metricsFile.isEmpty()) {
             QObject::connect(&session, &kv::RelaySession::statsDue, &app, [&] {
                 QString error;
-                if (!metrics.write(options->metricsFile, QDateTime::currentDateTimeUtc(), error) &&
+                if (!metrics.write(options->metricsFile, QDeadlineTimer::current().deadline(), error) &&
                     error != metricsError)
                     printError(QStringLiteral("cannot write the metrics file: %1").arg(error));
                 metricsError = error;
