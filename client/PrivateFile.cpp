@@ -126,6 +126,13 @@ bool PrivateFile::makeDirectory(const QString &path, QString &error)
     return true;
 }
 
+bool PrivateFile::isPrivateFolder(const QString &path)
+{
+    struct stat info{};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == geteuid() && (info.st_mode & OTHERS_BITS) == 0;
+}
+
 bool PrivateFile::openForAppend(QFile &file, const QString &path, QString &error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(),
@@ -239,6 +246,11 @@ bool PrivateFile::makeDirectory(const QString &path, QString &error)
         return true;
     error = failure(path, QStringLiteral("cannot create the folder"));
     return false;
+}
+
+bool PrivateFile::isPrivateFolder(const QString &path)
+{
+    return QFileInfo(path).isDir();
 }
 
 bool PrivateFile::openForAppend(QFile &file, const QString &path, QString &error)

@@ -21,6 +21,9 @@ public:
     // may enter or write into is set to 0700.
     static bool makeDirectory(const QString &path, QString &error);
 
+    // Whether path is a folder of this user's that no one else may enter.
+    static bool isPrivateFolder(const QString &path);
+
     // Opens the file at path for appending through file (not open), creating
     // it 0600 (an existing one is set to 0600). A symbolic link, a file that
     // is not a plain file and another user's file are refused.
