@@ -14,28 +14,18 @@
 #include "SecureWipe.h"
 #include "Settings.h"
 #include "Socket.h"
+#include "StopSignals.h"
 #include "TelemetryServerConfig.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTextStream>
-#include <QTimer>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int)
-{
-    stopRequested = 1;
-}
-
-constexpr int STOP_POLL_MS = 50;
 
 const QProcessEnvironment &environment()
 {
@@ -134,14 +124,7 @@ int main(int argc, char *argv[])
             });
         }
 
-        std::signal(SIGINT, requestStop);
-        std::signal(SIGTERM, requestStop);
-        QTimer stopPoll;
-        QObject::connect(&stopPoll, &QTimer::timeout, &app, [] {
-            if (stopRequested)
-                QCoreApplication::exit(kv::RelaySession::ExitStopped);
-        });
-        stopPoll.start(STOP_POLL_MS);
+        kv::exitOnStopSignals(kv::RelaySession::ExitStopped);
 
         session.start();
         result = app.exec();
