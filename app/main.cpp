@@ -2,9 +2,11 @@
 #include "Records.h"
 #include "SingleInstance.h"
 #include "Socket.h"
+#include "StopSignals.h"
 #include "Translators.h"
 #include "WorkerClient.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
@@ -33,6 +35,14 @@ int main(int argc, char **argv)
     window->show();
     QObject::connect(&instance, &kv::SingleInstance::raiseRequested, window,
                      &kv::MainWindow::bringToFront);
+    // SIGTERM, SIGINT and SIGHUP quit as File > Quit does; the loop then ends
+    // even with a box open, and the instance lock goes with main's end.
+    kv::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &kv::StopSignals::stopRequested, window, [window] {
+        if (auto *quit = window->findChild<QAction *>(QStringLiteral("actFileQuit")))
+            quit->trigger();
+        QCoreApplication::quit();
+    });
     const int result = app.exec();
     // The window's destructor stops the threads that use sockets, so the
     // socket library is cleaned up after it.

@@ -15,6 +15,9 @@ QString logPath(const QString &fileName)
     return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + fileName;
 }
 
+// Raised by reopenAll(); each file compares it with the one it opened at.
+std::atomic<unsigned> reopenGeneration{0};
+
 } // namespace
 
 LogFile::LogFile(const QString &fileName) : _path(logPath(fileName)) {}
@@ -34,8 +37,22 @@ bool LogFile::open()
         qCDebug(lcClient).noquote() << "failed to open log file:" << error;
         return false;
     }
+    _generation = reopenGeneration.load();
     _size = _file.size();
     return true;
+}
+
+void LogFile::reopenAll()
+{
+    ++reopenGeneration;
+}
+
+void LogFile::reopenIfAsked()
+{
+    if (!_file.isOpen() || _generation == reopenGeneration.load())
+        return;
+    _file.close();
+    open();
 }
 
 void LogFile::close()
@@ -83,6 +100,7 @@ void LogFile::writeRepeatCounts(bool all)
 
 void LogFile::writeLine(const QString &text)
 {
+    reopenIfAsked();
     if (!_file.isOpen())
         return;
     const QByteArray line = formatLine(QDateTime::currentDateTime(), text).toUtf8();
@@ -99,10 +117,7 @@ void LogFile::rotate()
     _file.close();
     QFile::remove(previous);
     QFile::rename(_path, previous);
-    QString error;
-    if (!PrivateFile::openForAppend(_file, _path, error))
-        qCDebug(lcClient).noquote() << "failed to open log file:" << error;
-    _size = _file.size();
+    open();
 }
 
 QString LogFile::formatLine(const QDateTime &when, const QString &text)

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,7 @@ private slots:
     void unusableRuntimeFolderFallsBackToOwn_data();
     void unusableRuntimeFolderFallsBackToOwn();
     void idleAndFloodingClientsAreClosed();
+    void secondProgramStartExitsZero_data();
     void secondProgramStartExitsZero();
 
 private:
@@ -174,8 +176,19 @@ void TestSingleInstance::lockOfEndedInstanceIsTaken()
     QVERIFY(raised.wait(5000));
 }
 
+// The second start exits 0; a stop signal quits the first as File > Quit
+// does, with status 0, and its lock goes with it.
+void TestSingleInstance::secondProgramStartExitsZero_data()
+{
+    QTest::addColumn<int>("stopSignal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
 void TestSingleInstance::secondProgramStartExitsZero()
 {
+    QFETCH(int, stopSignal);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime->path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime->path() + "/config");
@@ -198,10 +211,17 @@ void TestSingleInstance::secondProgramStartExitsZero()
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
 
-    first.terminate();
-    if (!first.waitForFinished(START_TIMEOUT_MS))
+    QCOMPARE(::kill(pid_t(first.processId()), stopSignal), 0);
+    const bool ended = first.waitForFinished(START_TIMEOUT_MS);
+    if (!ended) {
         first.kill();
-    first.waitForFinished(START_TIMEOUT_MS);
+        first.waitForFinished(START_TIMEOUT_MS);
+    }
+    QVERIFY(ended);
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+    SingleInstance next(QStringLiteral("korvane-vantix"));
+    QVERIFY(next.acquire());
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

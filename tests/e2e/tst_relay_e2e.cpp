@@ -3,12 +3,17 @@
 #include "StandInServer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
+#include <QScopeGuard>
+
+#include <csignal>
+#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
@@ -63,6 +68,8 @@ private slots:
     void refusalsEndTheRelay();
     void runsAsAService_data();
     void runsAsAService();
+    void signalsOfAService_data();
+    void signalsOfAService();
     void noUsableInterfaceHasItsOwnExitCode();
     void linksNeitherWidgetsNorGui();
     void versionOfEachTool_data();
@@ -332,6 +339,57 @@ void TestRelayEndToEnd::runsAsAService()
         QCOMPARE(QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden), rootEntries);
     else
         QVERIFY(QDir(home).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// Started carelessly (umask 000), the relay still keeps its files private;
+// SIGHUP reopens its logs, SIGPIPE is ignored, and SIGINT and SIGTERM end it
+// through its orderly stop.
+void TestRelayEndToEnd::signalsOfAService_data()
+{
+    QTest::addColumn<QList<int>>("signalsSent"); // the last one ends the relay
+    QTest::newRow("SIGTERM") << QList<int>{SIGTERM};
+    QTest::newRow("SIGINT") << QList<int>{SIGINT};
+    QTest::newRow("SIGHUP reopens the logs") << QList<int>{SIGHUP, SIGTERM};
+    QTest::newRow("SIGPIPE is ignored") << QList<int>{SIGPIPE, SIGTERM};
+}
+
+void TestRelayEndToEnd::signalsOfAService()
+{
+    QFETCH(QList<int>, signalsSent);
+    const std::optional<uint16_t> base = freeUdpBase({0, 1, 2, 3});
+    QVERIFY(base);
+    ChildProgram service;
+    QVERIFY(startService(service, {QStringLiteral("--telemetry-interval"), QStringLiteral("50")}));
+    const QString metrics = _dir->filePath(QStringLiteral("m.prom"));
+    ChildProgram relay;
+    {
+        const mode_t previousMask = umask(0);
+        const auto restoreMask = qScopeGuard([previousMask] { umask(previousMask); });
+        startRelay(relay, QLatin1String(RELAY_PASSWORD),
+                   {QStringLiteral("--user"), QLatin1String(RELAY_USER),
+                    QStringLiteral("--udp-base-port"), QString::number(*base),
+                    QStringLiteral("--stats"), QStringLiteral("0.2"),
+                    QStringLiteral("--metrics-file"), metrics});
+    }
+    QVERIFY2(relay.waitForOutput(QStringLiteral("joined team Green: 3 radios")),
+             qPrintable(relay.output()));
+    const QString state = _dir->filePath(QStringLiteral("state/kv-relay"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(metrics), LONG_WAIT_MS);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    for (const QString &path : {state, state + QStringLiteral("/logwc.txt"), metrics})
+        QVERIFY2((QFileInfo(path).permissions() & others) == 0, qPrintable(path));
+
+    for (const int number : signalsSent) {
+        QCOMPARE(::kill(pid_t(relay.processId()), number), 0);
+        if (number == SIGHUP)
+            QVERIFY2(relay.waitForOutput(QStringLiteral("log files reopened")),
+                     qPrintable(relay.output()));
+    }
+    QVERIFY2(relay.waitForExit(), qPrintable(relay.output()));
+    QVERIFY(relay.exitedNormally());
+    QCOMPARE(relay.exitCode(), 0);
+    QVERIFY2(relay.output().contains(QStringLiteral("relay stopped")), qPrintable(relay.output()));
 }
 
 void TestRelayEndToEnd::noUsableInterfaceHasItsOwnExitCode()

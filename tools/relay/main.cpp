@@ -5,6 +5,7 @@
 #include "ConfigDirectory.h"
 #include "InterfaceChoice.h"
 #include "KvVersion.h"
+#include "LogFile.h"
 #include "Records.h"
 #include "RelayEnvironment.h"
 #include "RelayMetrics.h"
@@ -59,6 +60,16 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
     kv::registerProtocolMetaTypes();
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
+    // From the start: SIGINT and SIGTERM stop through the session's orderly
+    // end once the loop runs; SIGHUP reopens the log files (after a
+    // rotation); SIGPIPE is ignored, so a closed stdout ends nothing.
+    kv::StopSignals stopSignals(kv::StopSignals::HangUp::ReopensLogs);
+    QObject::connect(&stopSignals, &kv::StopSignals::stopRequested, &app,
+                     [] { QCoreApplication::exit(kv::RelaySession::ExitStopped); });
+    QObject::connect(&stopSignals, &kv::StopSignals::reopenLogsRequested, &app, [] {
+        kv::LogFile::reopenAll();
+        printLine(QStringLiteral("log files reopened"));
+    });
 
     // The relay's own state folder, never the desktop client's.
     const QString stateDirectory = kv::relayStateDirectory(environment());
@@ -124,7 +135,6 @@ int main(int argc, char *argv[])
             });
         }
 
-        kv::exitOnStopSignals(kv::RelaySession::ExitStopped);
 
         session.start();
         result = app.exec();
