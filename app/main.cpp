@@ -11,8 +11,17 @@
 #include <QLocale>
 #include <QMessageBox>
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
+    // Before anything opens one: too few descriptors would end the event
+    // loop's own set-up in a crash.
+    const std::string shortage = kv::platform::reserveDescriptors();
+    if (!shortage.empty()) {
+        std::fprintf(stderr, "korvane-vantix: %s\n", shortage.c_str());
+        return 1;
+    }
     QApplication app(argc, argv);
     kv::installTranslators(app, QLocale::system());
 

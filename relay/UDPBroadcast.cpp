@@ -91,9 +91,10 @@ void UDPBroadcast::run()
         qCDebug(lcRelay) << "Failed to bind to UDP socket.";
         return;
     }
-    if (!bindSocket()) {
-        log.write(_bindError == 0 ? QStringLiteral("Failed to create udp socket")
-                                  : QStringLiteral("Failed to bind to udp socket"));
+    const Bound bound = bindSocket();
+    if (bound != Bound::Yes) {
+        log.write(bound == Bound::NoSocket ? QStringLiteral("Failed to create udp socket")
+                                           : QStringLiteral("Failed to bind to udp socket"));
         qCDebug(lcRelay) << "Failed to bind to UDP socket." << _bindError.load();
     }
 
@@ -101,7 +102,7 @@ void UDPBroadcast::run()
     QDeadlineTimer nextBind(REBIND_INTERVAL_MS);
     while (!isInterruptionRequested()) {
         if (_socket == platform::NO_SOCKET && nextBind.hasExpired()) {
-            if (bindSocket())
+            if (bindSocket() == Bound::Yes)
                 log.write(QStringLiteral("Bound to udp socket again"));
             nextBind.setRemainingTime(REBIND_INTERVAL_MS);
         }
@@ -128,18 +129,20 @@ void UDPBroadcast::run()
     _queueTaken.wakeAll(); // a full queue is no longer waited for
 }
 
-bool UDPBroadcast::bindSocket()
+UDPBroadcast::Bound UDPBroadcast::bindSocket()
 {
     _bindError = 0;
     _socket = platform::openSocket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (_socket == platform::NO_SOCKET)
-        return false;
+    if (_socket == platform::NO_SOCKET) {
+        _bindError = platform::lastError();
+        return Bound::NoSocket;
+    }
     if (::bind(_socket, reinterpret_cast<const sockaddr *>(&_local), sizeof(_local)) != 0) {
         _bindError = platform::lastError();
         closeSocket();
-        return false;
+        return Bound::NoAddress;
     }
-    return true;
+    return Bound::Yes;
 }
 
 void UDPBroadcast::closeSocket()

@@ -84,7 +84,14 @@ private:
     // Waits until the condition is woken or the time is up; the caller holds
     // the queue lock.
     void waitOn(QWaitCondition &condition, unsigned long milliseconds);
-    bool bindSocket();
+    enum class Bound
+    {
+        Yes,
+        NoSocket, // none could be made (out of descriptors, say)
+        NoAddress,
+    };
+    // Makes and binds the socket; on failure bindError() says why.
+    Bound bindSocket();
     void closeSocket();
     // Sends the taken packets in order; a packet that fails is left out.
     void sendBatch(LogFile &log);

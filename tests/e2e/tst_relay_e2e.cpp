@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -71,6 +72,7 @@ private slots:
     void signalsOfAService_data();
     void signalsOfAService();
     void noUsableInterfaceHasItsOwnExitCode();
+    void tooFewDescriptorsIsAClearError();
     void linksNeitherWidgetsNorGui();
     void versionOfEachTool_data();
     void versionOfEachTool();
@@ -401,6 +403,31 @@ void TestRelayEndToEnd::noUsableInterfaceHasItsOwnExitCode()
                 QStringLiteral("192.0.2.1")});
     QVERIFY(relay.waitForExit());
     QCOMPARE(relay.exitCode(), 4);
+}
+
+// Started with far too few descriptors (ulimit -n 12), the relay says so and
+// ends with the configuration status instead of crashing in its set-up.
+void TestRelayEndToEnd::tooFewDescriptorsIsAClearError()
+{
+    QProcess relay;
+    relay.setChildProcessModifier([] {
+        const rlimit tight{12, 12};
+        setrlimit(RLIMIT_NOFILE, &tight);
+    });
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KV_PASSWORD"), QLatin1String(RELAY_PASSWORD));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), _dir->filePath(QStringLiteral("state")));
+    relay.setProcessEnvironment(environment);
+    relay.start(QStringLiteral(KV_RELAY_PROGRAM),
+                {QStringLiteral("--user"), QLatin1String(RELAY_USER), QStringLiteral("--host"),
+                 QStringLiteral("127.0.0.1"), QStringLiteral("--interface"),
+                 QStringLiteral("127.0.0.1")});
+    QVERIFY(relay.waitForFinished(LONG_WAIT_MS));
+    QCOMPARE(relay.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(relay.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(relay.readAllStandardError()),
+             QStringLiteral("kv-relay: too few file descriptors: 12 allowed, at least 64 needed "
+                            "(ulimit -n, LimitNOFILE=)\n"));
 }
 
 void TestRelayEndToEnd::linksNeitherWidgetsNorGui()

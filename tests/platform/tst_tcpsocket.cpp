@@ -11,6 +11,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -62,6 +64,7 @@ private slots:
 
     void unresolvableHostNamesItself();
     void refusedConnectionFails();
+    void outOfDescriptorsSaysSoAndRecovers();
     void everyResolvedAddressIsTried_data();
     void everyResolvedAddressIsTried();
     void silentHostEndsByDeadlineOrWaker_data();
@@ -187,6 +190,32 @@ bool resolvesToIpv6Loopback(const char *host)
 }
 
 } // namespace
+
+// Without a free descriptor the connect fails with the reason, and the next
+// attempt, once one is free again, connects: no crash, no lasting harm.
+void TestTcpSocket::outOfDescriptorsSaysSoAndRecovers()
+{
+    _listener = test::listenLoopback();
+    QVERIFY(_listener != NO_SOCKET);
+    TcpSocket socket("127.0.0.1", test::localPort(_listener));
+    rlimit previous{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &previous), 0);
+    // The lowest free descriptor: below it every one is taken.
+    const int lowestFree = ::dup(0);
+    QVERIFY(lowestFree >= 0);
+    ::close(lowestFree);
+    rlimit exhausted = previous;
+    exhausted.rlim_cur = rlim_t(lowestFree);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+    const bool connected = socket.connect(WAIT_MS);
+    setrlimit(RLIMIT_NOFILE, &previous);
+    QVERIFY(!connected);
+    QCOMPARE(socket.errorText(), "Socket protocol error: " + platform::errorText(EMFILE));
+
+    QVERIFY2(socket.connect(WAIT_MS), socket.errorText().c_str());
+    _server = accept(_listener, nullptr, nullptr);
+    QVERIFY(_server != NO_SOCKET);
+}
 
 // Each address of the host is tried in turn, IPv6 ones included.
 void TestTcpSocket::everyResolvedAddressIsTried_data()

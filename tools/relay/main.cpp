@@ -55,6 +55,11 @@ int fail(const QString &text, int exitCode = kv::RelaySession::ExitUsage)
 
 int main(int argc, char *argv[])
 {
+    // Before anything opens one: too few descriptors would end the event
+    // loop's own set-up in a crash.
+    const std::string shortage = kv::platform::reserveDescriptors();
+    if (!shortage.empty())
+        return fail(QString::fromStdString(shortage));
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kv-relay"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
