@@ -147,7 +147,8 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
 
     const QString dir = configDirectory();
     qCDebug(lcApp).noquote() << QStringLiteral("Create dir: ") + dir;
-    if (!QDir(dir).exists() && !QDir().mkdir(dir))
+    // 0700 whatever the umask; an existing one of another user is refused.
+    if (!ensureConfigDirectory())
         qCDebug(lcApp) << "Failed to create app data directory.";
 
     connect(session, &Session::connectionStatus, this, &MainWindow::on_clientStatus);
