@@ -53,6 +53,19 @@ HelpMenu::HelpMenu(const QString &serviceEndpoint, QWidget *window)
     aboutQt->setMenuRole(QAction::AboutQtRole);
 }
 
+bool HelpMenu::isReachable(const QAction *action)
+{
+    if (!action->isEnabled() || !action->isVisible())
+        return false;
+    const QList<QObject *> places = action->associatedObjects();
+    return std::any_of(places.cbegin(), places.cend(), [](QObject *place) {
+        if (const auto *menu = qobject_cast<QMenu *>(place))
+            return isReachable(menu->menuAction());
+        const auto *widget = qobject_cast<QWidget *>(place);
+        return widget && widget->isVisible();
+    });
+}
+
 QAction *HelpMenu::addAction(const char *objectName, const QString &text, void (HelpMenu::*slot)())
 {
     QAction *action = QMenu::addAction(text, this, slot);
@@ -76,6 +89,8 @@ QString HelpMenu::helpText() const
 {
     QString keys;
     QList<QAction *> actions = parentWidget()->findChildren<QAction *>();
+    // Only the keys that work now: not those of a hidden menu or view.
+    actions.removeIf([](const QAction *action) { return !isReachable(action); });
     std::sort(actions.begin(), actions.end(), [](const QAction *a, const QAction *b) {
         return a->shortcut().toString() < b->shortcut().toString();
     });

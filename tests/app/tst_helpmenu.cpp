@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QUrl>
 
 #include <memory>
@@ -65,6 +66,17 @@ void TestHelpMenu::init()
     _window->addAction(back);
     _menu = new HelpMenu(QStringLiteral("relay.example:13000"), _window.get());
     _window->menuBar()->addMenu(_menu);
+    // Keys that would do nothing: in a hidden menu, disabled, on a hidden bar.
+    QMenu *hidden = _window->menuBar()->addMenu(QStringLiteral("&Admin"));
+    hidden->addAction(QStringLiteral("Radios"))->setShortcut(QKeySequence(Qt::Key_F2));
+    hidden->menuAction()->setVisible(false);
+    auto *disabled = new QAction(QStringLiteral("Users"), _window.get());
+    disabled->setShortcut(QKeySequence(Qt::Key_F3));
+    disabled->setEnabled(false);
+    _window->addAction(disabled);
+    auto *bar = _window->addToolBar(QStringLiteral("tools"));
+    bar->addAction(QStringLiteral("Teams"))->setShortcut(QKeySequence(Qt::Key_F4));
+    bar->hide();
 }
 
 void TestHelpMenu::cleanup()
@@ -123,6 +135,8 @@ void TestHelpMenu::f1OpensTheHelpPage()
     QVERIFY(text.contains(QStringLiteral("Ctrl+Q")));
     QVERIFY(text.contains(QStringLiteral("Esc, Backspace")));
     QVERIFY(text.contains(QStringLiteral("F1")));
+    for (const char *key : {"F2", "F3", "F4"})
+        QVERIFY2(!text.contains(QLatin1String(key)), key);
     QVERIFY(text.contains(QDir::toNativeSeparators(kv::configDirectory())));
 
     // A second F1 raises the same page.

@@ -342,7 +342,7 @@ void TestMainWindow::startsWithLoginDialogAndHiddenMenus()
     createWindow(loopbackOptions());
     QCOMPARE(window->windowTitle(), QStringLiteral("Korvane Vantix"));
     QCOMPARE(window->objectName(), QStringLiteral("morvik_clientClass"));
-    QCOMPARE(window->size(), QSize(684, 446));
+    QCOMPARE(window->size(), QSize(880, 480));
     QVERIFY(!window->windowIcon().pixmap(32).isNull());
     QStringList menus;
     for (const QAction *menu : window->menuBar()->actions())
