@@ -145,6 +145,7 @@ void TelemetryServerConfig::launch()
         qCDebug(lcRelay).noquote() << "Telemetry-server configuration:" << error;
         return;
     }
+    _startedProgram = program;
     QProcess server;
     server.setProgram(program);
     server.setArguments({QStringLiteral("-f"), _filePath});

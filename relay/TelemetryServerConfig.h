@@ -61,6 +61,8 @@ public:
     // directory. A directory that does not exist is created 0700.
     void setDirectory(const QString &directory) { _directory = directory; }
     QString serverProgram() const { return _serverProgram; }
+    // The absolute path launch() checked and started; empty until then.
+    QString startedProgram() const { return _startedProgram; }
 
     // Resolves the program once, writes the file and starts exactly the
     // program checked; does nothing unless status() is Success.
@@ -78,6 +80,7 @@ private:
     QString _content;
     int _status = Success;
     QString _filePath;
+    QString _startedProgram;
     QString _serverProgram = defaultServerProgram();
     QString _directory;
 };

@@ -336,6 +336,7 @@ private slots:
         config->launch();
         QCOMPARE(config->status(), int(TelemetryServerConfig::Success));
         QCOMPARE(config->statusMessage(), QString());
+        QCOMPARE(config->startedProgram(), script);
         const QString path = config->filePath();
         QCOMPARE(QFileInfo(path).absolutePath(), QDir::current().absolutePath());
         QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("telemetry-server.q7cfg"));
