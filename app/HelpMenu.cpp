@@ -31,9 +31,9 @@ QString heading(const QString &text)
     return QStringLiteral("<h3>%1</h3>").arg(text);
 }
 
-QString folderText()
+QString folderText(const QString &folder)
 {
-    return QDir::toNativeSeparators(configDirectory()).toHtmlEscaped();
+    return QDir::toNativeSeparators(folder).toHtmlEscaped();
 }
 
 } // namespace
@@ -80,7 +80,8 @@ QString HelpMenu::aboutText() const
                         "local telemetry server.")) +
            paragraph(tr("Service: %1").arg(_serviceEndpoint.toHtmlEscaped()) +
                      QStringLiteral("<br>") +
-                     tr("Configuration and log folder: %1").arg(folderText()) +
+                     tr("Configuration folder: %1").arg(folderText(configDirectory())) +
+                     QStringLiteral("<br>") + tr("Log folder: %1").arg(folderText(logDirectory())) +
                      QStringLiteral("<br>") + tr("Qt version: %1").arg(QLatin1String(qVersion()))) +
            paragraph(tr("Licensed under the MIT License."));
 }
@@ -125,8 +126,8 @@ QString HelpMenu::helpText() const
            heading(tr("Keys")) + QStringLiteral("<table cellspacing=\"4\">%1</table>").arg(keys) +
            heading(tr("Logs")) +
            paragraph(tr("The connection log logwc.txt and the sender's log log.txt are in the "
-                        "configuration folder %1. Help > Open Log Folder opens it.")
-                         .arg(folderText()));
+                        "log folder %1. Help > Open Log Folder opens it.")
+                         .arg(folderText(logDirectory())));
 }
 
 void HelpMenu::showHelp()
@@ -158,7 +159,9 @@ void HelpMenu::showAbout()
 
 void HelpMenu::openLogFolder()
 {
-    const QString folder = configDirectory();
+    const QString folder = logDirectory();
+    // Before the first log line the folder may not be there yet.
+    ensureLogDirectory();
     qCDebug(lcApp).noquote() << "opening the log folder" << folder;
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         QMessageBox::warning(

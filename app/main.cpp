@@ -4,6 +4,7 @@
 #include "Socket.h"
 #include "StopSignals.h"
 #include "Translators.h"
+#include "WindowCommandLine.h"
 #include "WorkerClient.h"
 
 #include <QAction>
@@ -22,8 +23,19 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "korvane-vantix: %s\n", shortage.c_str());
         return 1;
     }
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    // --help and --version need no display.
+    if (kv::WindowCommandLine::asksForText(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        kv::installTranslators(app, QLocale::system());
+        return kv::WindowCommandLine::handle(app.arguments(), out, err).value_or(0);
+    }
     QApplication app(argc, argv);
     kv::installTranslators(app, QLocale::system());
+    if (const std::optional<int> exitCode =
+            kv::WindowCommandLine::handle(app.arguments(), out, err))
+        return *exitCode;
 
     kv::registerProtocolMetaTypes();
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");

@@ -8,10 +8,10 @@ namespace kv {
 
 namespace {
 
-// Empty when there is no configuration directory, so that opening fails.
+// Empty when there is no log directory, so that opening fails.
 QString logPath(const QString &fileName)
 {
-    const QString dir = configDirectory();
+    const QString dir = logDirectory();
     return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + fileName;
 }
 
@@ -33,7 +33,7 @@ bool LogFile::open()
         return true;
     // The first run may log before anyone has created the directory.
     QString error;
-    if (!ensureConfigDirectory(&error) || !PrivateFile::openForAppend(_file, _path, error)) {
+    if (!ensureLogDirectory(&error) || !PrivateFile::openForAppend(_file, _path, error)) {
         qCDebug(lcClient).noquote() << "failed to open log file:" << error;
         return false;
     }

@@ -25,6 +25,7 @@ QString failure(const QString &path, const QString &reason)
 
 constexpr mode_t PRIVATE_FOLDER = 0700;
 constexpr mode_t PRIVATE_FILE = 0600;
+constexpr mode_t READABLE_FILE = 0644;
 constexpr mode_t OTHERS_BITS = 0077;
 
 QString systemError(const QString &path, int code = errno)
@@ -153,7 +154,7 @@ bool PrivateFile::openForAppend(QFile &file, const QString &path, QString &error
 }
 
 PrivateFile::Replaced PrivateFile::replace(const QString &path, const QByteArray &bytes,
-                                           QString &error)
+                                           QString &error, Readers readers)
 {
     // Beside the file, named from the path as given: a relative path stays
     // relative, so a working directory that is gone is never guessed at.
@@ -167,7 +168,8 @@ PrivateFile::Replaced PrivateFile::replace(const QString &path, const QByteArray
         error = systemError(path);
         return Replaced::NotCreated;
     }
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = (readers == Readers::Owner || ::fchmod(fd, READABLE_FILE) == 0) &&
+                         writeAll(fd, bytes) && ::fsync(fd) == 0;
     const int writeError = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
@@ -263,7 +265,7 @@ bool PrivateFile::openForAppend(QFile &file, const QString &path, QString &error
 }
 
 PrivateFile::Replaced PrivateFile::replace(const QString &path, const QByteArray &bytes,
-                                           QString &error)
+                                           QString &error, Readers)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {

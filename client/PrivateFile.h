@@ -35,10 +35,18 @@ public:
         NotCreated, // no new file could be made beside path
         NotWritten, // the new file could not be written whole
     };
+    // Who may read a replaced file: its owner only (0600), or everyone
+    // (0644) for a file with no secret that a reader of another account needs.
+    enum class Readers
+    {
+        Owner,
+        All,
+    };
     // Writes bytes to a new file beside path, flushes it to the disk and
     // renames it over path. On any failure path is left as it was, the new
     // file is removed and error says why.
-    static Replaced replace(const QString &path, const QByteArray &bytes, QString &error);
+    static Replaced replace(const QString &path, const QByteArray &bytes, QString &error,
+                            Readers readers = Readers::Owner);
 
     // The contents of a plain file of at most maxBytes, opened without
     // blocking; nothing and the reason otherwise.

@@ -14,9 +14,6 @@ struct TrafficCounter
     // In UTC, so that counting needs no time-zone look-up; invalid until the
     // first packet.
     QDateTime lastRx;
-    // The same moment on the steady clock (QDeadlineTimer::current()), for
-    // ages that no change of the wall clock moves; -1 until the first packet.
-    qint64 lastRxSteadyMs = -1;
     uint64_t packets = 0;
 };
 

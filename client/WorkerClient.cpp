@@ -8,7 +8,6 @@
 #include "SecureWipe.h"
 #include "TcpSocket.h"
 
-#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -36,7 +35,7 @@ std::string toUtf8(const QString &text)
 
 WorkerClient::WorkerClient(QObject *parent)
     : QThread(parent), _connectTimeoutMs(TcpSocket::CONNECT_TIMEOUT_MS),
-      _waker(std::make_unique<platform::Waker>()), _log(QStringLiteral("logwc.txt"))
+      _waker(std::make_unique<platform::Waker>()), _log(QLatin1String(LOG_FILE))
 {
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
     _log.open();
@@ -206,7 +205,6 @@ void WorkerClient::handOnTelemetry()
         QMutexLocker locker(&_lock);
         // One clock reading for the batch: its packets arrived together.
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const qint64 steadyNow = QDeadlineTimer::current().deadline();
         const auto dropped = std::remove_if(
             _telemetryBatch.begin(), _telemetryBatch.end(),
             [this](const TelemetryPacket &packet) { return !admitTelemetry(packet.serial); });
@@ -214,7 +212,6 @@ void WorkerClient::handOnTelemetry()
         for (const TelemetryPacket &packet : _telemetryBatch) {
             TrafficCounter &counter = _traffic[packet.serial];
             counter.lastRx = now;
-            counter.lastRxSteadyMs = steadyNow;
             counter.bytes += static_cast<uint32_t>(packet.data.size());
             ++counter.packets;
         }

@@ -42,7 +42,8 @@ public:
 
     static constexpr const char *FILE_NAME = "telemetry-server.q7cfg";
 
-    // Where the product installs the server; the default program path.
+    // Where the product installs the server on this platform (the CMake cache
+    // variable KV_DEFAULT_TELEMETRY_SERVER); the default program path.
     static QString defaultServerProgram();
     // The program's absolute path: a bare name is looked up in PATH, any
     // other path taken from the working directory. Empty when not found.

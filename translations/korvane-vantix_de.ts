@@ -573,10 +573,6 @@
         <translation>Dienst: %1</translation>
     </message>
     <message>
-        <source>Configuration and log folder: %1</source>
-        <translation>Konfigurations- und Protokollordner: %1</translation>
-    </message>
-    <message>
         <source>Qt version: %1</source>
         <translation>Qt-Version: %1</translation>
     </message>
@@ -621,10 +617,6 @@
         <translation>Protokolle</translation>
     </message>
     <message>
-        <source>The connection log logwc.txt and the sender&apos;s log log.txt are in the configuration folder %1. Help &gt; Open Log Folder opens it.</source>
-        <translation>Das Verbindungsprotokoll logwc.txt und das Protokoll des Senders log.txt liegen im Konfigurationsordner %1. Hilfe &gt; Protokollordner öffnen öffnet ihn.</translation>
-    </message>
-    <message>
         <source>Korvane Vantix Help</source>
         <translation>Korvane Vantix-Hilfe</translation>
     </message>
@@ -639,6 +631,18 @@
     <message>
         <source>The log folder %1 could not be opened.</source>
         <translation>Der Protokollordner %1 konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>Configuration folder: %1</source>
+        <translation>Konfigurationsordner: %1</translation>
+    </message>
+    <message>
+        <source>Log folder: %1</source>
+        <translation>Protokollordner: %1</translation>
+    </message>
+    <message>
+        <source>The connection log logwc.txt and the sender&apos;s log log.txt are in the log folder %1. Help &gt; Open Log Folder opens it.</source>
+        <translation>Das Verbindungsprotokoll logwc.txt und das Protokoll des Senders log.txt liegen im Protokollordner %1. Hilfe &gt; Protokollordner öffnen öffnet ihn.</translation>
     </message>
 </context>
 <context>
@@ -1132,6 +1136,21 @@
     <message>
         <source>Enter a name and a valid email address.</source>
         <translation>Geben Sie einen Namen und eine gültige E-Mail-Adresse ein.</translation>
+    </message>
+</context>
+<context>
+    <name>kv::WindowCommandLine</name>
+    <message>
+        <source>Desktop client of the Korvane telemetry relay service: logs in to a team and re-sends the telemetry of its radios to the local telemetry server. Qt&apos;s own options, such as -platform NAME, apply as well.</source>
+        <translation>Desktop-Client des Korvane-Telemetrie-Relaisdienstes: meldet sich bei einem Team an und sendet die Telemetrie seiner Funkgeräte an den lokalen Telemetrieserver weiter. Qts eigene Optionen wie -platform NAME gelten ebenfalls.</translation>
+    </message>
+    <message>
+        <source>Try &quot;%1 --help&quot;.</source>
+        <translation>Siehe „%1 --help“.</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>unerwartetes Argument „%1“</translation>
     </message>
 </context>
 <context>

@@ -85,30 +85,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>&amp;Username:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Password:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Interface:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open &amp;Q7:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Ser&amp;vice:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -122,6 +98,22 @@
     </message>
     <message>
         <source>The service&apos;s host name or address, and its port if it is not 13000: &quot;relay.example.org&quot; or &quot;relay.example.org:13000&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Username:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Interface:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open &amp;Q7:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -142,6 +134,14 @@
     </message>
     <message>
         <source>&amp;Start with the desktop session, minimised to the tray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -573,10 +573,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Configuration and log folder: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Qt version: %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -621,10 +617,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The connection log logwc.txt and the sender&apos;s log log.txt are in the configuration folder %1. Help &gt; Open Log Folder opens it.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Korvane Vantix Help</source>
         <translation type="unfinished"></translation>
     </message>
@@ -638,6 +630,18 @@
     </message>
     <message>
         <source>The log folder %1 could not be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Configuration folder: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log folder: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The connection log logwc.txt and the sender&apos;s log log.txt are in the log folder %1. Help &gt; Open Log Folder opens it.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -945,10 +949,6 @@
 <context>
     <name>kv::RateChart</name>
     <message>
-        <source>%1 KiB/s</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>5 min ago</source>
         <translation type="unfinished"></translation>
     </message>
@@ -958,6 +958,10 @@
     </message>
     <message>
         <source>Total</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 KiB/s</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1017,22 +1021,6 @@
 <context>
     <name>kv::TrafficModel</name>
     <message>
-        <source>%1 h</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Never</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 ago</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>silent %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 s</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1041,7 +1029,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 pkt/s, %2 KiB/s</source>
+        <source>%1 h</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1049,7 +1037,19 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Never</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>silent %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 ago</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1074,6 +1074,10 @@
     </message>
     <message>
         <source>UDP port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 pkt/s, %2 KiB/s</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1131,6 +1135,21 @@
     <name>kv::UserEdit</name>
     <message>
         <source>Enter a name and a valid email address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::WindowCommandLine</name>
+    <message>
+        <source>Desktop client of the Korvane telemetry relay service: logs in to a team and re-sends the telemetry of its radios to the local telemetry server. Qt&apos;s own options, such as -platform NAME, apply as well.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Try &quot;%1 --help&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -40,7 +40,7 @@ private slots:
     void cleanup();
     void actionsInOrder();
     void aboutNamesVersionServiceFolderAndLicence();
-    void openLogFolderOpensTheConfigurationFolder();
+    void openLogFolderOpensTheLogFolder();
     void f1OpensTheHelpPage();
 
 private:
@@ -107,17 +107,22 @@ void TestHelpMenu::aboutNamesVersionServiceFolderAndLicence()
          {QStringLiteral("Korvane Vantix " KV_VERSION),
           QStringLiteral("Service: relay.example:13000"),
           QStringLiteral("Qt version: %1").arg(QLatin1String(qVersion())),
-          QDir::toNativeSeparators(kv::configDirectory()), QStringLiteral("MIT License")})
+          QStringLiteral("Configuration folder: %1")
+              .arg(QDir::toNativeSeparators(kv::configDirectory())),
+          QStringLiteral("Log folder: %1").arg(QDir::toNativeSeparators(kv::logDirectory())),
+          QStringLiteral("MIT License")})
         QVERIFY2(text.contains(part), qPrintable(part));
 }
 
-void TestHelpMenu::openLogFolderOpensTheConfigurationFolder()
+void TestHelpMenu::openLogFolderOpensTheLogFolder()
 {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     action("actOpenLogFolder")->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(kv::configDirectory())});
+    QCOMPARE(kv::logDirectory(), _config->appStateDir());
+    QCOMPARE(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(kv::logDirectory())});
+    QVERIFY(QDir(kv::logDirectory()).exists());
 }
 
 void TestHelpMenu::f1OpensTheHelpPage()
@@ -137,7 +142,7 @@ void TestHelpMenu::f1OpensTheHelpPage()
     QVERIFY(text.contains(QStringLiteral("F1")));
     for (const char *key : {"F2", "F3", "F4"})
         QVERIFY2(!text.contains(QLatin1String(key)), key);
-    QVERIFY(text.contains(QDir::toNativeSeparators(kv::configDirectory())));
+    QVERIFY(text.contains(QDir::toNativeSeparators(kv::logDirectory())));
 
     // A second F1 raises the same page.
     QTest::keyClick(_window.get(), Qt::Key_F1);

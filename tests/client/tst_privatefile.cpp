@@ -200,6 +200,11 @@ void TestPrivateFile::replacedFilesArePrivate()
     QCOMPARE(modeOf(path), mode_t(0600));
     QVERIFY(!QFileInfo(path).isSymLink());
 
+    // For a reader of another account: readable by all, writable by none but us.
+    QCOMPARE(PrivateFile::replace(path, "shared\n", error, PrivateFile::Readers::All),
+             PrivateFile::Replaced::Done);
+    QCOMPARE(modeOf(path), mode_t(0644));
+
     QCOMPARE(PrivateFile::replace(_dir->filePath(QStringLiteral("gone/m.prom")), "x", error),
              PrivateFile::Replaced::NotCreated);
     QVERIFY2(error.contains(QStringLiteral("gone/m.prom")), qPrintable(error));

@@ -3,7 +3,6 @@
 #include "MessageType.h"
 #include "WorkerFixture.h"
 
-#include <QDeadlineTimer>
 #include <QTest>
 
 #include <initializer_list>
@@ -452,7 +451,6 @@ void TestWorkerHandlers::telemetryIsCounted()
 {
     _f->worker.takeTraffic();
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    const qint64 steadyBefore = QDeadlineTimer::current().deadline();
     QByteArray packets =
         Msg(MessageType::TELEMETRY).i32("radio", 7).str("data", std::string(300, 'x'));
     packets += Msg(MessageType::TELEMETRY).i32("radio", 7).str("data", std::string(700, 'y'));
@@ -467,10 +465,6 @@ void TestWorkerHandlers::telemetryIsCounted()
     QCOMPARE(taken[8].packets, uint64_t(1));
     QVERIFY(taken[7].lastRx >= before);
     QVERIFY(taken[8].lastRx.isValid());
-    // Ages are taken on the steady clock, which no change of the wall clock moves.
-    QVERIFY(taken[7].lastRxSteadyMs >= steadyBefore);
-    QVERIFY(taken[7].lastRxSteadyMs <= QDeadlineTimer::current().deadline());
-    QCOMPARE(taken[8].lastRxSteadyMs, taken[7].lastRxSteadyMs);
     // Every byte is handed over once.
     QVERIFY(_f->worker.takeTraffic().isEmpty());
 }

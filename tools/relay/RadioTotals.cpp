@@ -14,10 +14,8 @@ void RadioTotals::add(const TrafficMap &taken)
         Radio &radio = _radios[it.key()];
         radio.packets += it->packets;
         radio.bytes += it->bytes;
-        if (it->lastRx.isValid()) {
+        if (it->lastRx.isValid())
             radio.lastRx = it->lastRx;
-            radio.lastRxSteadyMs = it->lastRxSteadyMs;
-        }
     }
 }
 

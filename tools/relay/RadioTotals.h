@@ -19,8 +19,7 @@ public:
     {
         uint64_t packets = 0;
         uint64_t bytes = 0;
-        QDateTime lastRx;          // UTC, for the time of day; invalid until the first packet
-        qint64 lastRxSteadyMs = -1; // on the steady clock, for its age
+        QDateTime lastRx; // UTC; invalid until the first packet
     };
 
     void clear() { _radios.clear(); }
