@@ -172,6 +172,7 @@ private slots:
     void formActions();
     void configDirectoryAtStart_data();
     void configDirectoryAtStart();
+    void untrustedSettingsFileIsNotUsed();
     void oldLogsMoveToTheStateFolder();
     void loginCancelEndsProgram_data();
     void loginCancelEndsProgram();
@@ -448,6 +449,23 @@ void TestMainWindow::oldLogsMoveToTheStateFolder()
     QFile moved(config->appStateDir() + QStringLiteral("/logwc.txt"));
     QVERIFY(moved.open(QIODevice::ReadOnly));
     QVERIFY(moved.readAll().startsWith("[2026/1/2 3:4:5] an earlier run\n"));
+}
+
+// A settings.ini that others may write names no program the window starts:
+// it is not read, and the login form says why.
+void TestMainWindow::untrustedSettingsFileIsNotUsed()
+{
+    QVERIFY(QDir().mkpath(config->appConfigDir()));
+    QFile file(config->filePath(QStringLiteral("settings.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[telemetryServer]\nprogram=/tmp/planted\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                QFile::WriteOther));
+    createWindow(loopbackOptions());
+    QVERIFY2(loginDialog()->message().startsWith(QStringLiteral("Settings file not used: ")) &&
+                 loginDialog()->message().endsWith(QStringLiteral("other users may write to it")),
+             qPrintable(loginDialog()->message()));
 }
 
 void TestMainWindow::loginCancelEndsProgram_data()
