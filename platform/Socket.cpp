@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -22,6 +23,11 @@ bool startup()
 void cleanup()
 {
     WSACleanup();
+}
+
+std::string reserveDescriptors(long)
+{
+    return std::string();
 }
 
 SocketHandle openSocket(int family, int type, int protocol)
@@ -136,6 +142,19 @@ std::string errorText(int code)
 bool startup()
 {
     return true;
+}
+
+std::string reserveDescriptors(long wanted)
+{
+    rlimit allowed{};
+    if (getrlimit(RLIMIT_NOFILE, &allowed) != 0 || allowed.rlim_cur >= rlim_t(wanted))
+        return std::string();
+    rlimit raised = allowed;
+    raised.rlim_cur = std::min(rlim_t(wanted), allowed.rlim_max);
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0 && raised.rlim_cur >= rlim_t(wanted))
+        return std::string();
+    return "too few file descriptors: " + std::to_string(allowed.rlim_max) +
+           " allowed, at least " + std::to_string(wanted) + " needed (ulimit -n, LimitNOFILE=)";
 }
 
 void cleanup() {}

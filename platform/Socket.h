@@ -35,6 +35,16 @@ constexpr SocketHandle NO_SOCKET = static_cast<SocketHandle>(-1);
 bool startup();
 void cleanup();
 
+// Open descriptors (sockets, pipes, files) one of our programs needs at the
+// least, its event loops and threads included.
+constexpr long MIN_DESCRIPTORS = 64;
+
+// Makes sure the process may hold at least wanted open descriptors: raises
+// the soft limit towards wanted, up to the hard limit. Empty when that
+// holds, else why not, for the user. Always empty under Winsock, which has
+// no such limit.
+std::string reserveDescriptors(long wanted = MIN_DESCRIPTORS);
+
 // A new socket that no started program inherits (SOCK_CLOEXEC / a handle
 // that is not inheritable); NO_SOCKET on failure.
 SocketHandle openSocket(int family, int type, int protocol);

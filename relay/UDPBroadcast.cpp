@@ -116,9 +116,10 @@ void UDPBroadcast::run()
         qCDebug(lcRelay) << "Failed to bind to UDP socket.";
         return;
     }
-    if (!lockedBind()) {
-        log.write(_bindError == 0 ? QStringLiteral("Failed to create udp socket")
-                                  : QStringLiteral("Failed to bind to udp socket"));
+    const Bound bound = lockedBind();
+    if (bound != Bound::Yes) {
+        log.write(bound == Bound::NoSocket ? QStringLiteral("Failed to create udp socket")
+                                           : QStringLiteral("Failed to bind to udp socket"));
         qCDebug(lcRelay) << "Failed to bind to UDP socket." << _bindError.load();
     }
 
@@ -126,7 +127,7 @@ void UDPBroadcast::run()
     QDeadlineTimer nextBind(REBIND_INTERVAL_MS);
     while (!isInterruptionRequested()) {
         if (_socket == platform::NO_SOCKET && nextBind.hasExpired()) {
-            if (lockedBind())
+            if (lockedBind() == Bound::Yes)
                 log.write(QStringLiteral("Bound to udp socket again"));
             nextBind.setRemainingTime(REBIND_INTERVAL_MS);
         }
@@ -153,24 +154,26 @@ void UDPBroadcast::run()
     _queueTaken.wakeAll(); // a full queue is no longer waited for
 }
 
-bool UDPBroadcast::lockedBind()
+UDPBroadcast::Bound UDPBroadcast::lockedBind()
 {
     QMutexLocker lock(&_queueLock);
     return bindSocket();
 }
 
-bool UDPBroadcast::bindSocket()
+UDPBroadcast::Bound UDPBroadcast::bindSocket()
 {
     _bindError = 0;
     _socket = platform::openSocket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (_socket == platform::NO_SOCKET)
-        return false;
+    if (_socket == platform::NO_SOCKET) {
+        _bindError = platform::lastError();
+        return Bound::NoSocket;
+    }
     if (::bind(_socket, reinterpret_cast<const sockaddr *>(&_local), sizeof(_local)) != 0) {
         _bindError = platform::lastError();
         closeSocket();
-        return false;
+        return Bound::NoAddress;
     }
-    return true;
+    return Bound::Yes;
 }
 
 void UDPBroadcast::closeSocket()

@@ -93,10 +93,17 @@ private:
     void keepRelayable(TelemetryBatch &batch);
     // Whether takeTelemetry() may send at once; the caller holds the queue lock.
     bool canSendNow() const;
-    // The socket's owner holds the queue lock, so that the sending thread
-    // never finds it changing.
-    bool lockedBind();
-    bool bindSocket();
+    enum class Bound
+    {
+        Yes,
+        NoSocket, // none could be made (out of descriptors, say)
+        NoAddress,
+    };
+    // Makes and binds the socket; on failure bindError() says why. The
+    // socket changes under the queue lock (lockedBind), so that the other
+    // sending thread never finds it changing.
+    Bound lockedBind();
+    Bound bindSocket();
     void closeSocket();
     // The datagrams of packets, in _datagrams.
     void fillDatagrams(const TelemetryBatch &packets);
