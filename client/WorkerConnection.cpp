@@ -174,11 +174,12 @@ void WorkerConnection::wipeQueue()
 
 void WorkerConnection::close()
 {
-    {
-        QMutexLocker locker(&_lock);
-        _accepting = false;
-        wipeQueue();
-    }
+    // All under the lock, although the socket is the worker thread's: the
+    // destructor's close() after the thread has ended is ordered after this
+    // one by the lock (the thread's end is invisible to ThreadSanitizer).
+    QMutexLocker locker(&_lock);
+    _accepting = false;
+    wipeQueue();
     _socket.reset();
     _waitingForRoom = false;
 }
