@@ -867,6 +867,10 @@
         <translation>Keine nutzbare Netzwerkschnittstelle: die Telemetrie wird nicht weitergesendet</translation>
     </message>
     <message>
+        <source>Settings file not used: %1</source>
+        <translation>Einstellungsdatei nicht verwendet: %1</translation>
+    </message>
+    <message>
         <source>Error</source>
         <translation>Fehler</translation>
     </message>

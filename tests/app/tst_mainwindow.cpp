@@ -15,6 +15,7 @@ private slots:
     void formActions();
     void configDirectoryAtStart_data();
     void configDirectoryAtStart();
+    void untrustedSettingsFileIsNotUsed();
     void oldLogsMoveToTheStateFolder();
     void differentFailuresAllShown();
     void answerBoxes_data();
@@ -24,7 +25,7 @@ private slots:
     void notAllowedFloodShowsOneBox();
     void telemetryRelayedAfterJoin();
     void rememberedChoicesRoundTrip();
-    void quitStopsThreadsAndRemovesServerFile();
+    void quitStopsThreadsAndKeepsServerFile();
 };
 
 void TestMainWindow::startsWithLoginDialogAndHiddenMenus()
@@ -137,6 +138,23 @@ void TestMainWindow::oldLogsMoveToTheStateFolder()
     QFile moved(config->appStateDir() + QStringLiteral("/logwc.txt"));
     QVERIFY(moved.open(QIODevice::ReadOnly));
     QVERIFY(moved.readAll().startsWith("[2026/1/2 3:4:5] an earlier run\n"));
+}
+
+// A settings.ini that others may write names no program the window starts:
+// it is not read, and the login form says why.
+void TestMainWindow::untrustedSettingsFileIsNotUsed()
+{
+    QVERIFY(QDir().mkpath(config->appConfigDir()));
+    QFile file(config->filePath(QStringLiteral("settings.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[telemetryServer]\nprogram=/tmp/planted\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                QFile::WriteOther));
+    createWindow(loopbackOptions());
+    QVERIFY2(loginDialog()->message().startsWith(QStringLiteral("Settings file not used: ")) &&
+                 loginDialog()->message().endsWith(QStringLiteral("other users may write to it")),
+             qPrintable(loginDialog()->message()));
 }
 
 // Two different FAILED answers close together: both texts are shown, in turn.
@@ -408,7 +426,7 @@ void TestMainWindow::rememberedChoicesRoundTrip()
     QVERIFY(!file.readAll().contains("Demo-pass1"));
 }
 
-void TestMainWindow::quitStopsThreadsAndRemovesServerFile()
+void TestMainWindow::quitStopsThreadsAndKeepsServerFile()
 {
     QTemporaryDir workDir;
     const QString previous = QDir::currentPath();
@@ -430,7 +448,8 @@ void TestMainWindow::quitStopsThreadsAndRemovesServerFile()
     // Destroying a running thread would abort; the destructor must stop both.
     window.reset();
     QCOMPARE(workerDone.size(), 1);
-    QVERIFY(dir.entryList({"*.q7cfg"}).isEmpty());
+    // The detached server may read it again: it stays at its one place.
+    QCOMPARE(dir.entryList({"*.q7cfg"}), QStringList{"telemetry-server.q7cfg"});
     QDir::setCurrent(previous);
 }
 
