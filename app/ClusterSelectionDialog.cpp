@@ -6,14 +6,18 @@ namespace kv {
 
 ClusterSelectionDialog::ClusterSelectionDialog(const ClusterVector_t &teams, QWidget *parent,
                                                int mode)
-    : QDialog(parent), ui(std::make_unique<Ui::ClusterSelectionDialogClass>()), teams(teams)
+    : QDialog(parent), ui(std::make_unique<Ui::ClusterSelectionDialogClass>()), teams(teams),
+      mode(mode)
 {
     ui->setupUi(this);
     ui->_lblInfo->hide();
     ui->pbUnassign->hide();
-    if (mode == InviteMode)
+    if (mode == InviteMode) {
         ui->pbCancel->setText(tr("&Reject"));
-    else
+        // Reject is an answer; closing the review is not.
+        disconnect(ui->pbCancel, nullptr, this, nullptr);
+        connect(ui->pbCancel, &QPushButton::clicked, this, [this] { done(Rejected); });
+    } else
         ui->pbCancel->hide();
     ui->pbAccept->setDefault(true);
     setWindowFlags(windowFlags() & ~(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint));
@@ -61,6 +65,14 @@ void ClusterSelectionDialog::preselect(int32_t id)
         if (teams[row].id == id)
             ui->lstClusters->setCurrentRow(static_cast<int>(row));
     }
+}
+
+void ClusterSelectionDialog::reject()
+{
+    if (mode == InviteMode)
+        done(Dismissed);
+    else
+        QDialog::reject();
 }
 
 void ClusterSelectionDialog::on_pbUnassign_clicked()

@@ -25,6 +25,10 @@ public:
         InviteMode = 2,
     };
 
+    // The review's result when it was closed (Esc, the window's close
+    // button) rather than answered with Accept or Reject.
+    static constexpr int Dismissed = 2;
+
     ClusterSelectionDialog(const ClusterVector_t &teams, QWidget *parent, int mode);
     ~ClusterSelectionDialog() override;
 
@@ -35,6 +39,8 @@ public:
     void setInfo(const QString &text);
     // Makes the team with this id the current row, if it is listed.
     void preselect(int32_t id);
+    // Esc and closing: Dismissed in the review, else rejected.
+    void reject() override;
 
 private slots:
     void on_pbUnassign_clicked();
@@ -45,6 +51,7 @@ private:
     std::unique_ptr<Ui::ClusterSelectionDialogClass> ui;
     ClusterVector_t teams;
     bool unassign = false;
+    int mode;
 };
 
 } // namespace kv

@@ -36,6 +36,9 @@ ConnectionStatusBar::ConnectionStatusBar(Session &session, QStatusBar *bar,
         else
             showConnection(status);
     });
+    connect(&session, &Session::connectionFailed, this, [this](ConnectionCause cause) {
+        _cause = _session.causeText(cause);
+    });
     connect(&session, &Session::udpStatusChanged, this, &ConnectionStatusBar::setUdpStatus);
     connect(&session, &Session::stateChanged, this, &ConnectionStatusBar::onState);
     connect(&session, &Session::joined, this,
@@ -61,17 +64,23 @@ void ConnectionStatusBar::showConnection(WorkerClient::Status status)
 {
     switch (status) {
     case WorkerClient::Connecting:
-        _connection->setText(tr("Connecting..."));
+        _cause.clear();
+        // A reconnection, the user's Retry now among them, names its attempt.
+        _connection->setText(_session.state().attempt > 0
+                                 ? tr("Reconnecting (attempt %1)...").arg(_session.state().attempt)
+                                 : tr("Connecting..."));
         _connection->setStyleSheet(
             QStringLiteral("QLabel { background-color: yellow; color: black; }"));
         break;
     case WorkerClient::Connected:
+        _cause.clear();
         _connection->setText(tr("Connected"));
         _connection->setStyleSheet(
             QStringLiteral("QLabel { background-color: green; color: black; }"));
         break;
     case WorkerClient::Disconnected:
-        _connection->setText(tr("Disconnected"));
+        _connection->setText(_cause.isEmpty() ? tr("Disconnected")
+                                              : tr("Disconnected: %1").arg(_cause));
         _connection->setStyleSheet(
             QStringLiteral("QLabel { background-color: red; color: white; }"));
         setUdpStatus(tr("Offline"));
@@ -94,8 +103,11 @@ void ConnectionStatusBar::onState(const SessionState &state)
     }
     if (state.phase == Phase::OutOfDate)
         showOutOfDate();
-    else if (state.reason == SessionState::Reason::LoggedOut)
+    else if (state.reason == SessionState::Reason::LoggedOut) {
         clearTeam();
+        _cause.clear();
+        showConnection(WorkerClient::Disconnected);
+    }
 }
 
 void ConnectionStatusBar::onJoined(bool first)

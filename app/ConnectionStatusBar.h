@@ -46,6 +46,8 @@ private:
     QLabel *_team;
     QLabel *_interface;
     ReconnectCountdown *_countdown;
+    // Why the last connection failed, in words; empty once one is made.
+    QString _cause;
 };
 
 } // namespace kv

@@ -2,6 +2,7 @@
 
 #include "ClusterSelectionDialog.h"
 #include "LoginDialog.h"
+#include "MessageType.h"
 #include "NoticeGate.h"
 #include "RememberedChoices.h"
 #include "Session.h"
@@ -23,6 +24,7 @@ const QString NOTICE_NO_TEAM = QStringLiteral("no team");
 const QString NOTICE_NOT_SERVED = QStringLiteral("not served");
 const QString NOTICE_INVITATIONS = QStringLiteral("invitations");
 const QString NOTICE_INVITATIONS_ANSWERED = QStringLiteral("invitations answered");
+const QString NOTICE_REJECT_INVITATIONS = QStringLiteral("reject invitations");
 
 // The session reports these refusals once it has ended: their box follows.
 bool isRefusal(Reason reason)
@@ -52,14 +54,10 @@ LoginFlow::LoginFlow(Session &session, LoginDialog &dialog, NoticeGate &notices,
     connect(&dialog, &QDialog::rejected, this, [] { QCoreApplication::exit(0); });
     connect(&dialog, &LoginDialog::connectCancelled, this, &LoginFlow::logOut);
     connect(&session, &Session::stateChanged, this, &LoginFlow::onState);
-    connect(&session, &Session::connectionError, this, [this](const QString &text) {
+    connect(&session, &Session::connectionFailed, this, [this](ConnectionCause cause) {
         if (!_session.state().joinedOnce)
-            _unreachableReason =
-                tr("The service at %1 cannot be reached: %2").arg(_serviceEndpoint, text);
-    });
-    connect(&session, &Session::keepaliveLost, this, [this] {
-        if (!_session.state().joinedOnce)
-            _unreachableReason = tr("The service at %1 does not answer.").arg(_serviceEndpoint);
+            _unreachableReason = tr("The service at %1 cannot be reached: %2.")
+                                     .arg(_serviceEndpoint, _session.causeText(cause));
     });
     connect(&session, &Session::notServed, this, [this] {
         loginAnswered();
@@ -68,8 +66,15 @@ LoginFlow::LoginFlow(Session &session, LoginDialog &dialog, NoticeGate &notices,
     });
     connect(&session, &Session::invitations, this, &LoginFlow::onInvitations);
     connect(&session, &Session::invitationsAnswered, this, [this](bool accepted) {
+        // Without a team, the login form's line says what follows.
+        if (accepted && _session.phase() == Phase::Teamless)
+            return;
         _notices.show(NOTICE_INVITATIONS_ANSWERED, QMessageBox::Information, tr("Success"),
                       accepted ? tr("Invitations accepted.") : tr("Invitations rejected."));
+    });
+    connect(&session, &Session::requestFailed, this, [this](uint32_t what, const QString &) {
+        if (what == code(MessageType::CLUSTER_INVITES))
+            showNoTeamNotice();
     });
     connect(&notices, &NoticeGate::closed, this, &LoginFlow::showPendingForm);
 }
@@ -91,6 +96,7 @@ void LoginFlow::logIn()
         request.interfaceEntry = *entry;
     request.openServer = _dialog.shouldOpenServer();
     _unreachableReason.clear();
+    _noTeamNoticeDue = false;
     _pendingForm.reset();
     if (_session.logIn(request))
         _dialog.showConnecting(_serviceHost);
@@ -126,7 +132,7 @@ QString LoginFlow::formReason(const SessionState &state) const
 {
     switch (state.reason) {
     case Reason::InvitationsAccepted:
-        return tr("Log in again to join the teams you accepted.");
+        return tr("Invitations accepted. Log in again to join your new teams.");
     case Reason::Dropped:
         return _unreachableReason;
     default:
@@ -170,10 +176,9 @@ void LoginFlow::showRefusal(const SessionRefusal &refusal)
         break;
     case SessionRefusal::NoTeam:
     case SessionRefusal::NoTeamChosen:
-        // The connection stays for the invitations; then the login dialog.
-        _notices.show(NOTICE_NO_TEAM, QMessageBox::Warning, tr("Login"),
-                      tr("You are logged in, but you are not a member of any team. Please "
-                         "contact your team administrator."));
+        // The connection stays for the invitations: with some, their
+        // question comes instead of this box.
+        _noTeamNoticeDue = true;
         break;
     case SessionRefusal::TeamNotFound:
         _notices.show(NOTICE_REFUSAL, QMessageBox::Warning, tr("Team"), tr("Team not found."));
@@ -190,6 +195,16 @@ void LoginFlow::showRefusal(const SessionRefusal &refusal)
                           tr("This team has reached its maximum number of connections."));
         break;
     }
+}
+
+void LoginFlow::showNoTeamNotice()
+{
+    if (!_noTeamNoticeDue)
+        return;
+    _noTeamNoticeDue = false;
+    _notices.show(NOTICE_NO_TEAM, QMessageBox::Warning, tr("Login"),
+                  tr("You are logged in, but you are not a member of any team. Please "
+                     "contact your team administrator."));
 }
 
 void LoginFlow::chooseTeam(const ClusterVector_t &teams)
@@ -235,6 +250,9 @@ void LoginFlow::onInvitations(const ClusterVector_t &teams)
     // None: the session ends a login without a team by itself. A list
     // repeated while the last one is reviewed is answered by that review (and
     // counted in its question).
+    if (teams.empty())
+        showNoTeamNotice();
+    _noTeamNoticeDue = false;
     if (teams.empty() || _invitationReview)
         return;
     _notices.show(NOTICE_INVITATIONS, QMessageBox::Question, tr("Team Invitations"),
@@ -254,10 +272,29 @@ void LoginFlow::reviewInvitations(const ClusterVector_t &teams)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setInfo(tr("The teams whose invitations you accept are available from your next "
                        "login."));
-    connect(dialog, &QDialog::finished, this,
-            [this](int result) { _session.answerInvitations(result == QDialog::Accepted); });
+    connect(dialog, &QDialog::finished, this, [this](int result) {
+        if (result == ClusterSelectionDialog::Dismissed)
+            askToReject();
+        else
+            _session.answerInvitations(result == QDialog::Accepted);
+    });
     _invitationReview = dialog;
     dialog->open();
+}
+
+void LoginFlow::askToReject()
+{
+    _notices.show(
+        NOTICE_REJECT_INVITATIONS, QMessageBox::Question, tr("Team Invitations"),
+        tr("Reject the invitations?"), QMessageBox::Yes | QMessageBox::No,
+        [this](QMessageBox::StandardButton button) {
+            if (button == QMessageBox::Yes)
+                _session.answerInvitations(false);
+            else if (_session.phase() == Phase::Teamless)
+                // Left pending for a later login.
+                logOut();
+        },
+        QMessageBox::No);
 }
 
 } // namespace kv

@@ -54,6 +54,10 @@ private:
     void onState(const SessionState &state);
     void onInvitations(const ClusterVector_t &teams);
     void reviewInvitations(const ClusterVector_t &teams);
+    // The review was closed without an answer: asks before rejecting.
+    void askToReject();
+    // The no-team box, once it is known that no invitation takes its place.
+    void showNoTeamNotice();
     // The team list as a dialog; answer gets the team, or nothing.
     void askForTeam(const ClusterVector_t &teams, int32_t preselected, const TeamAnswer &answer);
     // The login form with the reason, once the boxes that say why are
@@ -74,6 +78,8 @@ private:
     QWidget *_window;
     // Why the first connection failed, for the form's message line.
     QString _unreachableReason;
+    // A login without a team waits for its invitations before saying so.
+    bool _noTeamNoticeDue = false;
     // The form waits for the open boxes with this reason.
     std::optional<QString> _pendingForm;
     QPointer<ClusterSelectionDialog> _teamChoice;

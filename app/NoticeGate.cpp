@@ -12,9 +12,10 @@ namespace kv {
 NoticeGate::NoticeGate(QWidget *boxParent) : QObject(boxParent), _boxParent(boxParent) {}
 
 void NoticeGate::show(const QString &kind, QMessageBox::Icon icon, const QString &title,
-                      const QString &text, QMessageBox::StandardButtons buttons, Answer answer)
+                      const QString &text, QMessageBox::StandardButtons buttons, Answer answer,
+                      QMessageBox::StandardButton defaultButton)
 {
-    Notice notice{icon, title, text, buttons, std::move(answer)};
+    Notice notice{icon, title, text, buttons, std::move(answer), defaultButton};
     const auto found = _open.find(kind);
     if (found == _open.end()) {
         OpenKind &opened = *_open.insert(kind, OpenKind{{}, std::move(notice), {}, false});
@@ -61,18 +62,26 @@ void NoticeGate::countRepeat(const QString &kind, OpenKind &openKind, Notice &no
         Qt::QueuedConnection);
 }
 
+void NoticeGate::setAcceptingDefault(QMessageBox &box)
+{
+    // As QMessageBox's static functions choose it.
+    for (QAbstractButton *button : box.buttons()) {
+        if (box.buttonRole(button) == QMessageBox::AcceptRole) {
+            box.setDefaultButton(qobject_cast<QPushButton *>(button));
+            return;
+        }
+    }
+}
+
 void NoticeGate::open(const QString &kind, OpenKind &openKind)
 {
     const Notice &notice = openKind.current;
     auto *box = new QMessageBox(notice.icon, notice.title, notice.text, notice.buttons, _boxParent);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    // As QMessageBox's static functions choose it.
-    for (QAbstractButton *button : box->buttons()) {
-        if (box->buttonRole(button) == QMessageBox::AcceptRole) {
-            box->setDefaultButton(qobject_cast<QPushButton *>(button));
-            break;
-        }
-    }
+    if (notice.defaultButton != QMessageBox::NoButton)
+        box->setDefaultButton(notice.defaultButton);
+    else
+        setAcceptingDefault(*box);
     connect(box, &QDialog::finished, this,
             [this, kind, box] { answered(kind, box->standardButton(box->clickedButton())); });
     openKind.box = box;

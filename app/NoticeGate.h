@@ -34,10 +34,12 @@ public:
 
     // Shows the notice, or counts it or queues it behind the open box of its
     // kind; answer gets the button that closed its box (a counted repeat
-    // gets none: the open box answers it).
+    // gets none: the open box answers it). The default button is the
+    // accepting one unless defaultButton names another.
     void show(const QString &kind, QMessageBox::Icon icon, const QString &title,
               const QString &text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-              Answer answer = {});
+              Answer answer = {},
+              QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
     bool isOpen(const QString &kind) const { return _open.contains(kind); }
     bool anyOpen() const { return !_open.isEmpty(); }
@@ -58,6 +60,7 @@ private:
         QString text;
         QMessageBox::StandardButtons buttons;
         Answer answer;
+        QMessageBox::StandardButton defaultButton;
         int repeats = 0;
     };
 
@@ -73,6 +76,7 @@ private:
     void countRepeat(const QString &kind, OpenKind &open, Notice &notice);
     void answered(const QString &kind, QMessageBox::StandardButton button);
     static void showRepeats(const OpenKind &open);
+    static void setAcceptingDefault(QMessageBox &box);
 
     QWidget *_boxParent;
     QHash<QString, OpenKind> _open;

@@ -49,4 +49,10 @@ void ReconnectBackoff::reset()
     _joinedAt.reset();
 }
 
+void ReconnectBackoff::userAttempted()
+{
+    reset();
+    nextDelay();
+}
+
 } // namespace kv

@@ -31,6 +31,9 @@ public:
     // A session joined; its drop starts the policy over if it lasted.
     void joined();
     void reset();
+    // The user made an attempt of their own: the policy starts over with that
+    // attempt as its at-once retry, so the next delay is the first step.
+    void userAttempted();
     // Attempts handed out since the policy last started over.
     int attempts() const { return _attempts; }
 

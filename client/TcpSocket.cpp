@@ -127,8 +127,12 @@ bool TcpSocket::connect(int timeoutMs, const platform::Waker *waker)
         _interrupted = true;
         [[fallthrough]];
     case Resolved::Failed:
+        _errorText = "Failed to resolve: " + _host;
+        _cause = ConnectionCause::NameNotFound;
+        return false;
     case Resolved::TimedOut:
         _errorText = "Failed to resolve: " + _host;
+        _cause = ConnectionCause::TimedOut;
         return false;
     }
 
@@ -136,6 +140,8 @@ bool TcpSocket::connect(int timeoutMs, const platform::Waker *waker)
     // this address; the reason is kept for when no socket could be made.
     std::string creationFailure;
     bool anyCreated = false;
+    // The last address's answer: the cause when none connects.
+    ConnectionCause connectFailure = ConnectionCause::SocketFailed;
     for (const addrinfo *address = addresses; address != nullptr; address = address->ai_next) {
         const platform::SocketHandle handle =
             platform::openSocket(address->ai_family, address->ai_socktype, address->ai_protocol);
@@ -154,6 +160,11 @@ bool TcpSocket::connect(int timeoutMs, const platform::Waker *waker)
             _handle = handle;
             break;
         }
+        if (result == platform::ConnectResult::TimedOut)
+            connectFailure = ConnectionCause::TimedOut;
+        else if (result == platform::ConnectResult::Failed)
+            connectFailure = platform::lastErrorRefused() ? ConnectionCause::Refused
+                                                          : ConnectionCause::Unreachable;
         platform::closeSocket(handle);
         if (result == platform::ConnectResult::Woken) {
             _interrupted = true;
@@ -167,6 +178,7 @@ bool TcpSocket::connect(int timeoutMs, const platform::Waker *waker)
     if (_handle == platform::NO_SOCKET) {
         _errorText = anyCreated || creationFailure.empty() ? "Failed to connect to server"
                                                             : creationFailure;
+        _cause = anyCreated ? connectFailure : ConnectionCause::SocketFailed;
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteSource.h"
+#include "ConnectionCause.h"
 #include "Socket.h"
 
 #include <atomic>
@@ -28,7 +29,7 @@ public:
     static constexpr int CONNECT_TIMEOUT_MS = 10000;
 
     // Resolves and connects, walking the address list within timeoutMs in
-    // all; on false errorText() says why, and interrupted() whether the
+    // all; on false errorText() and cause() say why, and interrupted() whether the
     // waker ended it. The socket is left in blocking mode.
     bool connect(int timeoutMs = CONNECT_TIMEOUT_MS, const platform::Waker *waker = nullptr);
     bool interrupted() const { return _interrupted; }
@@ -38,6 +39,7 @@ public:
     int write(const uint8_t *data, uint32_t length);
     bool wouldBlock() const override { return _wouldBlock; }
     const std::string &errorText() const { return _errorText; }
+    ConnectionCause cause() const { return _cause; }
     void close();
 
     platform::SocketHandle handle() const { return _handle; }
@@ -48,6 +50,7 @@ private:
     uint16_t _port;
     std::string _host;
     std::string _errorText;
+    ConnectionCause _cause = ConnectionCause::SocketFailed;
     bool _interrupted = false;
     // Written by the reading and the writing thread alike.
     std::atomic<bool> _wouldBlock{false};

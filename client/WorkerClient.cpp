@@ -36,6 +36,7 @@ WorkerClient::WorkerClient(QObject *parent)
       _intake([this](const QString &text) { log(text); })
 {
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
+    qRegisterMetaType<kv::ConnectionCause>("kv::ConnectionCause");
     _log.open();
 }
 
@@ -166,10 +167,13 @@ void WorkerClient::run()
     emit status(Connecting);
 
     std::string failure;
-    if (!_connection.open(failure)) {
+    ConnectionCause cause = ConnectionCause::SocketFailed;
+    if (!_connection.open(failure, cause)) {
         // A stop() that ended the attempt is no failure to report.
-        if (!failure.empty())
+        if (!failure.empty()) {
             emit error(QString::fromStdString(failure));
+            emit connectionFailed(cause);
+        }
         emit status(Disconnected);
         return;
     }
@@ -187,6 +191,7 @@ void WorkerClient::run()
         const int code = platform::lastError();
         log(QStringLiteral("Socket error"));
         emit error(tr("Socket error."));
+        emit connectionFailed(ConnectionCause::SocketFailed);
         qCDebug(lcClient) << code;
         break;
     }
@@ -242,6 +247,8 @@ bool WorkerClient::processIncoming(MessageReceiver &receiver)
     const int code = platform::lastError();
     log(QStringLiteral("processIncoming: %1").arg(QString::fromStdString(receiver.errorText())));
     emit error(tr("processIncoming: Socket error"));
+    emit connectionFailed(result == ReceiveResult::ConnectionLost ? ConnectionCause::Closed
+                                                                  : ConnectionCause::Garbled);
     qCDebug(lcClient) << code;
     stop();
     return false;
@@ -250,6 +257,7 @@ bool WorkerClient::processIncoming(MessageReceiver &receiver)
 void WorkerClient::reportWriteFailure()
 {
     emit error(WRITE_FAILED);
+    emit connectionFailed(ConnectionCause::SendFailed);
     stop();
 }
 

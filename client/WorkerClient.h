@@ -100,6 +100,9 @@ public:
 signals:
     void status(kv::WorkerClient::Status status);
     void error(QString str);
+    // Why the connection could not be made or ended, as it happened; the
+    // error's text is the log's.
+    void connectionFailed(kv::ConnectionCause cause);
     // The service speaks another protocol version; the client is out of date.
     void versionRefused(QString downloadAddress);
     void message(QString msg);

@@ -72,7 +72,7 @@ void WorkerConnection::clearWakes()
     _waker->clear();
 }
 
-bool WorkerConnection::open(std::string &error)
+bool WorkerConnection::open(std::string &error, ConnectionCause &cause)
 {
     QString host;
     uint16_t port = 0;
@@ -86,6 +86,7 @@ bool WorkerConnection::open(std::string &error)
     auto socket = std::make_unique<TcpSocket>(host.toStdString(), port);
     if (!socket->connect(timeoutMs, _waker.get())) {
         error = socket->interrupted() ? std::string() : socket->errorText();
+        cause = socket->cause();
         return false;
     }
     socket->setNonBlocking();

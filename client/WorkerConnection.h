@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionCause.h"
 #include "Message.h"
 #include "Socket.h"
 
@@ -66,8 +67,9 @@ public:
     void clearWakes();
 
     // The worker thread. Connects within the connect time-out; on false the
-    // error says why, empty when a wake() ended the attempt.
-    bool open(std::string &error);
+    // error and the cause say why, the error empty when a wake() ended the
+    // attempt.
+    bool open(std::string &error, ConnectionCause &cause);
     ByteSource &source();
     // Writes what is queued and waits, while running() holds, calling
     // readable() whenever the socket has bytes.

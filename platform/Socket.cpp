@@ -61,6 +61,11 @@ bool lastErrorWouldBlock()
     return WSAGetLastError() == WSAEWOULDBLOCK;
 }
 
+bool lastErrorRefused()
+{
+    return WSAGetLastError() == WSAECONNREFUSED;
+}
+
 bool isAddressInUse(int error)
 {
     return error == WSAEADDRINUSE;
@@ -182,6 +187,11 @@ int lastError()
 bool lastErrorWouldBlock()
 {
     return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
+bool lastErrorRefused()
+{
+    return errno == ECONNREFUSED;
 }
 
 bool isAddressInUse(int error)

@@ -58,6 +58,8 @@ int shutdownBoth(SocketHandle socket);
 int lastError();
 // Whether the last socket error means "would block".
 bool lastErrorWouldBlock();
+// Whether the last socket error means the peer refused the connection.
+bool lastErrorRefused();
 // Whether a socket error code means "address already in use".
 bool isAddressInUse(int error);
 

@@ -25,7 +25,9 @@ Session::Session(const SessionConfig &config, SessionFrontEnd &frontEnd, QObject
     : QObject(parent), _config(config), _frontEnd(frontEnd), _worker(new WorkerClient(this)),
       _sender(std::make_unique<UDPBroadcast>()), _udpStatus(tr("Offline"))
 {
-    _worker->setServiceEndpoint(_config.host, _config.port);
+    _host = _config.host;
+    _port = _config.port;
+    _worker->setServiceEndpoint(_host, _port);
     _worker->setDownloadAddress(_config.downloadAddress);
     _worker->setConnectTimeout(_config.connectTimeoutMs);
     _sender->setBasePort(_config.udpBasePort);
@@ -46,6 +48,10 @@ void Session::connectWorker()
 {
     connect(_worker, &WorkerClient::status, this, &Session::onStatus);
     connect(_worker, &WorkerClient::error, this, &Session::onError);
+    connect(_worker, &WorkerClient::connectionFailed, this, [this](ConnectionCause cause) {
+        if (!_state.ended())
+            emit connectionFailed(cause);
+    });
     connect(_worker, &WorkerClient::versionRefused, this, &Session::onVersionRefused);
     connect(_worker, &WorkerClient::keepaliveReceived, this, [this] { _keepalive.reset(); });
     connect(_worker, &WorkerClient::authenticationFailed, this,
@@ -129,6 +135,9 @@ void Session::setUdpStatus(const QString &status)
 bool Session::logIn(const LoginRequest &request)
 {
     _reconnectTimer.stop();
+    _host = request.host.isEmpty() ? _config.host : request.host;
+    _port = request.host.isEmpty() ? _config.port : request.port;
+    _worker->setServiceEndpoint(_host, _port);
     if (!runStarted(_worker->start(request.user, request.password)))
         return false;
     _login = request;
@@ -176,8 +185,36 @@ void Session::switchTeam(const cluster_t &team)
 
 void Session::retryNow()
 {
-    if (_reconnectTimer.isActive())
-        reconnectNow();
+    if (!_reconnectTimer.isActive())
+        return;
+    // The user's own attempt: if it fails, the wait starts small again.
+    _backoff.userAttempted();
+    reconnectNow();
+}
+
+QString Session::causeText(ConnectionCause cause) const
+{
+    switch (cause) {
+    case ConnectionCause::NameNotFound:
+        return tr("the name %1 was not found").arg(_host);
+    case ConnectionCause::Refused:
+        return tr("connection refused");
+    case ConnectionCause::TimedOut:
+        return tr("no answer within %n s", nullptr, (_config.connectTimeoutMs + 999) / 1000);
+    case ConnectionCause::Unreachable:
+        return tr("the host or its network cannot be reached");
+    case ConnectionCause::Closed:
+        return tr("the service closed the connection");
+    case ConnectionCause::NoAnswer:
+        return tr("the service stopped answering");
+    case ConnectionCause::Garbled:
+        return tr("the service sent data this client cannot read");
+    case ConnectionCause::SendFailed:
+        return tr("requests could no longer be sent");
+    case ConnectionCause::SocketFailed:
+        break;
+    }
+    return tr("the system could not open a connection");
 }
 
 void Session::changePassword(const QString &current, const QString &newPassword)
@@ -296,6 +333,7 @@ void Session::keepaliveTick()
     // The run may take a select period to end; the next run starts the watch again.
     _keepaliveTimer.stop();
     emit keepaliveLost();
+    emit connectionFailed(ConnectionCause::NoAnswer);
     _worker->stop();
 }
 

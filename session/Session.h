@@ -50,6 +50,9 @@ struct LoginRequest
 {
     QString user;
     QString password;
+    // The service to log in to; an empty host: the configuration's.
+    QString host;
+    uint16_t port = WorkerClient::SERVICE_PORT;
     // Nothing: there is no usable interface, and telemetry is not re-sent.
     std::optional<InterfaceEntry> interfaceEntry;
     // Write the telemetry-server configuration and start the server at the
@@ -87,6 +90,9 @@ public:
     // The interface and team of the current session; empty before a join.
     std::optional<InterfaceEntry> interfaceEntry() const { return _login.interfaceEntry; }
     QString teamName() const { return _teamName; }
+    // The service of the current or last login.
+    QString serviceHost() const { return _host; }
+    uint16_t servicePort() const { return _port; }
     int32_t teamId() const { return _state.team; }
     Int32List_t radios() const { return _radios; }
     // The account's teams, as the service listed them at the login.
@@ -111,7 +117,11 @@ public:
     void switchTeam(const cluster_t &team);
     // The front-end's answer to teamChoiceNeeded(); nothing: none was chosen.
     void chooseTeam(const std::optional<cluster_t> &team);
-    // Makes a scheduled reconnection attempt at once.
+    // The cause in words for the screen ("connection refused", "no answer
+    // within 10 s", ...).
+    QString causeText(ConnectionCause cause) const;
+    // Makes a scheduled reconnection attempt at once; should it fail, the
+    // backoff starts over at its first step.
     void retryNow();
     // Answers a demanded password change.
     void changePassword(const QString &current, const QString &newPassword);
@@ -140,6 +150,9 @@ signals:
     void connectionStatus(kv::WorkerClient::Status status);
     // An error of the current run; none once the session has ended.
     void connectionError(const QString &text);
+    // Why the current run's connection failed or ended (the keepalives
+    // unanswered included); none once the session has ended.
+    void connectionFailed(kv::ConnectionCause cause);
     void udpStatusChanged(const QString &status);
     // A team was joined; first is true at the session's first join.
     void joined(kv::Int32List_t radios, kv::cluster_security_level level, bool first);
@@ -225,6 +238,8 @@ private:
     std::unique_ptr<UDPBroadcast> _sender;
     std::unique_ptr<TelemetryServerConfig> _serverConfig;
     LoginRequest _login;
+    QString _host;
+    uint16_t _port = WorkerClient::SERVICE_PORT;
     SessionState _state;
     QString _udpStatus;
     // The UDP status says why the sender is not bound.

@@ -580,6 +580,14 @@
         <source>Team: %1</source>
         <translation>Team: %1</translation>
     </message>
+    <message>
+        <source>Reconnecting (attempt %1)...</source>
+        <translation>Neu verbinden (Versuch %1)...</translation>
+    </message>
+    <message>
+        <source>Disconnected: %1</source>
+        <translation>Getrennt: %1</translation>
+    </message>
 </context>
 <context>
     <name>kv::DesktopIntegration</name>
@@ -772,14 +780,6 @@
 <context>
     <name>kv::LoginFlow</name>
     <message>
-        <source>The service at %1 cannot be reached: %2</source>
-        <translation>Der Dienst unter %1 ist nicht erreichbar: %2</translation>
-    </message>
-    <message>
-        <source>The service at %1 does not answer.</source>
-        <translation>Der Dienst unter %1 antwortet nicht.</translation>
-    </message>
-    <message>
         <source>Error</source>
         <translation>Fehler</translation>
     </message>
@@ -802,10 +802,6 @@
     <message>
         <source>The last connection is still closing. Please try again.</source>
         <translation>Die letzte Verbindung wird noch geschlossen. Bitte versuchen Sie es erneut.</translation>
-    </message>
-    <message>
-        <source>Log in again to join the teams you accepted.</source>
-        <translation>Melden Sie sich erneut an, um den angenommenen Teams beizutreten.</translation>
     </message>
     <message>
         <source>Login</source>
@@ -854,6 +850,18 @@
     <message>
         <source>The teams whose invitations you accept are available from your next login.</source>
         <translation>Die Teams, deren Einladungen Sie annehmen, stehen ab Ihrer nächsten Anmeldung zur Verfügung.</translation>
+    </message>
+    <message>
+        <source>The service at %1 cannot be reached: %2.</source>
+        <translation>Der Dienst unter %1 ist nicht erreichbar: %2.</translation>
+    </message>
+    <message>
+        <source>Invitations accepted. Log in again to join your new teams.</source>
+        <translation>Einladungen angenommen. Melden Sie sich erneut an, um Ihren neuen Teams beizutreten.</translation>
+    </message>
+    <message>
+        <source>Reject the invitations?</source>
+        <translation>Die Einladungen ablehnen?</translation>
     </message>
 </context>
 <context>
@@ -1012,6 +1020,45 @@
     <message>
         <source>Down — port %1 on %2: %3</source>
         <translation>Aus – Port %1 auf %2: %3</translation>
+    </message>
+    <message>
+        <source>the name %1 was not found</source>
+        <translation>der Name %1 wurde nicht gefunden</translation>
+    </message>
+    <message>
+        <source>connection refused</source>
+        <translation>Verbindung abgelehnt</translation>
+    </message>
+    <message numerus="yes">
+        <source>no answer within %n s</source>
+        <translation>
+            <numerusform>keine Antwort innerhalb von %n s</numerusform>
+            <numerusform>keine Antwort innerhalb von %n s</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>the host or its network cannot be reached</source>
+        <translation>der Rechner oder sein Netz ist nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>the service closed the connection</source>
+        <translation>der Dienst hat die Verbindung geschlossen</translation>
+    </message>
+    <message>
+        <source>the service stopped answering</source>
+        <translation>der Dienst antwortet nicht mehr</translation>
+    </message>
+    <message>
+        <source>the service sent data this client cannot read</source>
+        <translation>der Dienst hat Daten gesendet, die dieses Programm nicht lesen kann</translation>
+    </message>
+    <message>
+        <source>requests could no longer be sent</source>
+        <translation>Anfragen konnten nicht mehr gesendet werden</translation>
+    </message>
+    <message>
+        <source>the system could not open a connection</source>
+        <translation>das System konnte keine Verbindung öffnen</translation>
     </message>
 </context>
 <context>

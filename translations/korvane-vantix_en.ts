@@ -580,6 +580,14 @@
         <source>Team: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Reconnecting (attempt %1)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnected: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kv::DesktopIntegration</name>
@@ -772,14 +780,6 @@
 <context>
     <name>kv::LoginFlow</name>
     <message>
-        <source>The service at %1 cannot be reached: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The service at %1 does not answer.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Error</source>
         <translation type="unfinished"></translation>
     </message>
@@ -801,10 +801,6 @@
     </message>
     <message>
         <source>The last connection is still closing. Please try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Log in again to join the teams you accepted.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -853,6 +849,18 @@
     </message>
     <message>
         <source>The teams whose invitations you accept are available from your next login.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The service at %1 cannot be reached: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invitations accepted. Log in again to join your new teams.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reject the invitations?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1011,6 +1019,45 @@
     </message>
     <message>
         <source>Down — port %1 on %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the name %1 was not found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>connection refused</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>no answer within %n s</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>the host or its network cannot be reached</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the service closed the connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the service stopped answering</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the service sent data this client cannot read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>requests could no longer be sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the system could not open a connection</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -42,7 +42,7 @@ void TestConnectionStatusBar::dropReconnectsWithBackoff()
         return a.at(0).template value<WorkerClient::Status>() == WorkerClient::Connecting;
     }));
     QVERIFY2(attempts >= 2 && attempts <= 4, qPrintable(QString::number(attempts)));
-    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected"));
+    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected: connection refused"));
 
     QVERIFY(service->listen());
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));

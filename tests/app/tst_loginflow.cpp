@@ -13,6 +13,8 @@ private slots:
     void loginCancelEndsProgram_data();
     void loginCancelEndsProgram();
     void unreachableServiceAtFirstLogin();
+    void failureCauseInPlainWords_data();
+    void failureCauseInPlainWords();
     void deadEndsComeBackToLogin_data();
     void deadEndsComeBackToLogin();
     void connectingShowsProgressAndCancels();
@@ -22,6 +24,8 @@ private slots:
     void refusalBoxClosesBeforeLoginForm();
     void refusedReconnectionWaitsForFreshLogin();
     void noTeamAsksForInvitations();
+    void escOnInvitationReviewAsks_data();
+    void escOnInvitationReviewAsks();
     void oneTeamJoinedWithoutDialog();
     void twoTeamsChoiceSurvivesReconnect();
     void emptyTeamListJoinsNothing();
@@ -95,7 +99,7 @@ void TestLoginFlow::unreachableServiceAtFirstLogin()
             QStringLiteral("The service at 127.0.0.1:%1 cannot be reached: ").arg(service->port())),
         qPrintable(loginDialog()->message()));
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
-    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected"));
+    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected: connection refused"));
     QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Offline"));
 
     // Once the service is back, OK is all it takes.
@@ -103,6 +107,39 @@ void TestLoginFlow::unreachableServiceAtFirstLogin()
     QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
     QVERIFY(waitUntil([&] { return !loginDialog()->isVisible(); }));
+}
+
+void TestLoginFlow::failureCauseInPlainWords_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("refused") << false << QStringLiteral("connection refused");
+    QTest::newRow("closed") << true << QStringLiteral("the service closed the connection");
+}
+
+// Why the connection failed reaches the form and the status bar in words,
+// never as the worker's internal names.
+void TestLoginFlow::failureCauseInPlainWords()
+{
+    QFETCH(bool, listening);
+    QFETCH(QString, cause);
+    if (listening)
+        service->script.login = ScriptedService::Login::Silent;
+    else
+        service->stopListening();
+    createWindow(loopbackOptions());
+    logIn();
+    if (listening) {
+        QVERIFY(service->waitForConnections(1));
+        service->dropConnections();
+    }
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible() && !loginDialog()->isConnecting(); }));
+    QCOMPARE(loginDialog()->message(), QStringLiteral("The service at 127.0.0.1:%1 cannot be "
+                                                      "reached: %2.")
+                                           .arg(service->port())
+                                           .arg(cause));
+    QVERIFY(waitForLabel(0, QStringLiteral("Disconnected: ") + cause));
+    QVERIFY(modals->seen().isEmpty());
 }
 
 void TestLoginFlow::deadEndsComeBackToLogin_data()
@@ -177,28 +214,36 @@ void TestLoginFlow::connectingShowsProgressAndCancels()
 void TestLoginFlow::noTeamEndsAfterInvitations_data()
 {
     QTest::addColumn<bool>("accept");
+    QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QString>("message");
-    QTest::newRow("accepted") << true
-                              << QStringLiteral("Log in again to join the teams you accepted.");
-    QTest::newRow("rejected") << false << QString();
+    // No "not a member of any team" first: the invitations take its place.
+    // Accepted, one line on the form says what follows.
+    QTest::newRow("accepted")
+        << true << QStringList{"Team Invitations", "Select Team"}
+        << QStringLiteral("Invitations accepted. Log in again to join your new teams.");
+    QTest::newRow("rejected") << false
+                              << QStringList{"Team Invitations", "Select Team", "Success"}
+                              << QString();
 }
 
 void TestLoginFlow::noTeamEndsAfterInvitations()
 {
     QFETCH(bool, accept);
+    QFETCH(QStringList, titles);
     QFETCH(QString, message);
     service->script.login = ScriptedService::Login::NoCluster;
     service->script.invites = {{11, "Green"}};
-    modals->queueBoxAnswer(QMessageBox::Ok);
     modals->queueBoxAnswer(QMessageBox::Yes);
     modals->setDialogHandler(answerInvitations(accept));
     createWindow(loopbackOptions());
     logIn();
     QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES_ACT));
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
-    QCOMPARE(modals->titles(),
-             (QStringList{"Login", "Team Invitations", "Select Team", "Success"}));
+    QCOMPARE(modals->titles(), titles);
     QCOMPARE(loginDialog()->message(), message);
+    // Filled in for the new login.
+    QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
+    QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
     QVERIFY(waitForWorkerStopped());
 }
 
@@ -289,6 +334,48 @@ void TestLoginFlow::noTeamAsksForInvitations()
     QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
     // Nothing to review: back to the login dialog.
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
+}
+
+void TestLoginFlow::escOnInvitationReviewAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("rejected");
+    QTest::newRow("Esc: No") << int(QMessageBox::NoButton) << false;
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << true;
+}
+
+// Esc on the review rejects nothing by itself: it asks, No as the default.
+void TestLoginFlow::escOnInvitationReviewAsks()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, rejected);
+    service->script.login = ScriptedService::Login::NoCluster;
+    service->script.invites = {{11, "Green"}};
+    modals->queueBoxAnswer(QMessageBox::Yes);
+    if (answer != QMessageBox::NoButton)
+        modals->queueBoxAnswer(QMessageBox::StandardButton(answer));
+    modals->setDialogHandler([](QWidget *dialog) {
+        if (!qobject_cast<ClusterSelectionDialog *>(dialog))
+            return false;
+        QTimer::singleShot(0, dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); });
+        return true;
+    });
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(modals->waitForCount(3));
+    const SeenModal question = modals->seen().at(2);
+    QCOMPARE(question.text, QStringLiteral("Reject the invitations?"));
+    QCOMPARE(question.defaultButton, QMessageBox::No);
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
+    QVERIFY(waitForWorkerStopped());
+    const QList<Message> answers = service->receivedOf(MessageType::CLUSTER_INVITES_ACT);
+    if (rejected) {
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().getI8("act"), int8_t(0));
+    } else {
+        // Left pending.
+        QVERIFY(answers.isEmpty());
+    }
 }
 
 void TestLoginFlow::oneTeamJoinedWithoutDialog()

@@ -28,6 +28,7 @@ private slots:
     void onlyALastingSessionStartsOver_data();
     void onlyALastingSessionStartsOver();
     void resetStartsOver();
+    void userAttemptStartsOverAtTheFirstStep();
 
 private:
     int64_t _now = 0;
@@ -96,6 +97,19 @@ void TestReconnectBackoff::resetStartsOver()
     QCOMPARE(backoff.attempts(), 0);
     QCOMPARE(backoff.nextDelay(), 0);
     QVERIFY(withinJitter(backoff.nextDelay(), 1000));
+}
+
+void TestReconnectBackoff::userAttemptStartsOverAtTheFirstStep()
+{
+    ReconnectBackoff backoff([this] { return _now; }, 9);
+    for (int i = 0; i < 7; ++i)
+        backoff.nextDelay();
+    backoff.userAttempted();
+    // The user's attempt was the at-once retry: the next wait is the first
+    // step, not another attempt at once and not the grown delay.
+    QCOMPARE(backoff.attempts(), 1);
+    QVERIFY(withinJitter(backoff.nextDelay(), 1000));
+    QVERIFY(withinJitter(backoff.nextDelay(), 2000));
 }
 
 QTEST_GUILESS_MAIN(TestReconnectBackoff)

@@ -112,6 +112,7 @@ void TestWorkerClient::refusedConnection()
     QCOMPARE(recorder.describeAll(),
              (QStringList{QStringLiteral("status(1)"),
                           QStringLiteral("error(\"Failed to connect to server\")"),
+                          QStringLiteral("connectionFailed(%1)").arg(int(ConnectionCause::Refused)),
                           QStringLiteral("status(3)")}));
     // The flag stays set until the window's stop().
     QVERIFY(!worker.start(QStringLiteral("ada"), QStringLiteral("pw")));

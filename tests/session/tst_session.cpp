@@ -96,6 +96,9 @@ private slots:
     void unreachableServiceBeforeFirstJoin();
     void logOutStopsReconnection();
     void retryNowSkipsTheWait();
+    void failedRetryNowWaitsTheFirstStep();
+    void causeInWords_data();
+    void causeInWords();
     void switchTeamJoinsTheChosenTeam();
     void teamListRepeatedWhileChoosing();
 
@@ -441,6 +444,48 @@ void TestSession::retryNowSkipsTheWait()
     QCOMPARE(session->phase(), SessionState::Phase::Connecting);
     QVERIFY(waitForState(SessionState::Phase::Joined));
     QCOMPARE(scheduled.size(), 2);
+}
+
+// The user's attempt that fails is no step of the storm: the wait after it
+// is the backoff's first step, not a grown one.
+void TestSession::failedRetryNowWaitsTheFirstStep()
+{
+    createSession();
+    logInAndJoin();
+    QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
+    service->stopListening();
+    service->dropConnections();
+    // At once, then about 1 s, 2 s, 4 s: the waits grow.
+    QVERIFY(waitUntil([&] { return scheduled.size() == 3; }, 20000));
+    QVERIFY(scheduled.last().at(0).toInt() >= 1600);
+    session->retryNow();
+    QVERIFY(waitUntil([&] { return scheduled.size() == 4; }));
+    const int delay = scheduled.last().at(0).toInt();
+    QVERIFY2(delay >= 800 && delay <= 1200, qPrintable(QString::number(delay)));
+    QCOMPARE(session->phase(), SessionState::Phase::Reconnecting);
+}
+
+void TestSession::causeInWords_data()
+{
+    QTest::addColumn<ConnectionCause>("cause");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("refused") << ConnectionCause::Refused << QStringLiteral("connection refused");
+    QTest::newRow("time-out") << ConnectionCause::TimedOut
+                              << QStringLiteral("no answer within 10 s");
+    QTest::newRow("closed") << ConnectionCause::Closed
+                            << QStringLiteral("the service closed the connection");
+    QTest::newRow("name not found")
+        << ConnectionCause::NameNotFound << QStringLiteral("the name 127.0.0.1 was not found");
+}
+
+void TestSession::causeInWords()
+{
+    QFETCH(ConnectionCause, cause);
+    QFETCH(QString, words);
+    SessionConfig config;
+    config.host = QStringLiteral("127.0.0.1");
+    Session words10s(config, frontEnd);
+    QCOMPARE(words10s.causeText(cause), words);
 }
 
 void TestSession::switchTeamJoinsTheChosenTeam()

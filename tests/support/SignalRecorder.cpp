@@ -1,5 +1,6 @@
 #include "SignalRecorder.h"
 
+#include "ConnectionCause.h"
 #include "Records.h"
 
 #include <QStringList>
@@ -63,6 +64,8 @@ QString text(const QVariant &value)
     const QMetaType type = value.metaType();
     if (type == QMetaType::fromType<QString>())
         return QLatin1Char('"') + value.toString() + QLatin1Char('"');
+    if (type == QMetaType::fromType<ConnectionCause>())
+        return QString::number(int(value.value<ConnectionCause>()));
     if (type == QMetaType::fromType<std::string>())
         return quoted(value.value<std::string>());
     if (type == QMetaType::fromType<Int32List_t>())
