@@ -1,6 +1,7 @@
 #include "ConnectionStatusBar.h"
 
 #include "ReconnectCountdown.h"
+#include "ServiceProfile.h"
 #include "Session.h"
 
 #include <QLabel>
@@ -13,7 +14,8 @@ using Phase = SessionState::Phase;
 ConnectionStatusBar::ConnectionStatusBar(Session &session, QStatusBar *bar,
                                          const QString &serviceEndpoint)
     : QObject(bar), _session(session), _connection(new QLabel(bar)), _udp(new QLabel(bar)),
-      _team(new QLabel(bar)), _interface(new QLabel(bar)), _countdown(new ReconnectCountdown(bar))
+      _team(new QLabel(bar)), _interface(new QLabel(bar)), _service(new QLabel(bar)),
+      _countdown(new ReconnectCountdown(bar))
 {
     setUdpStatus(tr("Offline"));
     showConnection(WorkerClient::Disconnected);
@@ -25,7 +27,8 @@ ConnectionStatusBar::ConnectionStatusBar(Session &session, QStatusBar *bar,
     _team->hide();
     _interface->hide();
     bar->addPermanentWidget(_countdown);
-    bar->addWidget(new QLabel(tr("Service: %1").arg(serviceEndpoint), bar), 0);
+    showService(serviceEndpoint);
+    bar->addWidget(_service, 0);
 
     connect(_countdown, &ReconnectCountdown::retryRequested, &session, &Session::retryNow);
     connect(_countdown, &ReconnectCountdown::textChanged, this,
@@ -95,8 +98,15 @@ void ConnectionStatusBar::showOutOfDate()
         QStringLiteral("QLabel { background-color: violet; color: white; }"));
 }
 
+void ConnectionStatusBar::showService(const QString &endpoint)
+{
+    _service->setText(tr("Service: %1").arg(endpoint));
+}
+
 void ConnectionStatusBar::onState(const SessionState &state)
 {
+    if (state.phase == Phase::Connecting)
+        showService(serviceAddressText(_session.serviceHost(), _session.servicePort()));
     if (state.phase != Phase::Reconnecting) {
         _countdown->stop();
         emit countdownChanged();

@@ -35,6 +35,7 @@ signals:
 private:
     void showConnection(WorkerClient::Status status);
     void showOutOfDate();
+    void showService(const QString &endpoint);
     void setUdpStatus(const QString &text);
     void onState(const SessionState &state);
     void onJoined(bool first);
@@ -45,6 +46,7 @@ private:
     QLabel *_udp;
     QLabel *_team;
     QLabel *_interface;
+    QLabel *_service;
     ReconnectCountdown *_countdown;
     // Why the last connection failed, in words; empty once one is made.
     QString _cause;

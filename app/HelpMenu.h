@@ -17,6 +17,9 @@ public:
     // window, whose working shortcuts the help page lists.
     HelpMenu(const QString &serviceEndpoint, QWidget *window);
 
+    // The service chosen at the login, shown in About from then on.
+    void setServiceEndpoint(const QString &serviceEndpoint) { _serviceEndpoint = serviceEndpoint; }
+
     QString aboutText() const;
     QString helpText() const;
 

@@ -5,6 +5,7 @@
 #include "MessageType.h"
 #include "NoticeGate.h"
 #include "RememberedChoices.h"
+#include "ServiceProfile.h"
 #include "Session.h"
 
 #include <QCoreApplication>
@@ -45,10 +46,9 @@ bool isRefusal(Reason reason)
 
 LoginFlow::LoginFlow(Session &session, LoginDialog &dialog, NoticeGate &notices,
                      const RememberedChoices &remembered, const QList<InterfaceEntry> &interfaces,
-                     const QString &serviceEndpoint, const QString &serviceHost, QWidget *window)
+                     QWidget *window)
     : QObject(window), _session(session), _dialog(dialog), _notices(notices),
-      _remembered(remembered), _interfaces(interfaces), _serviceEndpoint(serviceEndpoint),
-      _serviceHost(serviceHost), _window(window)
+      _remembered(remembered), _interfaces(interfaces), _window(window)
 {
     connect(&dialog, &QDialog::accepted, this, &LoginFlow::logIn);
     connect(&dialog, &QDialog::rejected, this, [] { QCoreApplication::exit(0); });
@@ -57,7 +57,7 @@ LoginFlow::LoginFlow(Session &session, LoginDialog &dialog, NoticeGate &notices,
     connect(&session, &Session::connectionFailed, this, [this](ConnectionCause cause) {
         if (!_session.state().joinedOnce)
             _unreachableReason = tr("The service at %1 cannot be reached: %2.")
-                                     .arg(_serviceEndpoint, _session.causeText(cause));
+                                     .arg(serviceEndpoint(), _session.causeText(cause));
     });
     connect(&session, &Session::notServed, this, [this] {
         loginAnswered();
@@ -87,9 +87,19 @@ const InterfaceEntry *LoginFlow::chosenInterface() const
     return &_interfaces[index];
 }
 
+QString LoginFlow::serviceEndpoint() const
+{
+    return serviceAddressText(_session.serviceHost(), _session.servicePort());
+}
+
 void LoginFlow::logIn()
 {
     LoginRequest request;
+    // Without profiles (the environment names none either), the settings' service.
+    if (const std::optional<ServiceProfile> profile = _dialog.chosenProfile()) {
+        request.host = profile->host;
+        request.port = profile->port;
+    }
     request.user = _dialog.username();
     request.password = _dialog.password();
     if (const InterfaceEntry *entry = chosenInterface())
@@ -99,7 +109,7 @@ void LoginFlow::logIn()
     _noTeamNoticeDue = false;
     _pendingForm.reset();
     if (_session.logIn(request))
-        _dialog.showConnecting(_serviceHost);
+        _dialog.showConnecting(_session.serviceHost());
     else
         _dialog.showForm(tr("The last connection is still closing. Please try again."));
 }

@@ -35,7 +35,7 @@ class LoginFlow : public QObject
 public:
     LoginFlow(Session &session, LoginDialog &dialog, NoticeGate &notices,
               const RememberedChoices &remembered, const QList<InterfaceEntry> &interfaces,
-              const QString &serviceEndpoint, const QString &serviceHost, QWidget *window);
+              QWidget *window);
 
     // The session's questions, as its front-end is asked them.
     void chooseTeam(const ClusterVector_t &teams);
@@ -67,14 +67,14 @@ private:
     // Why the session ended, where no box says it.
     QString formReason(const SessionState &state) const;
     const InterfaceEntry *chosenInterface() const;
+    // "host:port" of the service the login went to.
+    QString serviceEndpoint() const;
 
     Session &_session;
     LoginDialog &_dialog;
     NoticeGate &_notices;
     const RememberedChoices &_remembered;
     QList<InterfaceEntry> _interfaces;
-    QString _serviceEndpoint;
-    QString _serviceHost;
     QWidget *_window;
     // Why the first connection failed, for the form's message line.
     QString _unreachableReason;

@@ -11,6 +11,7 @@
 #include "NoticeGate.h"
 #include "PasswordChangeFlow.h"
 #include "RadioTraffic.h"
+#include "ServiceProfile.h"
 #include "Session.h"
 #include "Settings.h"
 #include "TeamAdministration.h"
@@ -26,7 +27,6 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
-#include <QUrl>
 
 namespace kv {
 
@@ -38,15 +38,6 @@ const QString NOTICE_MESSAGE = QStringLiteral("message");
 const QString NOTICE_NOT_ALLOWED = QStringLiteral("not allowed");
 // "Failed" and "Request Failed" share one: the second waits for the first.
 const QString NOTICE_FAILED = QStringLiteral("failed");
-
-// "host:port", an IPv6 address in brackets.
-QString endpointText(const QString &host, uint16_t port)
-{
-    QUrl url;
-    url.setHost(host);
-    url.setPort(port);
-    return url.authority();
-}
 
 SessionConfig sessionConfig(const Settings &settings, const MainWindow::Options &options)
 {
@@ -81,8 +72,10 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     const Settings settings;
     silenceThresholdMs = settings.silenceThresholdMs();
     session = new Session(sessionConfig(settings, options), *this, this);
-    const QString serviceEndpoint = endpointText(settings.serviceHost(), settings.servicePort());
-    ui->menuBar->addMenu(new HelpMenu(serviceEndpoint, this));
+    const QString serviceEndpoint =
+        serviceAddressText(settings.serviceHost(), settings.servicePort());
+    auto *helpMenu = new HelpMenu(serviceEndpoint, this);
+    ui->menuBar->addMenu(helpMenu);
 
     loginDialog = new LoginDialog(this);
     notices = new NoticeGate(this);
@@ -100,6 +93,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
         interfaceNames.append(entry.name);
     }
     remembered.restoreLogin(*loginDialog, interfaceNames);
+    remembered.restoreProfiles(*loginDialog, settings);
     if (interfaces.isEmpty())
         loginDialog->_cmbIfaces->setPlaceholderText(
             tr("No usable network interface: telemetry will not be re-sent"));
@@ -120,8 +114,13 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     desktop = new DesktopIntegration(
         *this, *session, *statusBarFlow, *loginDialog, *ui->actFileLogOut,
         options.systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable()), serviceEndpoint);
-    loginFlow = new LoginFlow(*session, *loginDialog, *notices, remembered, interfaces,
-                              serviceEndpoint, settings.serviceHost(), this);
+    loginFlow = new LoginFlow(*session, *loginDialog, *notices, remembered, interfaces, this);
+    // Each login names the service it chose.
+    connect(session, &Session::stateChanged, helpMenu, [this, helpMenu](const SessionState &state) {
+        if (state.phase == SessionState::Phase::Connecting)
+            helpMenu->setServiceEndpoint(
+                serviceAddressText(session->serviceHost(), session->servicePort()));
+    });
     passwordFlow = new PasswordChangeFlow(*session, *notices, this);
     teamAdministration =
         new TeamAdministration(*session, *notices, remembered, *views, ui->mainToolBar, this);

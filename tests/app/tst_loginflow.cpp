@@ -1,5 +1,10 @@
 #include "WindowFixture.h"
 
+#include "HelpMenu.h"
+#include "ScriptedPeer.h"
+
+#include <algorithm>
+
 using namespace kv;
 using namespace kv::test;
 
@@ -15,6 +20,7 @@ private slots:
     void unreachableServiceAtFirstLogin();
     void failureCauseInPlainWords_data();
     void failureCauseInPlainWords();
+    void chosenProfileIsWhereTheLoginGoes();
     void deadEndsComeBackToLogin_data();
     void deadEndsComeBackToLogin();
     void connectingShowsProgressAndCancels();
@@ -140,6 +146,33 @@ void TestLoginFlow::failureCauseInPlainWords()
                                            .arg(cause));
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected: ") + cause));
     QVERIFY(modals->seen().isEmpty());
+}
+
+// Without the environment's service, the profile chosen in the dialog is
+// where the login goes, and the window names that service.
+void TestLoginFlow::chosenProfileIsWhereTheLoginGoes()
+{
+    qunsetenv(Settings::SERVICE_HOST_ENV);
+    qunsetenv(Settings::SERVICE_PORT_ENV);
+    createWindow(loopbackOptions());
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(service->port());
+    loginDialog()->setProfiles({{QStringLiteral("Spare"), QStringLiteral("127.0.0.1"),
+                                 ScriptedPeer::refusingPort()},
+                                {QStringLiteral("Lab"), QStringLiteral("127.0.0.1"), service->port()}},
+                               QStringLiteral("Spare"));
+    // The user picks it.
+    QTest::keyClick(loginDialog()->_cmbProfile, Qt::Key_Down);
+    QCOMPARE(loginDialog()->_leAddress->text(), address);
+    logIn();
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
+    QVERIFY(waitUntil([&] { return !loginDialog()->isVisible(); }));
+    const QList<QLabel *> labels = window->statusBar()->findChildren<QLabel *>();
+    QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel *label) {
+        return label->text() == QStringLiteral("Service: ") + address;
+    }));
+    auto *help = window->findChild<HelpMenu *>();
+    QVERIFY(help);
+    QVERIFY2(help->aboutText().contains(address), qPrintable(help->aboutText()));
 }
 
 void TestLoginFlow::deadEndsComeBackToLogin_data()
