@@ -2,6 +2,7 @@
 
 #include "AppLog.h"
 #include "ConfigDirectory.h"
+#include "ConnectionLog.h"
 #include "ConnectionStatusBar.h"
 #include "DesktopIntegration.h"
 #include "HelpMenu.h"
@@ -111,6 +112,10 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     ui->mainToolBar->setVisible(false);
 
     statusBarFlow = new ConnectionStatusBar(*session, ui->statusBar, serviceEndpoint);
+    connectionLog = new ConnectionLog(*session, this);
+    QAction *showLog = ui->menuView->addAction(tr("Connection &Log…"));
+    showLog->setObjectName(QStringLiteral("actViewConnectionLog"));
+    connect(showLog, &QAction::triggered, this, &MainWindow::showConnectionLog);
     desktop = new DesktopIntegration(
         *this, *session, *statusBarFlow, *loginDialog, *ui->actFileLogOut,
         options.systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable()), serviceEndpoint);
@@ -330,6 +335,17 @@ void MainWindow::on_actClusterUsers_triggered()
 void MainWindow::on_actClusterInviteUser_triggered()
 {
     teamAdministration->inviteUser();
+}
+
+void MainWindow::showConnectionLog()
+{
+    if (!connectionLogWindow) {
+        connectionLogWindow = new ConnectionLogWindow(*connectionLog, this);
+        connectionLogWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    connectionLogWindow->show();
+    connectionLogWindow->raise();
+    connectionLogWindow->activateWindow();
 }
 
 void MainWindow::on_actViewRateChart_toggled(bool checked)

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -24,6 +25,8 @@ class morvik_clientClass;
 
 namespace kv {
 
+class ConnectionLog;
+class ConnectionLogWindow;
 class ConnectionStatusBar;
 class DesktopIntegration;
 class LoginDialog;
@@ -74,6 +77,7 @@ private slots:
     void on_actFileLogOut_triggered();
     void on_actClusterSwitchTeam_triggered();
     void on_actViewRateChart_toggled(bool checked);
+    void showConnectionLog();
     void on_actClusterInviteUser_triggered();
     void on_actClusterUsers_triggered();
 
@@ -112,6 +116,8 @@ private:
     // A team administrator's commands were shown in this session.
     bool teamAdministrationShown = false;
     ConnectionStatusBar *statusBarFlow = nullptr;
+    ConnectionLog *connectionLog = nullptr;
+    QPointer<ConnectionLogWindow> connectionLogWindow;
     DesktopIntegration *desktop = nullptr;
     LoginFlow *loginFlow = nullptr;
     PasswordChangeFlow *passwordFlow = nullptr;

@@ -543,6 +543,36 @@
     </message>
 </context>
 <context>
+    <name>kv::ConnectionLog</name>
+    <message>
+        <source>Reconnecting to %1 (attempt %2)</source>
+        <translation>Neu verbinden mit %1 (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>Connecting to %1</source>
+        <translation>Verbinden mit %1</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>Fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>Joined the team %1</source>
+        <translation>Dem Team %1 beigetreten</translation>
+    </message>
+</context>
+<context>
+    <name>kv::ConnectionLogWindow</name>
+    <message>
+        <source>Connection Log</source>
+        <translation>Verbindungsprotokoll</translation>
+    </message>
+</context>
+<context>
     <name>kv::ConnectionStatusBar</name>
     <message>
         <source>Offline</source>
@@ -901,6 +931,10 @@
     <message>
         <source>Q7 Server</source>
         <translation>Q7-Server</translation>
+    </message>
+    <message>
+        <source>Connection &amp;Log…</source>
+        <translation>&amp;Verbindungsprotokoll…</translation>
     </message>
 </context>
 <context>

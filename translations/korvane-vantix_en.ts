@@ -543,6 +543,36 @@
     </message>
 </context>
 <context>
+    <name>kv::ConnectionLog</name>
+    <message>
+        <source>Reconnecting to %1 (attempt %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connecting to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Joined the team %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::ConnectionLogWindow</name>
+    <message>
+        <source>Connection Log</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kv::ConnectionStatusBar</name>
     <message>
         <source>Offline</source>
@@ -900,6 +930,10 @@
     </message>
     <message>
         <source>Q7 Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection &amp;Log…</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

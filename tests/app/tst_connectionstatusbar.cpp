@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "ConnectionLog.h"
+
 using namespace kv;
 using namespace kv::test;
 
@@ -12,6 +14,8 @@ private slots:
     void keepaliveSilenceReconnectsToSameTeam();
     void dropReconnectsWithBackoff();
     void failedRetryNowCountsDownFromTheFirstStep();
+    void connectionLogListsAttemptsWithTheirCauses();
+    void connectionLogIsBounded();
     void senderPortInUseShowsReason();
     void noUsableInterface();
 };
@@ -73,6 +77,43 @@ void TestConnectionStatusBar::failedRetryNowCountsDownFromTheFirstStep()
     QVERIFY(waitUntil([&] { return seconds() > 0 && seconds() <= 2; }));
     QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected: connection refused"));
     QVERIFY(modals->seen().isEmpty());
+}
+
+void TestConnectionStatusBar::connectionLogListsAttemptsWithTheirCauses()
+{
+    service->stopListening();
+    createWindow(loopbackOptions());
+    auto *log = window->findChild<ConnectionLog *>();
+    QVERIFY(log);
+    log->setClock([] { return QTime(9, 5, 3); });
+    logIn();
+    QVERIFY(waitUntil([&] { return log->lines().size() == 2; }));
+    auto *action = window->findChild<QAction *>(QStringLiteral("actViewConnectionLog"));
+    QVERIFY(action);
+    QCOMPARE(action->text(), QStringLiteral("Connection &Log…"));
+    action->trigger();
+    auto *shown = window->findChild<ConnectionLogWindow *>();
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(shown->text(),
+             QStringLiteral("09:05:03  Connecting to 127.0.0.1:%1\n"
+                            "09:05:03  Failed: connection refused")
+                 .arg(service->port()));
+    // The window follows the log while it is open.
+    QVERIFY(service->listen());
+    loginDialog()->accept();
+    QVERIFY(waitUntil([&] { return shown->text().endsWith(QStringLiteral("Joined the team Red")); }));
+    QVERIFY(shown->text().contains(QStringLiteral("09:05:03  Connected\n")));
+}
+
+void TestConnectionStatusBar::connectionLogIsBounded()
+{
+    createWindow(loopbackOptions());
+    auto *log = window->findChild<ConnectionLog *>();
+    QVERIFY(log);
+    for (int i = 0; i < ConnectionLog::LIMIT + 3; ++i)
+        log->add(QString::number(i));
+    QCOMPARE(log->lines().size(), ConnectionLog::LIMIT);
+    QVERIFY(log->lines().first().endsWith(QStringLiteral("  3")));
 }
 
 void TestConnectionStatusBar::senderPortInUseShowsReason()
