@@ -9,10 +9,15 @@
 #include <QTest>
 
 #include <csignal>
-#include <fcntl.h>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#endif
 
 using namespace kv;
 using platform::NO_SOCKET;
@@ -85,8 +90,10 @@ private:
 void TestTcpSocket::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("kv.client.debug=true"));
+#ifdef SIGPIPE
     // The default action, so a write that raised SIGPIPE would end the suite.
     std::signal(SIGPIPE, SIG_DFL);
+#endif
 }
 
 void TestTcpSocket::init()
@@ -182,10 +189,18 @@ void TestTcpSocket::silentHostEndsByDeadlineOrWaker()
 void TestTcpSocket::connectedSocketIsCloseOnExecAndBlocking()
 {
     connectPair();
+#ifdef _WIN32
+    // Winsock cannot tell whether a socket blocks; a program started later
+    // must not inherit it.
+    DWORD handleFlags = 0;
+    QVERIFY(GetHandleInformation(reinterpret_cast<HANDLE>(_client->handle()), &handleFlags));
+    QVERIFY(!(handleFlags & HANDLE_FLAG_INHERIT));
+#else
     const int descriptorFlags = fcntl(_client->handle(), F_GETFD);
     QVERIFY(descriptorFlags & FD_CLOEXEC);
     const int statusFlags = fcntl(_client->handle(), F_GETFL);
     QVERIFY(!(statusFlags & O_NONBLOCK));
+#endif
 }
 
 void TestTcpSocket::readIsCappedAtOneChunk_data()
@@ -288,7 +303,9 @@ void TestTcpSocket::writeToClosedPeerRaisesNoSignal()
     connectPair();
     // Close with a reset, so the client's next send fails at once.
     const linger reset{1, 0};
-    QCOMPARE(setsockopt(_server, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    QCOMPARE(setsockopt(_server, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&reset),
+                        sizeof reset),
+             0);
     platform::closeSocket(_server);
     _server = NO_SOCKET;
     QCOMPARE(platform::waitReadable(_client->handle(), WAIT_MS), WaitResult::Ready);

@@ -12,6 +12,13 @@ constexpr const char *STATE_FOLDER = "kv-relay";
 
 QString relayStateDirectory(const QProcessEnvironment &environment)
 {
+#ifdef _WIN32
+    const QString local = environment.value(QStringLiteral("LOCALAPPDATA"));
+    if (local.isEmpty())
+        return QString();
+    return QDir::cleanPath(QDir::fromNativeSeparators(local) + QLatin1Char('/') +
+                           QLatin1String(STATE_FOLDER));
+#else
     const QString systemd = environment.value(QStringLiteral("STATE_DIRECTORY"));
     if (!systemd.isEmpty())
         return systemd.section(QLatin1Char(':'), 0, 0);
@@ -23,6 +30,7 @@ QString relayStateDirectory(const QProcessEnvironment &environment)
         base = home + QStringLiteral("/.local/state");
     }
     return QDir::cleanPath(base + QLatin1Char('/') + QLatin1String(STATE_FOLDER));
+#endif
 }
 
 QString relayOutputLine(const QProcessEnvironment &environment, const QDateTime &when,
