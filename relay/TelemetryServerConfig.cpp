@@ -126,7 +126,7 @@ void TelemetryServerConfig::launch()
     _file.close();
     QProcess server;
     server.setProgram(_serverProgram);
-    server.setArguments({QStringLiteral("-f"), filePath()});
+    server.setArguments({QStringLiteral("-f"), QDir::toNativeSeparators(filePath())});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QLatin1String(PASSWORD_ENV));
     server.setProcessEnvironment(environment);
