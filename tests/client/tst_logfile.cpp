@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,8 +26,9 @@ private:
 void TestLogFile::initTestCase()
 {
     QVERIFY(_home.isValid());
-    // A configuration home whose parent folders do not exist yet.
-    qputenv("XDG_CONFIG_HOME", _home.filePath(QStringLiteral("a/b")).toLocal8Bit());
+    // A configuration folder whose parent folders do not exist yet; set
+    // directly, as Windows names its folders without the environment.
+    kv::setConfigDirectory(_home.filePath(QStringLiteral("a/b/tst_logfile")));
 }
 
 void TestLogFile::formatsWithoutLeadingZeros_data()
