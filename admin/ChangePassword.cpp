@@ -84,7 +84,7 @@ bool ChangePassword::runChange(const QString &current)
     _current = current;
     _leOldPW->setText(current);
     const bool forced = !current.isEmpty();
-    pbCancel->setText(forced ? tr("Log Out") : tr("Cancel"));
+    pbCancel->setText(forced ? tr("&Log Out") : tr("&Cancel"));
     if (forced) {
         _leOldPW->setEnabled(false);
         _lblInstructions->setText(

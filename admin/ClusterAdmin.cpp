@@ -1,6 +1,7 @@
 #include "ClusterAdmin.h"
 
 #include "AdminLog.h"
+#include "BackAction.h"
 #include "ClusterUserSecurity.h"
 #include "WorkerAdminRequests.h"
 #include "WorkerClient.h"
@@ -71,15 +72,16 @@ ClusterAdmin::ClusterAdmin(WorkerClient *client, std::unique_ptr<AdminRequests> 
     _tvUsers->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     _tvUsers->header()->setStretchLastSection(true);
 
-    connect(createAction("back_icon.png", tr("Back")), &QAction::triggered, this,
-            &ClusterAdmin::back);
-    connect(createAction("add_icon.png", tr("Invite")), &QAction::triggered, this,
+    auto *backAction = new BackAction(tr("Back to the traffic view (Esc)"), this);
+    _actions.append(backAction);
+    connect(backAction, &QAction::triggered, this, &ClusterAdmin::back);
+    connect(createAction("add_icon.png", tr("Invite…")), &QAction::triggered, this,
             &ClusterAdmin::inviteUser);
     _removeAction = createAction("remove_icon.png", tr("Remove"));
     connect(_removeAction, &QAction::triggered, this, &ClusterAdmin::removeUser);
     _resetAction = createAction("reset_icon.png", tr("Reset Password"));
     connect(_resetAction, &QAction::triggered, this, &ClusterAdmin::resetUserPassword);
-    _securityAction = createAction("elevate_icon.png", tr("Team Security"));
+    _securityAction = createAction("elevate_icon.png", tr("Team Security…"));
     connect(_securityAction, &QAction::triggered, this, &ClusterAdmin::changeTeamSecurity);
     _radiosAction = createAction("radio_icon.png", tr("Radios"));
     connect(_radiosAction, &QAction::triggered, this, &ClusterAdmin::openUserRadios);
@@ -247,6 +249,13 @@ std::optional<ClusterAdmin::UserRow> ClusterAdmin::currentRow() const
     return entry->second;
 }
 
+QString ClusterAdmin::userText(const UserRow &row)
+{
+    const QString name = fromUtf8(row.userRecord.name);
+    const QString email = fromUtf8(row.userRecord.email);
+    return name.isEmpty() ? email : QStringLiteral("%1 (%2)").arg(name, email);
+}
+
 bool ClusterAdmin::confirm(const QString &title, const QString &text)
 {
     return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
@@ -258,16 +267,11 @@ void ClusterAdmin::removeUser()
     const std::optional<UserRow> row = currentRow();
     if (!row)
         return;
+    // The action is disabled on one's own row.
     const int32_t id = row->userRecord.userId;
-    if (id == me) {
-        QMessageBox::warning(this, tr("It's You"), tr("You cannot remove yourself from the team."),
-                             QMessageBox::Ok);
+    if (id == me)
         return;
-    }
-    const QString name = fromUtf8(row->userRecord.name);
-    const QString email = fromUtf8(row->userRecord.email);
-    const QString user = name.isEmpty() ? email : QStringLiteral("%1 (%2)").arg(name, email);
-    if (confirm(tr("Remove User"), tr("Remove %1 from the team?").arg(user)))
+    if (confirm(tr("Remove User"), tr("Remove %1 from the team?").arg(userText(*row))))
         _requests->removeClusterUser(id);
 }
 
@@ -309,6 +313,7 @@ void ClusterAdmin::changeTeamSecurity()
         return;
     }
     ClusterUserSecurity dialog(this);
+    dialog.setSubject(userText(*row), _teamName);
     dialog.setLevel(row->userRecord.securityLevel);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -332,9 +337,10 @@ QString ClusterAdmin::fullAccessReason(const UserRow &row) const
 void ClusterAdmin::updateActions()
 {
     const std::optional<UserRow> row = currentRow();
-    _removeAction->setEnabled(row.has_value());
-    _securityAction->setEnabled(row.has_value());
     const bool ownRow = row && row->userRecord.userId == me;
+    _removeAction->setEnabled(row && !ownRow);
+    _removeAction->setToolTip(ownRow ? tr("You cannot remove yourself from the team.") : QString());
+    _securityAction->setEnabled(row.has_value());
     _resetAction->setEnabled(row && !ownRow);
     _resetAction->setToolTip(ownRow ? tr("Your own password cannot be reset here.") : QString());
     const QString fullAccess = row ? fullAccessReason(*row) : QString();

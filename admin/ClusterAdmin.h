@@ -45,6 +45,9 @@ public:
     using NoticeBox = std::function<void(const QString &title, const QString &text)>;
     void setNoticeBox(NoticeBox show) { _noticeBox = std::move(show); }
 
+    // The joined team's name, which the level dialog names.
+    void setTeamName(const QString &name) { _teamName = name; }
+
 signals:
     void inviteUser();
     void radioSecurity(int32_t user_id);
@@ -71,6 +74,8 @@ private:
     static void setLevel(QStandardItem *levelItem, int32_t level);
     static void setResetPending(QStandardItem *resetItem, bool pending);
     std::optional<UserRow> currentRow() const;
+    // "Name (e-mail)", or the e-mail alone for a user without a name.
+    static QString userText(const UserRow &row);
     bool confirm(const QString &title, const QString &text);
     // Why the row's user needs no radio assignment; empty when they do.
     QString fullAccessReason(const UserRow &row) const;
@@ -102,6 +107,7 @@ private:
     QAction *_radiosAction;
     int32_t me = 0;
     NoticeBox _noticeBox;
+    QString _teamName;
 };
 
 } // namespace kv

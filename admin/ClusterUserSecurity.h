@@ -17,6 +17,8 @@ public:
     // -1 when no item is current (a preset outside the offered levels).
     int selectedLevel() const;
     void setLevel(int level);
+    // Names the user (and the team, when known) whose level is chosen.
+    void setSubject(const QString &user, const QString &team);
 };
 
 } // namespace kv

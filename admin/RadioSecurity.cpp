@@ -1,9 +1,9 @@
 #include "RadioSecurity.h"
 
 #include "AdminLog.h"
+#include "BackAction.h"
 
 #include <QAction>
-#include <QIcon>
 #include <QStyle>
 
 #include <algorithm>
@@ -20,9 +20,7 @@ QString entryText(int32_t serial)
 } // namespace
 
 RadioSecurity::RadioSecurity(QWidget *toolBar, QWidget *parent)
-    : QWidget(parent),
-      _backAction(
-          new QAction(QIcon(QStringLiteral(":/morvik/resources/back_icon.png")), tr("Back"), this)),
+    : QWidget(parent), _backAction(new BackAction(tr("Back to the team's users (Esc)"), this)),
       _toolBar(toolBar)
 {
     setupUi(this);
@@ -31,9 +29,6 @@ RadioSecurity::RadioSecurity(QWidget *toolBar, QWidget *parent)
     connect(lstAvailable, &QListWidget::itemDoubleClicked, this, &RadioSecurity::on_btnAdd_clicked);
     connect(lstAssigned, &QListWidget::itemDoubleClicked, this,
             &RadioSecurity::on_btnRemove_clicked);
-    _backAction->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left),
-                               QKeySequence(Qt::Key_Backspace)});
-    _backAction->setToolTip(tr("Back to the team's users (Esc)"));
     connect(_backAction, &QAction::triggered, this, &RadioSecurity::back);
     blockSignals(true);
 }

@@ -2,8 +2,6 @@
 
 #include "EmailCheck.h"
 
-#include <QMessageBox>
-
 namespace kv {
 
 UserEdit::UserEdit(QWidget *parent) : QDialog(parent)
@@ -13,6 +11,10 @@ UserEdit::UserEdit(QWidget *parent) : QDialog(parent)
     _cmbSecurity->hide();
     _chkAdmin->setChecked(false);
     _cmbSecurity->setCurrentIndex(0);
+    _pbOK->setDefault(true);
+    connect(_leName, &QLineEdit::textChanged, this, &UserEdit::updateOkButton);
+    connect(_leEmail, &QLineEdit::textChanged, this, &UserEdit::updateOkButton);
+    updateOkButton();
 }
 
 void UserEdit::setTeamMode()
@@ -27,14 +29,26 @@ void UserEdit::setTeamMode()
 bool UserEdit::runForEmail(const QString &email)
 {
     _leEmail->setText(email);
-    while (exec() == QDialog::Accepted) {
-        if (isValidEmail(_leEmail->text().toStdString()))
-            return true;
-        QMessageBox::warning(this, tr("Invalid Email"),
-                             tr("\"%1\" is not a valid email address.").arg(_leEmail->text()),
-                             QMessageBox::Ok);
-    }
-    return false;
+    return exec() == QDialog::Accepted;
+}
+
+bool UserEdit::isComplete() const
+{
+    return !_leName->text().trimmed().isEmpty() && isValidEmail(_leEmail->text().toStdString());
+}
+
+void UserEdit::accept()
+{
+    // Enter, or a call, cannot get past a disabled OK.
+    if (isComplete())
+        QDialog::accept();
+}
+
+void UserEdit::updateOkButton()
+{
+    const bool complete = isComplete();
+    _pbOK->setEnabled(complete);
+    _pbOK->setToolTip(complete ? QString() : tr("Enter a name and a valid email address."));
 }
 
 int UserEdit::securityLevel() const

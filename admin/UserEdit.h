@@ -9,6 +9,7 @@ namespace kv {
 
 // Modal form for a user to be registered: name, e-mail, and either the
 // account's admin flag or (team mode) the level the user gets in the team.
+// OK is enabled only while the name is not blank and the e-mail is valid.
 class UserEdit : public QDialog, private Ui::UserEdit
 {
     Q_OBJECT
@@ -17,11 +18,17 @@ public:
     explicit UserEdit(QWidget *parent = nullptr);
 
     void setTeamMode();
-    // Runs the dialog until it is cancelled (false) or accepted with a valid
-    // address (true); an invalid address is explained and the dialog reopens.
+    // Runs the dialog with the address filled in; true when it is accepted,
+    // which needs a name and a valid address.
     bool runForEmail(const QString &email);
     int securityLevel() const;
     user_t toUser() const;
+
+    void accept() override;
+
+private:
+    bool isComplete() const;
+    void updateOkButton();
 };
 
 } // namespace kv

@@ -12,7 +12,7 @@ ClusterSelectionDialog::ClusterSelectionDialog(const ClusterVector_t &teams, QWi
     ui->_lblInfo->hide();
     ui->pbUnassign->hide();
     if (mode == InviteMode)
-        ui->pbCancel->setText(tr("Reject"));
+        ui->pbCancel->setText(tr("&Reject"));
     else
         ui->pbCancel->hide();
     ui->pbAccept->setDefault(true);

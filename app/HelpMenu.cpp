@@ -31,9 +31,9 @@ QString heading(const QString &text)
     return QStringLiteral("<h3>%1</h3>").arg(text);
 }
 
-QString folderText()
+QString folderText(const QString &folder)
 {
-    return QDir::toNativeSeparators(configDirectory()).toHtmlEscaped();
+    return QDir::toNativeSeparators(folder).toHtmlEscaped();
 }
 
 } // namespace
@@ -53,6 +53,19 @@ HelpMenu::HelpMenu(const QString &serviceEndpoint, QWidget *window)
     aboutQt->setMenuRole(QAction::AboutQtRole);
 }
 
+bool HelpMenu::isReachable(const QAction *action)
+{
+    if (!action->isEnabled() || !action->isVisible())
+        return false;
+    const QList<QObject *> places = action->associatedObjects();
+    return std::any_of(places.cbegin(), places.cend(), [](QObject *place) {
+        if (const auto *menu = qobject_cast<QMenu *>(place))
+            return isReachable(menu->menuAction());
+        const auto *widget = qobject_cast<QWidget *>(place);
+        return widget && widget->isVisible();
+    });
+}
+
 QAction *HelpMenu::addAction(const char *objectName, const QString &text, void (HelpMenu::*slot)())
 {
     QAction *action = QMenu::addAction(text, this, slot);
@@ -67,7 +80,8 @@ QString HelpMenu::aboutText() const
                         "local telemetry server.")) +
            paragraph(tr("Service: %1").arg(_serviceEndpoint.toHtmlEscaped()) +
                      QStringLiteral("<br>") +
-                     tr("Configuration and log folder: %1").arg(folderText()) +
+                     tr("Configuration folder: %1").arg(folderText(configDirectory())) +
+                     QStringLiteral("<br>") + tr("Log folder: %1").arg(folderText(logDirectory())) +
                      QStringLiteral("<br>") + tr("Qt version: %1").arg(QLatin1String(qVersion()))) +
            paragraph(tr("Licensed under the MIT License."));
 }
@@ -76,6 +90,8 @@ QString HelpMenu::helpText() const
 {
     QString keys;
     QList<QAction *> actions = parentWidget()->findChildren<QAction *>();
+    // Only the keys that work now: not those of a hidden menu or view.
+    actions.removeIf([](const QAction *action) { return !isReachable(action); });
     std::sort(actions.begin(), actions.end(), [](const QAction *a, const QAction *b) {
         return a->shortcut().toString() < b->shortcut().toString();
     });
@@ -110,8 +126,8 @@ QString HelpMenu::helpText() const
            heading(tr("Keys")) + QStringLiteral("<table cellspacing=\"4\">%1</table>").arg(keys) +
            heading(tr("Logs")) +
            paragraph(tr("The connection log logwc.txt and the sender's log log.txt are in the "
-                        "configuration folder %1. Help > Open Log Folder opens it.")
-                         .arg(folderText()));
+                        "log folder %1. Help > Open Log Folder opens it.")
+                         .arg(folderText(logDirectory())));
 }
 
 void HelpMenu::showHelp()
@@ -143,7 +159,9 @@ void HelpMenu::showAbout()
 
 void HelpMenu::openLogFolder()
 {
-    const QString folder = configDirectory();
+    const QString folder = logDirectory();
+    // Before the first log line the folder may not be there yet.
+    ensureLogDirectory();
     qCDebug(lcApp).noquote() << "opening the log folder" << folder;
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         QMessageBox::warning(

@@ -14,7 +14,7 @@ class HelpMenu : public QMenu
 
 public:
     // serviceEndpoint ("host:port") is shown in About; window is the main
-    // window, whose shortcuts the help page lists.
+    // window, whose working shortcuts the help page lists.
     HelpMenu(const QString &serviceEndpoint, QWidget *window);
 
     QString aboutText() const;
@@ -25,6 +25,9 @@ public:
     void openLogFolder();
 
 private:
+    // Whether the action's keys work now: enabled, visible, and in a shown
+    // widget or a menu that can be opened.
+    static bool isReachable(const QAction *action);
     QAction *addAction(const char *objectName, const QString &text, void (HelpMenu::*slot)());
 
     QString _serviceEndpoint;

@@ -1,5 +1,6 @@
 #include "LoginDialog.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,6 +31,17 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     verticalLayout->insertWidget(verticalLayout->indexOf(frame) + 1, _serviceLabel);
     connect(_leUsername, &QLineEdit::textChanged, this, &LoginDialog::updateOkButton);
     connect(_lePassword, &QLineEdit::textChanged, this, &LoginDialog::updateOkButton);
+    connect(_leAddress, &QLineEdit::textChanged, this, &LoginDialog::updateOkButton);
+    connect(_cmbProfile, qOverload<int>(&QComboBox::activated), this, &LoginDialog::showProfile);
+    // Logging in on its own needs the password kept.
+    connect(_chkRememberPassword, &QCheckBox::toggled, this, [this](bool remember) {
+        _chkAutoLogin->setEnabled(remember);
+        if (!remember)
+            _chkAutoLogin->setChecked(false);
+    });
+    _chkAutoLogin->setEnabled(false);
+    setServiceRowsVisible(false);
+    setPasswordStoreAvailable(false);
     updateOkButton();
 }
 
@@ -62,7 +74,111 @@ QString LoginDialog::password() const
 
 void LoginDialog::setServiceEndpoint(const QString &endpoint)
 {
+    _endpoint = endpoint;
     _serviceLabel->setText(tr("Service: %1").arg(endpoint));
+}
+
+QString LoginDialog::serviceEndpoint() const
+{
+    const std::optional<ServiceProfile> profile = chosenProfile();
+    return profile ? serviceAddressText(profile->host, profile->port) : _endpoint;
+}
+
+void LoginDialog::setProfiles(const ServiceProfiles &profiles, const QString &current)
+{
+    _profiles = profiles;
+    _serviceFixed = false;
+    _cmbProfile->clear();
+    for (const ServiceProfile &profile : profiles)
+        _cmbProfile->addItem(profile.name);
+    const int index = std::max(0, _cmbProfile->findText(current));
+    _cmbProfile->setCurrentIndex(index);
+    showProfile(index);
+    _cmbProfile->setEnabled(true);
+    _leAddress->setEnabled(true);
+    _lblProfile->setToolTip(QString());
+    setServiceRowsVisible(true);
+    // The rows take the place of the line under the form.
+    _serviceLabel->hide();
+}
+
+void LoginDialog::setFixedService(const ServiceProfile &profile, const QString &why)
+{
+    setProfiles({profile}, profile.name);
+    _serviceFixed = true;
+    _cmbProfile->setEnabled(false);
+    _leAddress->setEnabled(false);
+    for (QWidget *widget :
+         {static_cast<QWidget *>(_lblProfile), static_cast<QWidget *>(_cmbProfile),
+          static_cast<QWidget *>(_leAddress)})
+        widget->setToolTip(why);
+}
+
+std::optional<ServiceProfile> LoginDialog::chosenProfile() const
+{
+    if (_profiles.isEmpty())
+        return std::nullopt;
+    std::optional<ServiceProfile> profile = parseServiceAddress(_leAddress->text());
+    if (!profile)
+        return std::nullopt;
+    profile->name = _cmbProfile->currentText().trimmed();
+    if (profile->name.isEmpty())
+        profile->name = _leAddress->text().trimmed();
+    return profile;
+}
+
+void LoginDialog::showProfile(int index)
+{
+    if (index >= 0 && index < _profiles.size())
+        _leAddress->setText(serviceAddressText(_profiles.at(index).host, _profiles.at(index).port));
+}
+
+void LoginDialog::setServiceRowsVisible(bool visible)
+{
+    formLayout->setRowVisible(_cmbProfile, visible);
+    formLayout->setRowVisible(_leAddress, visible);
+}
+
+void LoginDialog::setPasswordStoreAvailable(bool available)
+{
+    formLayout->setRowVisible(_chkRememberPassword, available);
+    formLayout->setRowVisible(_chkAutoLogin, available);
+    if (!available) {
+        _chkRememberPassword->setChecked(false);
+        _chkAutoLogin->setChecked(false);
+    }
+}
+
+void LoginDialog::setLoginOptions(bool rememberPassword, bool logInAutomatically,
+                                  bool startWithSession)
+{
+    _chkRememberPassword->setChecked(rememberPassword && _chkRememberPassword->isVisibleTo(this));
+    _chkAutoLogin->setChecked(logInAutomatically && _chkRememberPassword->isChecked());
+    _chkAutostart->setChecked(startWithSession);
+}
+
+bool LoginDialog::remembersPassword() const
+{
+    return _chkRememberPassword->isChecked();
+}
+
+bool LoginDialog::logsInAutomatically() const
+{
+    return _chkAutoLogin->isChecked();
+}
+
+bool LoginDialog::startsWithSession() const
+{
+    return _chkAutostart->isChecked();
+}
+
+void LoginDialog::useStoredPassword(const QString &password)
+{
+    if (!_lePassword->text().isEmpty() || _connecting)
+        return;
+    _lePassword->setText(password);
+    if (logsInAutomatically() && okButton->isEnabled())
+        accept();
 }
 
 void LoginDialog::setMessage(const QString &text)
@@ -146,7 +262,8 @@ void LoginDialog::setConnecting(bool connecting)
 
 void LoginDialog::updateOkButton()
 {
-    okButton->setEnabled(!_connecting && !_leUsername->text().trimmed().isEmpty() &&
+    const bool serviceValid = _profiles.isEmpty() || chosenProfile().has_value();
+    okButton->setEnabled(!_connecting && serviceValid && !_leUsername->text().trimmed().isEmpty() &&
                          !_lePassword->text().isEmpty());
 }
 

@@ -1,17 +1,22 @@
 #pragma once
 
+#include "ServiceProfile.h"
 #include "ui_LoginDialog.h"
 
 #include <QDialog>
+
+#include <optional>
 
 class QLabel;
 class QProgressBar;
 
 namespace kv {
 
-// The login form: user name, password, interface and whether to open the
-// telemetry server. OK is enabled once a user name and a password are typed.
-// Accepting and rejecting are handled by the main window.
+// The login form: the service (a profile and its address, once the dialog
+// has profiles), user name, password, interface, whether to open the
+// telemetry server, and the remembered-login options. OK is enabled once a
+// user name and a password are typed and the address is valid. Accepting
+// and rejecting are handled by the main window.
 class LoginDialog : public QDialog, public Ui::LoginDialog
 {
     Q_OBJECT
@@ -29,6 +34,31 @@ public:
 
     // The "Service: host:port" line under the form.
     void setServiceEndpoint(const QString &endpoint);
+    // The service the login goes to: the chosen profile's address, else the
+    // endpoint of the line under the form.
+    QString serviceEndpoint() const;
+
+    // Offers the profiles by name and shows the service rows; current (by
+    // name) is chosen, else the first.
+    void setProfiles(const ServiceProfiles &profiles, const QString &current);
+    // One service set from outside (the environment), shown but not to be
+    // changed; why is its tooltip.
+    void setFixedService(const ServiceProfile &profile, const QString &why);
+    bool isServiceFixed() const { return _serviceFixed; }
+    // The chosen profile, named as typed (the address when no name is), with
+    // the address typed; nothing without profiles or with an invalid address.
+    std::optional<ServiceProfile> chosenProfile() const;
+
+    // Shows "Remember password" and "Log in automatically" only where a
+    // keychain keeps the password.
+    void setPasswordStoreAvailable(bool available);
+    void setLoginOptions(bool rememberPassword, bool logInAutomatically, bool startWithSession);
+    bool remembersPassword() const;
+    bool logsInAutomatically() const;
+    bool startsWithSession() const;
+    // A password read from the keychain fills an empty password field; with
+    // "Log in automatically" the dialog then logs in at once.
+    void useStoredPassword(const QString &password);
     // The line under the form that says why the dialog is back; empty hides it.
     void setMessage(const QString &text);
     QString message() const;
@@ -62,6 +92,12 @@ signals:
 private:
     void updateOkButton();
     void setConnecting(bool connecting);
+    void showProfile(int index);
+    void setServiceRowsVisible(bool visible);
+
+    ServiceProfiles _profiles;
+    bool _serviceFixed = false;
+    QString _endpoint;
 
     QLabel *_messageLabel = nullptr;
     QProgressBar *_progress = nullptr;

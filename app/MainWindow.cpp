@@ -17,7 +17,9 @@
 #include "ReconnectCountdown.h"
 #include "Settings.h"
 #include "TrayIcon.h"
+#include "UDPBroadcast.h"
 #include "UserEdit.h"
+#include "WorkerClient.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
@@ -78,6 +80,9 @@ MainWindow::MainWindow(QWidget *parent) : MainWindow(Options(), parent) {}
 MainWindow::MainWindow(const Options &opts, QWidget *parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::morvik_clientClass>()), options(opts)
 {
+    // Before the session's threads open them: logs of earlier versions join
+    // the log folder.
+    moveOldLogs({QLatin1String(WorkerClient::LOG_FILE), QLatin1String(UDPBroadcast::LOG_FILE)});
     ui->setupUi(this);
     ui->menuAdmin->menuAction()->setVisible(false);
     ui->menuCluster->menuAction()->setVisible(false);

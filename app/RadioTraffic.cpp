@@ -124,13 +124,14 @@ void RadioTraffic::sizeColumns()
 {
     // Widths from the longest texts a column can hold, so that they fit
     // without measuring every row.
-    const QString widest[TrafficModel::COLUMN_COUNT] = {
-        QStringLiteral("2147483647"),
-        formatTrafficBytes(4294967295u),
-        QLocale().toString(QDateTime(QDate(2026, 12, 30), QTime(23, 59, 59)), QLocale::ShortFormat),
-        QStringLiteral("4294967295"),
-        tr("%1 pkt/s, %2 kB/s").arg(QStringLiteral("99999.9"), QStringLiteral("9999.99")),
-        QStringLiteral("65535"),
+    const QString hours = TrafficModel::tr("%1 h").arg(9999);
+    const QStringList widest[TrafficModel::COLUMN_COUNT] = {
+        {QStringLiteral("2147483647")},
+        {formatTrafficBytes(4294967295u), formatTrafficBytes(1023u)},
+        {TrafficModel::tr("Never"), TrafficModel::tr("%1 ago").arg(hours)},
+        {QLocale().toString(4294967295ull)},
+        {formatRate(99999.9, 9999.99 * 1024), TrafficModel::tr("silent %1").arg(hours)},
+        {QStringLiteral("65535")},
     };
     QHeaderView *header = _treeView->header();
     const QFontMetrics metrics = _treeView->fontMetrics();
@@ -140,9 +141,11 @@ void RadioTraffic::sizeColumns()
         const int icon = column == TrafficModel::RadioColumn
                              ? style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this)
                              : 0;
+        int text = 0;
+        for (const QString &candidate : widest[column])
+            text = std::max(text, metrics.horizontalAdvance(candidate));
         header->resizeSection(column,
-                              std::max(header->sectionSizeHint(column),
-                                       metrics.horizontalAdvance(widest[column]) + padding + icon));
+                              std::max(header->sectionSizeHint(column), text + padding + icon));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "RateChart.h"
 
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,9 +26,9 @@ double niceCeiling(double value)
     return 10 * power;
 }
 
-QString kilobytesPerSecond(double bytesPerSecond)
+QString kibibytesPerSecond(double bytesPerSecond)
 {
-    return RateChart::tr("%1 kB/s").arg(bytesPerSecond / 1000, 0, 'g', 3);
+    return RateChart::tr("%1 KiB/s").arg(QLocale().toString(bytesPerSecond / 1024, 'g', 3));
 }
 
 } // namespace
@@ -90,8 +91,9 @@ void RateChart::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics metrics = fontMetrics();
-    const double top = niceCeiling(std::max(_total.max(), _selected.max()));
-    const QString topLabel = kilobytesPerSecond(top);
+    // A round number of KiB/s at the top.
+    const double top = niceCeiling(std::max(_total.max(), _selected.max()) / 1024) * 1024;
+    const QString topLabel = kibibytesPerSecond(top);
     const int left = metrics.horizontalAdvance(topLabel) + 8;
     const int line = metrics.height();
     const QRect plot = rect().adjusted(left, line, -8, -line - 4);
@@ -106,7 +108,7 @@ void RateChart::paintEvent(QPaintEvent *)
     painter.drawText(QRect(0, plot.top() - line / 2, left - 4, line),
                      Qt::AlignRight | Qt::AlignVCenter, topLabel);
     painter.drawText(QRect(0, plot.bottom() - line / 2, left - 4, line),
-                     Qt::AlignRight | Qt::AlignVCenter, kilobytesPerSecond(0));
+                     Qt::AlignRight | Qt::AlignVCenter, kibibytesPerSecond(0));
     painter.drawText(QRect(plot.left(), plot.bottom() + 2, plot.width(), line),
                      Qt::AlignLeft | Qt::AlignTop, tr("5 min ago"));
     painter.drawText(QRect(plot.left(), plot.bottom() + 2, plot.width(), line),

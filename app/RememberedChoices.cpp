@@ -1,10 +1,13 @@
 #include "RememberedChoices.h"
 
+#include "KeychainPasswordStore.h"
 #include "LoginDialog.h"
 #include "Settings.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTreeView>
 
 namespace kv {
@@ -14,6 +17,11 @@ namespace {
 const QString USER_KEY = QStringLiteral("login/user");
 const QString INTERFACE_KEY = QStringLiteral("login/interface");
 const QString OPEN_SERVER_KEY = QStringLiteral("login/openTelemetryServer");
+const QString REMEMBER_PASSWORD_KEY = QStringLiteral("login/rememberPassword");
+const QString AUTO_LOGIN_KEY = QStringLiteral("login/automatic");
+const QString START_WITH_SESSION_KEY = QStringLiteral("login/startWithSession");
+const QString PROFILE_KEY = QStringLiteral("login/profile");
+const QString PROFILES_KEY = QStringLiteral("profiles");
 const QString TEAM_KEY = QStringLiteral("session/team");
 const QString GEOMETRY_KEY = QStringLiteral("window/geometry");
 const QString STATE_KEY = QStringLiteral("window/state");
@@ -23,13 +31,52 @@ QString tableKey(const QTreeView *view)
     return QStringLiteral("tables/%1").arg(view->objectName());
 }
 
+// The store's key: the account on its service.
+QString passwordKey(const LoginDialog &dialog)
+{
+    return dialog.username().trimmed().toLower() + QLatin1Char('@') + dialog.serviceEndpoint();
+}
+
+ServiceProfiles readProfiles(QSettings &file)
+{
+    ServiceProfiles profiles;
+    const int count = std::min(file.beginReadArray(PROFILES_KEY), RememberedChoices::MAX_PROFILES);
+    for (int i = 0; i < count; ++i) {
+        file.setArrayIndex(i);
+        ServiceProfile profile;
+        profile.name = file.value(QStringLiteral("name")).toString();
+        bool ok = false;
+        const uint port = file.value(QStringLiteral("port")).toUInt(&ok);
+        const std::optional<ServiceProfile> address = parseServiceAddress(
+            serviceAddressText(file.value(QStringLiteral("host")).toString(), uint16_t(port)));
+        // A hand-edited entry that names no service is left out.
+        if (profile.name.isEmpty() || !ok || port == 0 || port > 65535 || !address)
+            continue;
+        profile.host = address->host;
+        profile.port = address->port;
+        profiles.append(profile);
+    }
+    file.endArray();
+    return profiles;
+}
+
 } // namespace
 
-RememberedChoices::RememberedChoices() : RememberedChoices(Settings::defaultFilePath()) {}
-
-RememberedChoices::RememberedChoices(const QString &filePath)
-    : _file(filePath, QSettings::IniFormat)
+RememberedChoices::RememberedChoices()
+    : RememberedChoices(Settings::defaultFilePath(), systemPasswordStore())
 {
+}
+
+RememberedChoices::RememberedChoices(const QString &filePath, std::unique_ptr<PasswordStore> store,
+                                     AutostartEntry autostart)
+    : _file(filePath, QSettings::IniFormat), _store(std::move(store)),
+      _autostart(std::move(autostart))
+{
+}
+
+bool RememberedChoices::hasPasswordStore() const
+{
+    return _store && _store->isAvailable();
 }
 
 void RememberedChoices::restoreLogin(LoginDialog &dialog, const QStringList &interfaceNames) const
@@ -40,8 +87,20 @@ void RememberedChoices::restoreLogin(LoginDialog &dialog, const QStringList &int
     if (row >= 0)
         dialog._cmbIfaces->setCurrentIndex(row);
     dialog._chkQ7->setChecked(_file.value(OPEN_SERVER_KEY, false).toBool());
+    const bool store = hasPasswordStore();
+    dialog.setPasswordStoreAvailable(store);
+    dialog.setLoginOptions(_file.value(REMEMBER_PASSWORD_KEY, false).toBool(),
+                           _file.value(AUTO_LOGIN_KEY, false).toBool(),
+                           _file.value(START_WITH_SESSION_KEY, false).toBool());
     if (!user.isEmpty())
         dialog.focusPassword();
+    if (store && dialog.remembersPassword() && !user.isEmpty()) {
+        _store->read(passwordKey(dialog), [form = QPointer<LoginDialog>(&dialog)](
+                                              PasswordStore::Outcome outcome, const QString &pw) {
+            if (form && outcome == PasswordStore::Outcome::Found)
+                form->useStoredPassword(pw);
+        });
+    }
 }
 
 void RememberedChoices::saveLogin(const LoginDialog &dialog, const QString &interfaceName)
@@ -50,6 +109,62 @@ void RememberedChoices::saveLogin(const LoginDialog &dialog, const QString &inte
     if (!interfaceName.isEmpty())
         _file.setValue(INTERFACE_KEY, interfaceName);
     _file.setValue(OPEN_SERVER_KEY, dialog.shouldOpenServer());
+    saveProfile(dialog);
+    if (hasPasswordStore()) {
+        _file.setValue(REMEMBER_PASSWORD_KEY, dialog.remembersPassword());
+        _file.setValue(AUTO_LOGIN_KEY, dialog.logsInAutomatically());
+        if (dialog.remembersPassword())
+            _store->write(passwordKey(dialog), dialog.password());
+        else
+            _store->remove(passwordKey(dialog));
+    }
+    _file.setValue(START_WITH_SESSION_KEY, dialog.startsWithSession());
+    if (_autostart.isEnabled() != dialog.startsWithSession())
+        _autostart.setEnabled(dialog.startsWithSession());
+}
+
+void RememberedChoices::restoreProfiles(LoginDialog &dialog, const Settings &settings) const
+{
+    ServiceProfile configured;
+    configured.host = settings.serviceHost();
+    configured.port = settings.servicePort();
+    if (settings.serviceFromEnvironment()) {
+        configured.name = serviceAddressText(configured.host, configured.port);
+        dialog.setFixedService(
+            configured,
+            QCoreApplication::translate("kv::RememberedChoices", "Set by the environment (%1, %2).")
+                .arg(QLatin1String(Settings::SERVICE_HOST_ENV),
+                     QLatin1String(Settings::SERVICE_PORT_ENV)));
+        return;
+    }
+    ServiceProfiles profiles = readProfiles(_file);
+    if (profiles.isEmpty()) {
+        configured.name = QCoreApplication::translate("kv::RememberedChoices", "Default");
+        profiles.append(configured);
+    }
+    dialog.setProfiles(profiles, _file.value(PROFILE_KEY).toString());
+}
+
+void RememberedChoices::saveProfile(const LoginDialog &dialog)
+{
+    const std::optional<ServiceProfile> chosen = dialog.chosenProfile();
+    if (!chosen || dialog.isServiceFixed())
+        return;
+    ServiceProfiles profiles = readProfiles(_file);
+    profiles.removeIf([&](const ServiceProfile &profile) { return profile.name == chosen->name; });
+    profiles.prepend(*chosen);
+    while (profiles.size() > MAX_PROFILES)
+        profiles.removeLast();
+    _file.remove(PROFILES_KEY);
+    _file.beginWriteArray(PROFILES_KEY, int(profiles.size()));
+    for (int i = 0; i < profiles.size(); ++i) {
+        _file.setArrayIndex(i);
+        _file.setValue(QStringLiteral("name"), profiles.at(i).name);
+        _file.setValue(QStringLiteral("host"), profiles.at(i).host);
+        _file.setValue(QStringLiteral("port"), profiles.at(i).port);
+    }
+    _file.endArray();
+    _file.setValue(PROFILE_KEY, chosen->name);
 }
 
 int32_t RememberedChoices::team() const

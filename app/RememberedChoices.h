@@ -1,9 +1,13 @@
 #pragma once
 
+#include "AutostartEntry.h"
+#include "PasswordStore.h"
+
 #include <QSettings>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class QMainWindow;
 class QWidget;
@@ -11,24 +15,40 @@ class QWidget;
 namespace kv {
 
 class LoginDialog;
+class Settings;
 
-// What the user chose, kept in the settings file from run to run: the login
-// dialog's user name, interface and telemetry-server box, the last team, the
-// window's place and the tables' columns. Never a password.
+// What the user chose, kept from run to run: the login dialog's service
+// profiles, user name, interface, telemetry-server box and login options,
+// the last team, the window's place and the tables' columns in the settings
+// file; a remembered password in the password store, never in the file; and
+// the autostart entry.
 class RememberedChoices
 {
 public:
     static constexpr int32_t NO_TEAM = -1;
+    // The most profiles kept; the least recently used goes first.
+    static constexpr int MAX_PROFILES = 20;
 
-    // The settings file in the configuration directory.
+    // The settings file in the configuration directory, the system's
+    // keychain and the desktop session's autostart.
     RememberedChoices();
-    explicit RememberedChoices(const QString &filePath);
+    // As above with the given file; store may be null (no keychain).
+    explicit RememberedChoices(const QString &filePath,
+                               std::unique_ptr<PasswordStore> store = nullptr,
+                               AutostartEntry autostart = AutostartEntry());
 
     // Fills in the dialog; with a user name remembered, the password field
-    // takes the focus. The interface is found by its name (its address may
-    // change); interfaceNames are the dialog's rows in order.
+    // takes the focus, and a remembered password is read from the store.
+    // The interface is found by its name (its address may change);
+    // interfaceNames are the dialog's rows in order.
     void restoreLogin(LoginDialog &dialog, const QStringList &interfaceNames) const;
+    // At a successful login: the choices, the profile (most recent first),
+    // the password kept or forgotten, the autostart entry made to agree.
     void saveLogin(const LoginDialog &dialog, const QString &interfaceName);
+    // Offers the remembered profiles, the last one chosen; without any, one
+    // for the service of the settings. A service set by the environment is
+    // the only one, and fixed.
+    void restoreProfiles(LoginDialog &dialog, const Settings &settings) const;
 
     int32_t team() const;
     void setTeam(int32_t id);
@@ -44,7 +64,12 @@ public:
     void sync() { _file.sync(); }
 
 private:
-    QSettings _file;
+    bool hasPasswordStore() const;
+    void saveProfile(const LoginDialog &dialog);
+
+    mutable QSettings _file;
+    std::unique_ptr<PasswordStore> _store;
+    AutostartEntry _autostart;
 };
 
 } // namespace kv

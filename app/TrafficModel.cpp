@@ -48,17 +48,28 @@ QString formatTrafficBytes(uint32_t bytes)
 {
     const char *const units[] = {
         QT_TRANSLATE_NOOP("RadioTraffic", "bytes"),
-        QT_TRANSLATE_NOOP("RadioTraffic", "KB"),
-        QT_TRANSLATE_NOOP("RadioTraffic", "MB"),
+        QT_TRANSLATE_NOOP("RadioTraffic", "KiB"),
+        QT_TRANSLATE_NOOP("RadioTraffic", "MiB"),
     };
+    const QLocale locale;
     float x = static_cast<float>(bytes);
     int i = 0;
     while (x > 1024 && i < 2) {
         x *= 0.0009765625f;
         ++i;
     }
-    return QStringLiteral("%1 %2").arg(QString::number(x, 'f', 2),
+    // Whole bytes have no fraction.
+    const QString number = i == 0 ? locale.toString(bytes) : locale.toString(x, 'f', 2);
+    return QStringLiteral("%1 %2").arg(number,
                                        QCoreApplication::translate("RadioTraffic", units[i]));
+}
+
+QString formatRate(double packetsPerSecond, double bytesPerSecond)
+{
+    const QLocale locale;
+    return TrafficModel::tr("%1 pkt/s, %2 KiB/s")
+        .arg(locale.toString(packetsPerSecond, 'f', 1),
+             locale.toString(bytesPerSecond / 1024, 'f', 2));
 }
 
 TrafficModel::TrafficModel(QObject *parent)
@@ -94,13 +105,18 @@ void TrafficModel::setRadios(const Int32List_t &serials)
     _rows.clear();
     _slotOf.clear();
     _sending.clear();
+    _unheard.clear();
     _changed.clear();
     _rows.resize(sorted.size());
     _slotOf.reserve(qsizetype(sorted.size()));
     _slotAt.resize(sorted.size());
     _rowOfSlot.resize(sorted.size());
+    const qint64 now = _clock();
+    _unheard.reserve(sorted.size());
     for (size_t slot = 0; slot < sorted.size(); ++slot) {
         _rows[slot].serial = sorted[slot];
+        _rows[slot].listedMs = now;
+        _unheard.push_back(int(slot));
         _slotOf.insert(sorted[slot], int(slot));
         _slotAt[slot] = int(slot);
     }
@@ -116,7 +132,9 @@ void TrafficModel::insertRow(int32_t serial)
     const int slot = int(_rows.size());
     _rows.push_back(Row{});
     _rows.back().serial = serial;
+    _rows.back().listedMs = _clock();
     _slotOf.insert(serial, slot);
+    _unheard.push_back(slot);
     const auto place = std::upper_bound(_slotAt.begin(), _slotAt.end(), slot,
                                         [this](int l, int r) { return before(l, r); });
     const int row = int(place - _slotAt.begin());
@@ -220,15 +238,33 @@ unsigned TrafficModel::takeRates(qint64 now)
             markChanged(slot);
         }
         _totalByteRate += byteRate;
-        if (row.silent) {
-            markChanged(slot); // the time it has been silent goes on
-        } else if (now - row.lastDataMs > _silenceMs) {
-            row.silent = true;
-            markChanged(slot);
-            emit radioSilent(row.serial, now - row.lastDataMs);
-        }
+        updateQuiet(slot, now);
     }
+    // Radios heard since the last pass are the rate pass's now.
+    _unheard.erase(std::remove_if(_unheard.begin(), _unheard.end(),
+                                  [this](int slot) { return _rows[size_t(slot)].lastDataMs >= 0; }),
+                   _unheard.end());
+    for (const int slot : _unheard)
+        updateQuiet(slot, now);
     return sortKeys;
+}
+
+void TrafficModel::updateQuiet(int slot, qint64 now)
+{
+    Row &row = _rows[size_t(slot)];
+    const qint64 quietMs = now - quietSince(row);
+    if (!row.silent && quietMs > _silenceMs) {
+        row.silent = true;
+        emit radioSilent(row.serial, quietMs);
+    }
+    // The ages shown go on: the last packet's of a radio heard, the silence's.
+    if (row.silent || (row.lastDataMs >= 0 && quietMs >= 1000))
+        markChanged(slot);
+}
+
+qint64 TrafficModel::quietSince(const Row &row)
+{
+    return row.lastDataMs >= 0 ? row.lastDataMs : row.listedMs;
 }
 
 void TrafficModel::markChanged(int slot)
@@ -311,28 +347,30 @@ QVariant TrafficModel::displayText(const Row &row, int column, qint64 now) const
     const bool received = row.lastDataMs >= 0;
     switch (column) {
     case RadioColumn:
-        return row.serial;
+        // Serial numbers and ports are names, not amounts: no digit grouping.
+        return QString::number(row.serial);
     case DataColumn:
         return received ? formatTrafficBytes(row.bytes) : tr("0 bytes");
     case LastRxColumn:
-        return received ? lastRxText(row.lastRx) : tr("Never");
+        return received ? tr("%1 ago").arg(formatAge(now - row.lastDataMs)) : tr("Never");
     case PacketsColumn:
         return qulonglong(row.packets);
     case RateColumn:
-        if (!received)
-            return QVariant();
         if (row.silent)
-            return tr("silent %1").arg(formatAge(now - row.lastDataMs));
-        return tr("%1 pkt/s, %2 kB/s")
-            .arg(QString::number(row.packetRate, 'f', 1),
-                 QString::number(row.byteRate / 1000, 'f', 2));
+            return silentText(row, now);
+        return received ? formatRate(row.packetRate, row.byteRate) : QVariant();
     case PortColumn: {
         const std::optional<uint16_t> port = relayPortFor(row.serial, _udpBase);
-        return port ? QVariant(int(*port)) : QVariant(tr("none"));
+        return port ? QString::number(*port) : tr("none");
     }
     default:
         return QVariant();
     }
+}
+
+QString TrafficModel::silentText(const Row &row, qint64 now)
+{
+    return tr("silent %1").arg(formatAge(now - quietSince(row)));
 }
 
 QString TrafficModel::lastRxText(const QDateTime &lastRx) const
@@ -350,9 +388,9 @@ QString TrafficModel::lastRxText(const QDateTime &lastRx) const
 QVariant TrafficModel::toolTip(const Row &row, int column, qint64 now) const
 {
     if (column == RadioColumn && row.silent)
-        return tr("silent %1").arg(formatAge(now - row.lastDataMs));
+        return silentText(row, now);
     if (column == LastRxColumn && row.lastDataMs >= 0)
-        return tr("%1 ago").arg(formatAge(now - row.lastDataMs));
+        return lastRxText(row.lastRx);
     return QVariant();
 }
 

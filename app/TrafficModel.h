@@ -15,9 +15,11 @@
 
 namespace kv {
 
-// A byte total as the traffic table shows it: "512.00 bytes", "1.50 KB",
-// "4.77 MB"; there is no unit above MB.
+// A byte total as the traffic table shows it, in the locale's number format:
+// "512 bytes", "1.50 KiB", "4.77 MiB"; there is no unit above MiB.
 QString formatTrafficBytes(uint32_t bytes);
+// A radio's rate: "10.0 pkt/s, 0.98 KiB/s".
+QString formatRate(double packetsPerSecond, double bytesPerSecond);
 
 // The rows of the traffic table, in the order shown. The model owns the
 // counters and the order: each update touches only the radios it names and
@@ -56,7 +58,8 @@ public:
 
     void setClock(Clock clock);
     void setUdpBasePort(uint16_t base);
-    // A radio that has sent and then sends nothing for longer is silent.
+    // A radio that sends nothing for longer, since its last packet or, never
+    // heard, since its row was made (the join), is silent.
     void setSilenceThreshold(int milliseconds);
 
     // Replaces all rows by one per distinct serial.
@@ -88,8 +91,8 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 signals:
-    // Once per silence: the radio had sent and has now been quiet for longer
-    // than the threshold.
+    // Once per silence: the radio has been quiet for longer than the
+    // threshold, since its last packet or, never heard, since the join.
     void radioSilent(int32_t serial, qint64 silentMs);
 
 private:
@@ -100,6 +103,7 @@ private:
         uint64_t packets = 0;
         QDateTime lastRx;
         qint64 lastDataMs = -1; // on the model's clock; -1 before the first packet
+        qint64 listedMs = 0;    // when the row was made, on the model's clock
         qint64 firstSecond = 0; // the second of the first packet
         RateWindow window;
         double packetRate = 0;
@@ -112,6 +116,11 @@ private:
     void insertRow(int32_t serial);
     void markChanged(int slot);
     unsigned takeRates(qint64 now);
+    // Marks a row silent once it has been quiet for longer than the
+    // threshold, and lists it as changed while an age it shows goes on.
+    void updateQuiet(int slot, qint64 now);
+    // Since when the row's radio has been quiet, on the model's clock.
+    static qint64 quietSince(const Row &row);
     // Whether one slot's row is shown before another's.
     bool before(int leftSlot, int rightSlot) const;
     void reorder();
@@ -119,6 +128,8 @@ private:
     double sortKey(const Row &row, int column) const;
     QVariant displayText(const Row &row, int column, qint64 now) const;
     QVariant toolTip(const Row &row, int column, qint64 now) const;
+    static QString silentText(const Row &row, qint64 now);
+    // The local date and time of a packet, in the locale's short format.
     QString lastRxText(const QDateTime &lastRx) const;
 
     Clock _clock;
@@ -133,6 +144,7 @@ private:
     int _sortColumn = RadioColumn;
     Qt::SortOrder _sortOrder = Qt::AscendingOrder;
     std::vector<int> _sending; // slots of radios that have sent, for the rate pass
+    std::vector<int> _unheard; // slots of radios not heard yet, for the silence pass
     std::vector<int> _changed; // slots changed since the last publishChanges()
     uint64_t _update = 1;
     qint64 _nextRatesSecond = -1;

@@ -3,6 +3,7 @@
 #include "SingleInstance.h"
 #include "Socket.h"
 #include "Translators.h"
+#include "WindowCommandLine.h"
 #include "WorkerClient.h"
 
 #include <QApplication>
@@ -11,8 +12,19 @@
 
 int main(int argc, char **argv)
 {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    // --help and --version need no display.
+    if (kv::WindowCommandLine::asksForText(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        kv::installTranslators(app, QLocale::system());
+        return kv::WindowCommandLine::handle(app.arguments(), out, err).value_or(0);
+    }
     QApplication app(argc, argv);
     kv::installTranslators(app, QLocale::system());
+    if (const std::optional<int> exitCode =
+            kv::WindowCommandLine::handle(app.arguments(), out, err))
+        return *exitCode;
 
     kv::registerProtocolMetaTypes();
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");

@@ -1,6 +1,8 @@
 #include "ConfigDirectory.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace kv {
@@ -34,6 +36,66 @@ bool ensureConfigDirectory()
 {
     const QString dir = configDirectory();
     return !dir.isEmpty() && QDir().mkpath(dir);
+}
+
+QString stateDirectory(const QProcessEnvironment &environment, const QString &folder)
+{
+#ifdef Q_OS_WIN
+    const QString base =
+        QDir::fromNativeSeparators(environment.value(QStringLiteral("LOCALAPPDATA")));
+    if (base.isEmpty())
+        return QString();
+#else
+    QString base = environment.value(QStringLiteral("XDG_STATE_HOME"));
+    if (base.isEmpty()) {
+        const QString home = environment.value(QStringLiteral("HOME"));
+        if (home.isEmpty())
+            return QString();
+        base = home + QStringLiteral("/.local/state");
+    }
+#endif
+    return QDir::cleanPath(base + QLatin1Char('/') + folder);
+}
+
+QString logDirectory()
+{
+    if (!chosenDirectory().isEmpty())
+        return chosenDirectory();
+#ifdef Q_OS_WIN
+    return configDirectory();
+#else
+    if (QStandardPaths::isTestModeEnabled())
+        return QDir::homePath() + QStringLiteral("/.qttest/state/") +
+               QCoreApplication::applicationName();
+    return stateDirectory(QProcessEnvironment::systemEnvironment(),
+                          QCoreApplication::applicationName());
+#endif
+}
+
+bool ensureLogDirectory()
+{
+    const QString dir = logDirectory();
+    return !dir.isEmpty() && QDir().mkpath(dir);
+}
+
+void moveOldLogs(const QStringList &fileNames)
+{
+    const QString from = configDirectory();
+    const QString to = logDirectory();
+    if (from.isEmpty() || to.isEmpty() || QDir(from) == QDir(to))
+        return;
+    const QDir old(from);
+    const QDir now(to);
+    for (const QString &name : fileNames) {
+        // A log and its rotated copy move together, or not at all.
+        const QStringList files{name, name + QStringLiteral(".1")};
+        if (now.exists(files[0]) || now.exists(files[1]) || !ensureLogDirectory())
+            continue;
+        for (const QString &file : files) {
+            if (old.exists(file))
+                QFile::rename(old.filePath(file), now.filePath(file));
+        }
+    }
 }
 
 } // namespace kv

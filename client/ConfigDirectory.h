@@ -1,19 +1,40 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 namespace kv {
 
 // The per-user configuration directory: the first directory of Qt's
 // application configuration location, or the one a program set instead.
-// Both log files live there.
+// The settings live there.
 QString configDirectory();
 
-// Puts the directory elsewhere for the rest of the run (a service keeps its
-// state in a folder of its own); call before any log file opens.
+// Puts the configuration and the logs into one directory elsewhere for the
+// rest of the run (a service keeps its state in a folder of its own); call
+// before any log file opens.
 void setConfigDirectory(const QString &directory);
 
 // Creates the directory if it is missing; false when that fails.
 bool ensureConfigDirectory();
+
+// The per-user state folder of that name: below XDG_STATE_HOME, else below
+// ~/.local/state; on Windows below %LOCALAPPDATA%. Empty when none can be named.
+QString stateDirectory(const QProcessEnvironment &environment, const QString &folder);
+
+// Where both log files live: the directory a program set, else on Windows
+// the configuration directory and elsewhere the application's state folder
+// (below ~/.qttest/state in Qt's test mode).
+QString logDirectory();
+
+// Creates the log directory and its parents if missing; false when that fails.
+bool ensureLogDirectory();
+
+// Moves the logs that earlier versions kept in the configuration directory,
+// each of fileNames with its rotated copy ".1", into the log directory,
+// unless one of that name is there already. Nothing happens where the two
+// directories are one.
+void moveOldLogs(const QStringList &fileNames);
 
 } // namespace kv

@@ -7,10 +7,10 @@ namespace kv {
 
 namespace {
 
-// Empty when there is no configuration directory, so that opening fails.
+// Empty when there is no log directory, so that opening fails.
 QString logPath(const QString &fileName)
 {
-    const QString dir = configDirectory();
+    const QString dir = logDirectory();
     return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + fileName;
 }
 
@@ -28,7 +28,7 @@ bool LogFile::open()
     if (_file.isOpen())
         return true;
     // The first run may log before anyone has created the directory.
-    ensureConfigDirectory();
+    ensureLogDirectory();
     if (!_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         qCDebug(lcClient) << "failed to open log file";
         return false;

@@ -8,7 +8,7 @@
 
 namespace kv {
 
-// An append-only log of timestamped lines in the configuration directory,
+// An append-only log of timestamped lines in the log directory,
 // shared by the worker ("logwc.txt") and the telemetry sender ("log.txt").
 // A file that would grow past MAX_SIZE is moved to "<name>.1" (replacing the
 // one before) and started again. Not thread-safe: the owner serialises writes.

@@ -35,7 +35,7 @@ std::string toUtf8(const QString &text)
 
 WorkerClient::WorkerClient(QObject *parent)
     : QThread(parent), _connectTimeoutMs(TcpSocket::CONNECT_TIMEOUT_MS),
-      _waker(std::make_unique<platform::Waker>()), _log(QStringLiteral("logwc.txt"))
+      _waker(std::make_unique<platform::Waker>()), _log(QLatin1String(LOG_FILE))
 {
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
     _log.open();

@@ -47,6 +47,8 @@ public:
     Q_ENUM(Status)
 
     static constexpr uint16_t SERVICE_PORT = 13000;
+    // The worker's log, in the log directory.
+    static constexpr const char *LOG_FILE = "logwc.txt";
     static constexpr int SELECT_TIMEOUT_MS = 1000;
     static constexpr int REFRESH_INTERVAL_MS = 50;
     // The most packets collected before they are handed on.

@@ -1,6 +1,7 @@
 #include "TelemetryServerConfig.h"
 
 #include "RelayLog.h"
+#include "TelemetryServerDefault.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ QString xmlAttributeEscaped(const QString &text)
 
 QString TelemetryServerConfig::defaultServerProgram()
 {
-    return QStringLiteral("C:\\Program Files\\Belrax\\Q7\\1.1\\Q7.exe");
+    return QStringLiteral(KV_DEFAULT_TELEMETRY_SERVER);
 }
 
 QString TelemetryServerConfig::statusMessage() const

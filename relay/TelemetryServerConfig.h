@@ -39,7 +39,8 @@ public:
         LaunchFailed = 5,
     };
 
-    // Where the product installs the server; the default program path.
+    // Where the product installs the server on this platform (the CMake cache
+    // variable KV_DEFAULT_TELEMETRY_SERVER); the default program path.
     static QString defaultServerProgram();
     // The message shown for status(); empty for Success.
     QString statusMessage() const;

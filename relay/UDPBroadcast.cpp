@@ -75,7 +75,7 @@ bool UDPBroadcast::hasQueuedPackets()
 
 void UDPBroadcast::run()
 {
-    LogFile log(QStringLiteral("log.txt"));
+    LogFile log{QLatin1String(LOG_FILE)};
     log.open();
 
     _local = sockaddr_in{};

@@ -33,6 +33,8 @@ class LogFile;
 class UDPBroadcast : public QThread, public TelemetrySink
 {
 public:
+    // The sender's log, in the log directory.
+    static constexpr const char *LOG_FILE = "log.txt";
     // The longest a packet waits in the queue while the sender is idle: it is
     // woken at once, so in practice far less.
     static constexpr unsigned long SENT_PAUSE_MS = 10;

@@ -45,6 +45,8 @@ Settings::Settings(const QString &filePath)
         value(file, SERVICE_HOST_KEY, SERVICE_HOST_ENV, QStringLiteral(KV_DEFAULT_SERVICE_HOST));
     _servicePort = portValue(value(file, SERVICE_PORT_KEY, SERVICE_PORT_ENV,
                                    QString::number(WorkerClient::SERVICE_PORT)));
+    _serviceFromEnvironment = !qEnvironmentVariableIsEmpty(SERVICE_HOST_ENV) ||
+                              !qEnvironmentVariableIsEmpty(SERVICE_PORT_ENV);
     _downloadAddress = value(file, DOWNLOAD_ADDRESS_KEY, DOWNLOAD_ADDRESS_ENV,
                              QStringLiteral(KV_DEFAULT_DOWNLOAD_ADDRESS));
     _telemetryServerProgram = value(file, TELEMETRY_SERVER_KEY, TELEMETRY_SERVER_ENV, QString());

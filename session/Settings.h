@@ -38,6 +38,9 @@ public:
 
     QString serviceHost() const { return _serviceHost; }
     uint16_t servicePort() const { return _servicePort; }
+    // Whether the environment sets the service's host or port (a scripted
+    // run), which then holds over any choice in the login dialog.
+    bool serviceFromEnvironment() const { return _serviceFromEnvironment; }
     QString downloadAddress() const { return _downloadAddress; }
     // Empty when neither the file nor the environment names a program; the
     // telemetry-server configuration then uses its built-in path.
@@ -52,6 +55,7 @@ public:
 private:
     QString _serviceHost;
     uint16_t _servicePort;
+    bool _serviceFromEnvironment;
     QString _downloadAddress;
     QString _telemetryServerProgram;
     int _silenceThresholdMs;

@@ -2,8 +2,9 @@
 # and every translation translations/korvane-vantix_<language>.ts current with
 # the sources and forms (target update_translations); lrelease compiles the
 # translations into .qm files, compiled into the program under ":/i18n/".
-# The test translations_complete fails while a translation misses a text of
-# the sources or leaves one unfinished.
+# The test translations_complete fails while the template or a translation
+# misses a text of the sources or keeps one they no longer have, or a
+# translation leaves one unfinished.
 
 set(KV_TRANSLATION_TEMPLATE ${CMAKE_SOURCE_DIR}/translations/korvane-vantix_en.ts)
 file(GLOB KV_TRANSLATIONS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/translations/korvane-vantix_*.ts)
@@ -70,14 +71,24 @@ function(kv_add_translations target resources_target)
                 -DTS_DIR=${CMAKE_SOURCE_DIR}/translations
                 -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/translations-check
                 -P ${CMAKE_SOURCE_DIR}/translations/CheckTranslations.cmake)
-        # The check itself: a translation with an unfinished text must fail it.
+        # The check itself: a translation with an unfinished text, and a
+        # template that lacks the sources' texts and keeps a gone one, fail it.
         add_test(NAME translations_check_finds_unfinished
             COMMAND ${check}
                 -DTS_DIR=${CMAKE_SOURCE_DIR}/tests/translations
                 -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/translations-check-fixture
                 -P ${CMAKE_SOURCE_DIR}/translations/CheckTranslations.cmake)
+        add_test(NAME translations_check_finds_stale_template
+            COMMAND ${check}
+                -DTS_DIR=${CMAKE_SOURCE_DIR}/tests/translations/stale
+                -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/translations-check-stale
+                -P ${CMAKE_SOURCE_DIR}/translations/CheckTranslations.cmake)
         set_tests_properties(translations_complete translations_check_finds_unfinished
-            PROPERTIES LABELS unit)
-        set_tests_properties(translations_check_finds_unfinished PROPERTIES WILL_FAIL TRUE)
+            translations_check_finds_stale_template PROPERTIES LABELS unit)
+        # Each names what it found, and fails.
+        set_tests_properties(translations_check_finds_unfinished PROPERTIES
+            PASS_REGULAR_EXPRESSION "korvane-vantix_xx.ts: unfinished: Back\n.*texts are missing")
+        set_tests_properties(translations_check_finds_stale_template PROPERTIES
+            PASS_REGULAR_EXPRESSION "korvane-vantix_en.ts: missing: kv::MainWindow: Korvane Vantix\n.*korvane-vantix_en.ts: obsolete: kv::MainWindow: A text no source has\n.*texts are missing")
     endif()
 endfunction()

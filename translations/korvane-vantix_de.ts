@@ -20,12 +20,12 @@
         <translation>Bestätigen:</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Cancel</source>
+        <translation>A&amp;bbrechen</translation>
     </message>
 </context>
 <context>
@@ -35,16 +35,16 @@
         <translation>Team auswählen</translation>
     </message>
     <message>
-        <source>Unassign</source>
-        <translation>Zuweisung aufheben</translation>
+        <source>&amp;Unassign</source>
+        <translation>Zuweisung auf&amp;heben</translation>
     </message>
     <message>
-        <source>Accept</source>
-        <translation>Annehmen</translation>
+        <source>&amp;Accept</source>
+        <translation>&amp;Annehmen</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Cancel</source>
+        <translation>A&amp;bbrechen</translation>
     </message>
 </context>
 <context>
@@ -65,6 +65,10 @@
         <source>Supervisor</source>
         <translation>Supervisor</translation>
     </message>
+    <message>
+        <source>Security &amp;level:</source>
+        <translation>Sicherheits&amp;stufe:</translation>
+    </message>
 </context>
 <context>
     <name>LoginDialog</name>
@@ -73,36 +77,72 @@
         <translation>Anmeldung</translation>
     </message>
     <message>
-        <source>Username:</source>
-        <translation>Benutzername:</translation>
-    </message>
-    <message>
-        <source>Password:</source>
-        <translation>Passwort:</translation>
-    </message>
-    <message>
         <source>The network interface whose address the telemetry is re-sent on, one UDP port per radio; the Q7 server listens there.</source>
         <translation>Die Netzwerkschnittstelle, auf deren Adresse die Telemetrie weitergesendet wird, ein UDP-Port je Funkgerät; dort lauscht der Q7-Server.</translation>
-    </message>
-    <message>
-        <source>Interface:</source>
-        <translation>Schnittstelle:</translation>
     </message>
     <message>
         <source>After joining the team, write the Q7 server&apos;s configuration for the team&apos;s radios and start the server.</source>
         <translation>Nach dem Beitritt zum Team die Konfiguration des Q7-Servers für die Funkgeräte des Teams schreiben und den Server starten.</translation>
     </message>
     <message>
-        <source>Open Q7:</source>
-        <translation>Q7 öffnen:</translation>
+        <source>&amp;Username:</source>
+        <translation>&amp;Benutzername:</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;Password:</source>
+        <translation>&amp;Passwort:</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Interface:</source>
+        <translation>&amp;Schnittstelle:</translation>
+    </message>
+    <message>
+        <source>Open &amp;Q7:</source>
+        <translation>&amp;Q7 öffnen:</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>Abbre&amp;chen</translation>
+    </message>
+    <message>
+        <source>Ser&amp;vice:</source>
+        <translation>&amp;Dienst:</translation>
+    </message>
+    <message>
+        <source>The service to log in to, by a name of your choice; type a new name to add one.</source>
+        <translation>Der Dienst, bei dem Sie sich anmelden, unter einem Namen Ihrer Wahl; geben Sie einen neuen Namen ein, um einen hinzuzufügen.</translation>
+    </message>
+    <message>
+        <source>A&amp;ddress:</source>
+        <translation>Adr&amp;esse:</translation>
+    </message>
+    <message>
+        <source>The service&apos;s host name or address, and its port if it is not 13000: &quot;relay.example.org&quot; or &quot;relay.example.org:13000&quot;.</source>
+        <translation>Host-Name oder Adresse des Dienstes und sein Port, wenn er nicht 13000 ist: „relay.example.org“ oder „relay.example.org:13000“.</translation>
+    </message>
+    <message>
+        <source>Keep the password in the desktop&apos;s keychain, never in a file.</source>
+        <translation>Das Passwort im Schlüsselbund des Desktops aufbewahren, nie in einer Datei.</translation>
+    </message>
+    <message>
+        <source>&amp;Remember password</source>
+        <translation>Passwort &amp;merken</translation>
+    </message>
+    <message>
+        <source>Log in with the remembered password as soon as the program starts.</source>
+        <translation>Mit dem gemerkten Passwort anmelden, sobald das Programm startet.</translation>
+    </message>
+    <message>
+        <source>Log in &amp;automatically</source>
+        <translation>&amp;Automatisch anmelden</translation>
+    </message>
+    <message>
+        <source>&amp;Start with the desktop session, minimised to the tray</source>
+        <translation>Mit der Desktop-Sitzung s&amp;tarten, minimiert im Infobereich</translation>
     </message>
 </context>
 <context>
@@ -139,12 +179,12 @@
         <translation>Suffix:</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Cancel</source>
+        <translation>A&amp;bbrechen</translation>
     </message>
 </context>
 <context>
@@ -173,12 +213,12 @@
         <translation>Bytes</translation>
     </message>
     <message>
-        <source>KB</source>
-        <translation>KB</translation>
+        <source>KiB</source>
+        <translation>KiB</translation>
     </message>
     <message>
-        <source>MB</source>
-        <translation>MB</translation>
+        <source>MiB</source>
+        <translation>MiB</translation>
     </message>
 </context>
 <context>
@@ -207,22 +247,6 @@
         <translation>Benutzer</translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation>Name:</translation>
-    </message>
-    <message>
-        <source>Email:</source>
-        <translation>E-Mail:</translation>
-    </message>
-    <message>
-        <source>Admin?</source>
-        <translation>Admin?</translation>
-    </message>
-    <message>
-        <source>Security Level:</source>
-        <translation>Sicherheitsstufe:</translation>
-    </message>
-    <message>
         <source>Normal</source>
         <translation>Normal</translation>
     </message>
@@ -235,12 +259,35 @@
         <translation>Supervisor</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;Name:</source>
+        <translation>&amp;Name:</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Email:</source>
+        <translation>&amp;E-Mail:</translation>
+    </message>
+    <message>
+        <source>A&amp;dmin?</source>
+        <translation>A&amp;dmin?</translation>
+    </message>
+    <message>
+        <source>&amp;Security Level:</source>
+        <translation>&amp;Sicherheitsstufe:</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>A&amp;bbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>kv::BackAction</name>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
     </message>
 </context>
 <context>
@@ -256,14 +303,6 @@
     <message>
         <source>It must contain at least one number and one special character.</source>
         <translation>Es muss mindestens eine Ziffer und ein Sonderzeichen enthalten.</translation>
-    </message>
-    <message>
-        <source>Log Out</source>
-        <translation>Abmelden</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Password change is required.</source>
@@ -329,6 +368,14 @@
         <source>Both new passwords match</source>
         <translation>Beide neuen Passwörter stimmen überein</translation>
     </message>
+    <message>
+        <source>&amp;Log Out</source>
+        <translation>Ab&amp;melden</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>A&amp;bbrechen</translation>
+    </message>
 </context>
 <context>
     <name>kv::ClusterAdmin</name>
@@ -353,24 +400,12 @@
         <translation>Status</translation>
     </message>
     <message>
-        <source>Back</source>
-        <translation>Zurück</translation>
-    </message>
-    <message>
-        <source>Invite</source>
-        <translation>Einladen</translation>
-    </message>
-    <message>
         <source>Remove</source>
         <translation>Entfernen</translation>
     </message>
     <message>
         <source>Reset Password</source>
         <translation>Passwort zurücksetzen</translation>
-    </message>
-    <message>
-        <source>Team Security</source>
-        <translation>Teamrechte</translation>
     </message>
     <message>
         <source>Radios</source>
@@ -468,12 +503,43 @@
         <source>Your own password cannot be reset here.</source>
         <translation>Ihr eigenes Passwort kann hier nicht zurückgesetzt werden.</translation>
     </message>
+    <message>
+        <source>Back to the traffic view (Esc)</source>
+        <translation>Zurück zur Datenverkehrsansicht (Esc)</translation>
+    </message>
+    <message>
+        <source>Invite…</source>
+        <translation>Einladen …</translation>
+    </message>
+    <message>
+        <source>Team Security…</source>
+        <translation>Teamrechte …</translation>
+    </message>
 </context>
 <context>
     <name>kv::ClusterSelectionDialog</name>
     <message>
-        <source>Reject</source>
-        <translation>Ablehnen</translation>
+        <source>&amp;Reject</source>
+        <translation>Ab&amp;lehnen</translation>
+    </message>
+</context>
+<context>
+    <name>kv::ClusterUserSecurity</name>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>A&amp;bbrechen</translation>
+    </message>
+    <message>
+        <source>Security &amp;level of %1:</source>
+        <translation>Sicherheits&amp;stufe von %1:</translation>
+    </message>
+    <message>
+        <source>Security &amp;level of %1 in the team %2:</source>
+        <translation>Sicherheits&amp;stufe von %1 im Team %2:</translation>
     </message>
 </context>
 <context>
@@ -505,10 +571,6 @@
     <message>
         <source>Service: %1</source>
         <translation>Dienst: %1</translation>
-    </message>
-    <message>
-        <source>Configuration and log folder: %1</source>
-        <translation>Konfigurations- und Protokollordner: %1</translation>
     </message>
     <message>
         <source>Qt version: %1</source>
@@ -555,10 +617,6 @@
         <translation>Protokolle</translation>
     </message>
     <message>
-        <source>The connection log logwc.txt and the sender&apos;s log log.txt are in the configuration folder %1. Help &gt; Open Log Folder opens it.</source>
-        <translation>Das Verbindungsprotokoll logwc.txt und das Protokoll des Senders log.txt liegen im Konfigurationsordner %1. Hilfe &gt; Protokollordner öffnen öffnet ihn.</translation>
-    </message>
-    <message>
         <source>Korvane Vantix Help</source>
         <translation>Korvane Vantix-Hilfe</translation>
     </message>
@@ -573,6 +631,18 @@
     <message>
         <source>The log folder %1 could not be opened.</source>
         <translation>Der Protokollordner %1 konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>Configuration folder: %1</source>
+        <translation>Konfigurationsordner: %1</translation>
+    </message>
+    <message>
+        <source>Log folder: %1</source>
+        <translation>Protokollordner: %1</translation>
+    </message>
+    <message>
+        <source>The connection log logwc.txt and the sender&apos;s log log.txt are in the log folder %1. Help &gt; Open Log Folder opens it.</source>
+        <translation>Das Verbindungsprotokoll logwc.txt und das Protokoll des Senders log.txt liegen im Protokollordner %1. Hilfe &gt; Protokollordner öffnen öffnet ihn.</translation>
     </message>
 </context>
 <context>
@@ -857,10 +927,6 @@
 <context>
     <name>kv::RadioSecurity</name>
     <message>
-        <source>Back</source>
-        <translation>Zurück</translation>
-    </message>
-    <message>
         <source>Back to the team&apos;s users (Esc)</source>
         <translation>Zurück zu den Benutzern des Teams (Esc)</translation>
     </message>
@@ -875,17 +941,9 @@
         <source>No radios of this team are assigned to you.</source>
         <translation>Ihnen sind keine Funkgeräte dieses Teams zugewiesen.</translation>
     </message>
-    <message>
-        <source>%1 pkt/s, %2 kB/s</source>
-        <translation>%1 Pakete/s, %2 kB/s</translation>
-    </message>
 </context>
 <context>
     <name>kv::RateChart</name>
-    <message>
-        <source>%1 kB/s</source>
-        <translation>%1 kB/s</translation>
-    </message>
     <message>
         <source>5 min ago</source>
         <translation>vor 5 min</translation>
@@ -897,6 +955,10 @@
     <message>
         <source>Total</source>
         <translation>Gesamt</translation>
+    </message>
+    <message>
+        <source>%1 KiB/s</source>
+        <translation>%1 KiB/s</translation>
     </message>
 </context>
 <context>
@@ -920,6 +982,17 @@
     <message>
         <source>Attempt %1</source>
         <translation>Versuch %1</translation>
+    </message>
+</context>
+<context>
+    <name>kv::RememberedChoices</name>
+    <message>
+        <source>Set by the environment (%1, %2).</source>
+        <translation>Durch die Umgebung festgelegt (%1, %2).</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
     </message>
 </context>
 <context>
@@ -968,10 +1041,6 @@
         <translation>stumm seit %1</translation>
     </message>
     <message>
-        <source>%1 pkt/s, %2 kB/s</source>
-        <translation>%1 Pakete/s, %2 kB/s</translation>
-    </message>
-    <message>
         <source>none</source>
         <translation>keiner</translation>
     </message>
@@ -1002,6 +1071,10 @@
     <message>
         <source>UDP port</source>
         <translation>UDP-Port</translation>
+    </message>
+    <message>
+        <source>%1 pkt/s, %2 KiB/s</source>
+        <translation>%1 Pakete/s, %2 KiB/s</translation>
     </message>
 </context>
 <context>
@@ -1057,12 +1130,23 @@
 <context>
     <name>kv::UserEdit</name>
     <message>
-        <source>Invalid Email</source>
-        <translation>Ungültige E-Mail</translation>
+        <source>Enter a name and a valid email address.</source>
+        <translation>Geben Sie einen Namen und eine gültige E-Mail-Adresse ein.</translation>
+    </message>
+</context>
+<context>
+    <name>kv::WindowCommandLine</name>
+    <message>
+        <source>Desktop client of the Korvane telemetry relay service: logs in to a team and re-sends the telemetry of its radios to the local telemetry server. Qt&apos;s own options, such as -platform NAME, apply as well.</source>
+        <translation>Desktop-Client des Korvane-Telemetrie-Relaisdienstes: meldet sich bei einem Team an und sendet die Telemetrie seiner Funkgeräte an den lokalen Telemetrieserver weiter. Qts eigene Optionen wie -platform NAME gelten ebenfalls.</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is not a valid email address.</source>
-        <translation>„%1“ ist keine gültige E-Mail-Adresse.</translation>
+        <source>Try &quot;%1 --help&quot;.</source>
+        <translation>Siehe „%1 --help“.</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>unerwartetes Argument „%1“</translation>
     </message>
 </context>
 <context>

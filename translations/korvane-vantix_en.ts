@@ -8,10 +8,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Instructions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Current:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -24,18 +20,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ClusterAdmin</name>
-    <message>
-        <source>ClusterAdmin</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -46,19 +35,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>TextLabel</source>
+        <source>&amp;Unassign</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Unassign</source>
+        <source>&amp;Accept</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Accept</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -80,6 +65,10 @@
         <source>Supervisor</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Security &amp;level:</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LoginDialog</name>
@@ -88,38 +77,82 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Username:</source>
+        <source>The network interface whose address the telemetry is re-sent on, one UDP port per radio; the Q7 server listens there.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Password:</source>
+        <source>After joining the team, write the Q7 server&apos;s configuration for the team&apos;s radios and start the server.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Interface:</source>
+        <source>Ser&amp;vice:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Open Q7:</source>
+        <source>The service to log in to, by a name of your choice; type a new name to add one.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>A&amp;ddress:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>The service&apos;s host name or address, and its port if it is not 13000: &quot;relay.example.org&quot; or &quot;relay.example.org:13000&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Username:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Interface:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open &amp;Q7:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep the password in the desktop&apos;s keychain, never in a file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remember password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log in with the remembered password as soon as the program starts.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log in &amp;automatically</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Start with the desktop session, minimised to the tray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
-        <source>Network error</source>
+        <source>Network Error</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Unable to initialize network sockets!</source>
+        <source>The network sockets could not be initialized.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -146,38 +179,30 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>RadioSecurity</name>
     <message>
-        <source>Radio Security</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>User</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Available</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>&gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&lt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Assigned</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Assign</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unassign</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -188,18 +213,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>KB</source>
+        <source>KiB</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>MB</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>RadioTrafficClass</name>
-    <message>
-        <source>RadioTraffic</source>
+        <source>MiB</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -210,10 +228,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Q7 Server installation not found.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>File system access denied.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -221,27 +235,15 @@
         <source>Failed to launch Q7 Server.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Q7 Server installation not found at %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UserEdit</name>
     <message>
         <source>User</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Name:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Email:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Admin?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Security Level:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -253,15 +255,38 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Series</source>
+        <source>Supervisor</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;Name:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Email:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A&amp;dmin?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Security Level:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::BackAction</name>
+    <message>
+        <source>Back</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -281,14 +306,6 @@
     </message>
     <message>
         <source>Password change is required.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Required</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A password change is required.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -312,7 +329,51 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Password needs at least one digit, uppercase and lowercase character.</source>
+        <source>Password needs at least one digit, one uppercase and one lowercase letter.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password may only contain Latin letters, digits and symbols.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>At least 8 characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A lowercase letter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An uppercase letter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A digit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A special character</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only Latin letters, digits and symbols</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Different from the current password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Both new passwords match</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Log Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -335,23 +396,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Back</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Invite</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Remove</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Reset Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Team Security</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -375,62 +424,235 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Password reset</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Password for %1 has been reset and will need to be changed at next login. It has been set to &quot;%2&quot; and also copied to the Windows clipboard.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>It&apos;s You</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cannot remove yourself from the team.</source>
+        <source>Status</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Confirn</source>
+        <source>Invited</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Are you sure you want to remove this user from the team?</source>
+        <source>Member</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Invalid</source>
+        <source>Invitation sent, not yet accepted</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This user has not requested the team invite and you cannot manage the account until the invite is accepted.</source>
+        <source>Yes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Reset password for %1? They will be required to change it at next login attempt.</source>
+        <source>No</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cannot remove team administrator rights for yourself.</source>
+        <source>Password Reset</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This is an invite that has not been accepted. Remove the invite and issue a new invite to change the user&apos;s team access.</source>
+        <source>The password of %1 has been reset to &quot;%2&quot; and copied to the clipboard. It must be changed at the next login.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>You have full access.</source>
+        <source>You cannot remove yourself from the team.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>User has full access.</source>
+        <source>Remove User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove %1 from the team?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invitation Pending</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This user has not accepted the team invitation yet. You can manage the account once they have.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset the password of %1? They will have to change it at their next login.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You cannot change your own security level in the team.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This invitation has not been accepted yet. To change the user&apos;s team access, remove the invitation and send a new one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You have access to every radio.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 users have access to every radio.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your own password cannot be reset here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back to the traffic view (Esc)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invite…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Team Security…</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>kv::ClusterSelectionDialog</name>
     <message>
-        <source>Reject</source>
+        <source>&amp;Reject</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::ClusterUserSecurity</name>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Security &amp;level of %1:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Security &amp;level of %1 in the team %2:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::HelpMenu</name>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korvane Vantix &amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open &amp;Log Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;About Korvane Vantix</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About &amp;Qt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Relays the telemetry of your team&apos;s radios from the service to the local telemetry server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Service: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Qt version: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Licensed under the MIT License.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korvane Vantix receives the telemetry of your team&apos;s radios from the service and re-sends each packet unchanged as one UDP datagram on the network interface you choose, to one port per radio: 13000 plus the radio&apos;s serial number. The Q7 telemetry server listens there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logging in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter your user name and password and choose the interface. Tick Open Q7 to have the Q7 server configured for your team&apos;s radios and started. If your account belongs to several teams, choose one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>While connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The traffic view shows one row per radio with the data received and the time of its last packet. The status bar shows the connection, the UDP sender, the team, the interface and the service. After a drop the program reconnects and joins the team again by itself.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Team administration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Team administrators invite users by email, remove them, reset their passwords, set their security level and choose the radios that users of level Normal may use.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korvane Vantix Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About Korvane Vantix</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Log Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The log folder %1 could not be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Configuration folder: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log folder: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The connection log logwc.txt and the sender&apos;s log log.txt are in the log folder %1. Help &gt; Open Log Folder opens it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::LoginDialog</name>
+    <message>
+        <source>Service: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connecting to %1…</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -473,19 +695,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Login successful, however you do are not assigned as a user in a team. Please contact your team administrator.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cannot execute this command with this client.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Out of date</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -505,22 +715,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Maximum connections to this team has been exceeded.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Team Invites</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>You have pending team invites, do you wish to review them?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>New teams will be available on the next session after accepting the invitations.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Warning</source>
         <translation type="unfinished"></translation>
     </message>
@@ -530,14 +724,6 @@
     </message>
     <message>
         <source>Success</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Invites accepted.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Invites rejected.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -557,59 +743,311 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Changed</source>
+        <source>The service at %1 cannot be reached: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Password changed.</source>
+        <source>The service at %1 does not answer.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Enter Email</source>
+        <source>Q7 Server</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Input the email address for this user.</source>
+        <source>Service: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>No such user</source>
+        <source>Offline</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This user does not exist, do you want to register an account?</source>
+        <source>The last connection is still closing. Please try again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>User In Team</source>
+        <source>Connection lost</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This account is already registered and assigned to this team.</source>
+        <source>Reconnecting to %1.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>User created</source>
+        <source>Connected again</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>User %1 has been created. Password for first login has been set to &quot;%2&quot; and also copied to the Windows clipboard. User will now be invited to join this team.</source>
+        <source>Team: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Morvik</source>
+        <source>Session ended</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The service refused the session. Log in again to go on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Out of Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You are logged in, but you are not a member of any team. Please contact your team administrator.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This team has reached its maximum number of connections.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This client cannot run this command.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interface: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Team Invitations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You have pending team invitations. Do you want to review them?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The teams whose invitations you accept are available from your next login.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invitations accepted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invitations rejected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log in again to join the teams you accepted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password Changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your password has been changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Email address of the user to invite:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invite User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a valid email address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Such User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No account uses this email address. Do you want to register one?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Already in the Team</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This account is already a member of this team.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User Created</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User %1 has been created. The password for the first login is &quot;%2&quot; and has been copied to the clipboard. The user will now be invited to join this team.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit Korvane Vantix, or keep it running minimised?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Minimise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reconnecting...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Radio %1 has sent nothing for %2 s.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n radios have sent nothing for %1 s or more.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Radio silent</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::NoticeGate</name>
+    <message numerus="yes">
+        <source>(%n more)</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
     </message>
 </context>
 <context>
     <name>kv::RadioSecurity</name>
     <message>
-        <source>Back</source>
+        <source>Back to the team&apos;s users (Esc)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>kv::RadioTraffic</name>
+    <message>
+        <source>No radios of this team are assigned to you.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Radio %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::RateChart</name>
+    <message>
+        <source>5 min ago</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 KiB/s</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::ReconnectCountdown</name>
+    <message>
+        <source>Retry now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reconnecting...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Team full, retrying in %1 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reconnecting in %1 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attempt %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::RememberedChoices</name>
+    <message>
+        <source>Set by the environment (%1, %2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::Session</name>
+    <message>
+        <source>Offline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Down — port %1 on %2 in use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Down — port %1 on %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::TrafficModel</name>
+    <message>
+        <source>%1 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>0 bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>silent %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 ago</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>Radio</source>
         <translation type="unfinished"></translation>
@@ -623,22 +1061,91 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>0 bytes</source>
+        <source>Packets</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Never</source>
+        <source>Rate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UDP port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 pkt/s, %2 KiB/s</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::TrayIcon</name>
+    <message>
+        <source>Switch Team...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korvane Vantix</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::UDPBroadcast</name>
+    <message>
+        <source>Down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transmitting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no socket</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failing: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>kv::UserEdit</name>
     <message>
-        <source>Email</source>
+        <source>Enter a name and a valid email address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::WindowCommandLine</name>
+    <message>
+        <source>Desktop client of the Korvane telemetry relay service: logs in to a team and re-sends the telemetry of its radios to the local telemetry server. Qt&apos;s own options, such as -platform NAME, apply as well.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Email address is not valid.</source>
+        <source>Try &quot;%1 --help&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -673,40 +1180,32 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Password reset, but the server sent a malformed response. Contact system administrator.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Malformed server response</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Malfored server response</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Invalid security response from server.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Malformed server response.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>User add, but server sent a corrupt response.</source>
+        <source>The new password may only contain Latin letters, digits and symbols.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>User added, but failed to decode server respone.</source>
+        <source>Password reset, but the server sent a malformed response. Contact your system administrator.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid security level in the server&apos;s response.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User added, but the server sent a corrupt response.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User added, but the server&apos;s response could not be decoded.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>morvik_clientClass</name>
-    <message>
-        <source>Morvik</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>&amp;Admin</source>
         <translation type="unfinished"></translation>
@@ -724,23 +1223,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>F2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>&amp;Quit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Ctrl+Q</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>&amp;Users</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>F3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -752,7 +1239,23 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>F4</source>
+        <source>&amp;View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Log Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rate &amp;Chart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the rates of the last 5 minutes below the traffic table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Switch Team...</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

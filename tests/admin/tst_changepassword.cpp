@@ -266,7 +266,7 @@ void TestChangePassword::forcedLogOutLeavesWithoutBoxes()
         cancel->click();
     });
     QVERIFY(!dialog.runChange(QStringLiteral("Login#pw1")));
-    QCOMPARE(cancelText, QStringLiteral("Log Out"));
+    QCOMPARE(cancelText, QStringLiteral("&Log Out"));
     QCOMPARE(watcher.titles(), QStringList{"Password Change"});
     QVERIFY(!edit(dialog, "_leOldPW")->isEnabled());
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("_lblInstructions"))->text(),

@@ -1,4 +1,5 @@
 #include "AdminRequests.h"
+#include "BackKeys.h"
 #include "ClusterAdmin.h"
 #include "ClusterUserSecurity.h"
 #include "ModalWatcher.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
@@ -117,6 +119,8 @@ private slots:
     void teamSecurityChangeShownOnNotice();
     void radiosFlow_data();
     void radiosFlow();
+    void keysGoBack_data();
+    void keysGoBack();
 
 private:
     void loadTeam();
@@ -352,7 +356,7 @@ void TestClusterAdmin::actionsFollowTheCurrentRow_data()
     QTest::addColumn<QString>("radiosTip"); // empty: Radios enabled
 
     QTest::newRow("no row") << 0 << false << false << false << QStringLiteral("Radios");
-    QTest::newRow("own row") << int(ME) << true << false << true
+    QTest::newRow("own row") << int(ME) << false << false << true
                              << QStringLiteral("You have access to every radio.");
     QTest::newRow("normal member") << int(NORMAL) << true << true << true << QString();
     QTest::newRow("supervisor") << int(SUPERVISOR) << true << true << true
@@ -374,10 +378,14 @@ void TestClusterAdmin::actionsFollowTheCurrentRow()
     if (id != 0)
         select(id);
     QCOMPARE(action(QStringLiteral("Back"))->isEnabled(), true);
-    QCOMPARE(action(QStringLiteral("Invite"))->isEnabled(), true);
+    QCOMPARE(action(QStringLiteral("Invite…"))->isEnabled(), true);
     QCOMPARE(action(QStringLiteral("Remove"))->isEnabled(), remove);
+    // Disabled on one's own row, the tooltip says why.
+    QCOMPARE(action(QStringLiteral("Remove"))->toolTip(),
+             id == ME ? QStringLiteral("You cannot remove yourself from the team.")
+                      : QStringLiteral("Remove"));
     QCOMPARE(action(QStringLiteral("Reset Password"))->isEnabled(), reset);
-    QCOMPARE(action(QStringLiteral("Team Security"))->isEnabled(), security);
+    QCOMPARE(action(QStringLiteral("Team Security…"))->isEnabled(), security);
     QAction *radios = action(QStringLiteral("Radios"));
     QCOMPARE(radios->isEnabled(), radiosTip.isEmpty());
     QCOMPARE(radios->toolTip(), radiosTip.isEmpty() ? QStringLiteral("Radios") : radiosTip);
@@ -424,10 +432,11 @@ void TestClusterAdmin::secondListReplacesFirst()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
     QVERIFY(_watcher->seen().isEmpty());
 
-    // The new own id counts: removing oneself is refused.
+    // The new own id counts: Remove is disabled on it.
     select(7);
+    QVERIFY(!action(QStringLiteral("Remove"))->isEnabled());
     trigger(QStringLiteral("Remove"));
-    QCOMPARE(_watcher->titles(), QStringList{"It's You"});
+    QVERIFY(_watcher->seen().isEmpty());
     QVERIFY(_sent.isEmpty());
 }
 
@@ -505,8 +514,8 @@ void TestClusterAdmin::resetNoticeThroughNoticeBox()
 
 void TestClusterAdmin::actionsOnToolBarWhileShown()
 {
-    const QStringList shown{"Existing",       "Back",          "Invite", "Remove",
-                            "Reset Password", "Team Security", "Radios"};
+    const QStringList shown{"Existing",       "Back",           "Invite…", "Remove",
+                            "Reset Password", "Team Security…", "Radios"};
     QStringList texts;
     for (QAction *action : _toolBar->actions())
         texts.append(action->text());
@@ -551,7 +560,7 @@ void TestClusterAdmin::refreshAsksForUsers()
 void TestClusterAdmin::noCurrentRowDoesNothing()
 {
     QSignalSpy radios(_view, &ClusterAdmin::radioSecurity);
-    const QStringList flows{"Remove", "Reset Password", "Team Security", "Radios"};
+    const QStringList flows{"Remove", "Reset Password", "Team Security…", "Radios"};
     for (const QString &flow : flows)
         trigger(flow); // empty list
     loadTeam();
@@ -575,10 +584,6 @@ void TestClusterAdmin::removeFlow_data()
     const QString question = QStringLiteral("question");
     const QString confirm = QStringLiteral("Remove User");
     const QString bo = QStringLiteral("Remove bo (bo@example.com) from the team?");
-    QTest::newRow("own row") << int(ME) << int(QMessageBox::Yes) << QStringLiteral("warning")
-                             << QStringLiteral("It's You")
-                             << QStringLiteral("You cannot remove yourself from the team.")
-                             << QStringList{};
     QTest::newRow("member, yes") << int(NORMAL) << int(QMessageBox::Yes) << question << confirm
                                  << bo << QStringList{"remove 12"};
     QTest::newRow("member, no") << int(NORMAL) << int(QMessageBox::No) << question << confirm << bo
@@ -712,7 +717,7 @@ void TestClusterAdmin::teamSecurityRefusals()
 
     loadTeam();
     select(id);
-    trigger(QStringLiteral("Team Security"));
+    trigger(QStringLiteral("Team Security…"));
     QCOMPARE(_watcher->seen().size(), 1);
     QCOMPARE(_watcher->seen().at(0).kind, kind);
     QCOMPARE(_watcher->seen().at(0).title, title);
@@ -747,12 +752,15 @@ void TestClusterAdmin::teamSecurityDialog()
     QFETCH(QStringList, sent);
 
     emit _worker->clusterUsers(ME, {user(ME, "ada", 1), user(40, "hal", rowLevel)}, {});
+    _view->setTeamName(QStringLiteral("North"));
     int seenPreset = -2;
+    QString seenSubject;
     _watcher->setDialogHandler([&](QWidget *widget) {
         auto *dialog = qobject_cast<kv::ClusterUserSecurity *>(widget);
         if (!dialog)
             return false;
         seenPreset = dialog->selectedLevel();
+        seenSubject = dialog->findChild<QLabel *>(QStringLiteral("lblSubject"))->text();
         if (chosen >= 0)
             dialog->setLevel(chosen);
         QMetaObject::invokeMethod(dialog, accept ? "accept" : "reject", Qt::QueuedConnection);
@@ -760,9 +768,11 @@ void TestClusterAdmin::teamSecurityDialog()
     });
     const QString shownLevel = cell(40, Level);
     select(40);
-    trigger(QStringLiteral("Team Security"));
+    trigger(QStringLiteral("Team Security…"));
     QCOMPARE(_watcher->seen().size(), 1);
     QCOMPARE(_watcher->seen().at(0).title, QStringLiteral("User Level"));
+    QCOMPARE(seenSubject, QStringLiteral("Security &level of hal (hal@example.com) in the team "
+                                         "North:"));
     QCOMPARE(seenPreset, preset);
     QCOMPARE(_sent, sent);
     // The row changes only on the service's notice.
@@ -779,7 +789,7 @@ void TestClusterAdmin::teamSecurityChangeShownOnNotice()
         return true;
     });
     select(NORMAL);
-    trigger(QStringLiteral("Team Security"));
+    trigger(QStringLiteral("Team Security…"));
     QCOMPARE(_sent, QStringList{"update 12 1"});
     QCOMPARE(cell(NORMAL, Level), QStringLiteral("Normal"));
     emit _worker->clusterUserUpdated(NORMAL, kv::SecurityAdmin);
@@ -814,6 +824,33 @@ void TestClusterAdmin::radiosFlow()
     // Levels with every radio get a disabled action and its tooltip, never a box.
     QVERIFY(_watcher->seen().isEmpty());
     QVERIFY(_sent.isEmpty());
+}
+
+// The same keys as in the radio assignment view.
+void TestClusterAdmin::keysGoBack_data()
+{
+    addBackKeyRows();
+}
+
+void TestClusterAdmin::keysGoBack()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    loadTeam();
+    _host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_host.get()));
+    _tree->setFocus();
+    QSignalSpy backSpy(_view, &ClusterAdmin::back);
+    QTest::keyClick(_tree, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(backSpy.count(), 1);
+    QCOMPARE(action(QStringLiteral("Back"))->toolTip(),
+             QStringLiteral("Back to the traffic view (Esc)"));
+
+    // Hidden, the keys do nothing.
+    _view->hide();
+    QTest::keyClick(_host.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(backSpy.count(), 1);
 }
 
 QTEST_MAIN(TestClusterAdmin)

@@ -1,3 +1,4 @@
+#include "BackKeys.h"
 #include "RadioSecurity.h"
 
 #include <QAction>
@@ -273,12 +274,7 @@ void TestRadioSecurity::buttonsShowIconsAndTooltips()
 
 void TestRadioSecurity::keysGoBack_data()
 {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-
-    QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
-    QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
-    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier);
+    addBackKeyRows();
 }
 
 void TestRadioSecurity::keysGoBack()

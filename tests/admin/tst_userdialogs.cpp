@@ -29,6 +29,10 @@ private slots:
     void toUser();
     void runForEmail_data();
     void runForEmail();
+    void okNeedsNameAndValidEmail_data();
+    void okNeedsNameAndValidEmail();
+    void levelDialogNamesUserAndTeam_data();
+    void levelDialogNamesUserAndTeam();
 
     void radioEditLimits();
 };
@@ -146,30 +150,34 @@ void TestUserDialogs::toUser()
 
 void TestUserDialogs::runForEmail_data()
 {
-    using Texts = QMap<QString, QString>;
     QTest::addColumn<QString>("email");
     QTest::addColumn<QList<DialogScript::Step>>("steps");
     QTest::addColumn<bool>("result");
-    QTest::addColumn<QStringList>("seen");
     QTest::addColumn<QString>("finalEmail");
 
-    const QString dialog = QStringLiteral("User");
-    const QString box = QStringLiteral("Invalid Email");
+    using Texts = QMap<QString, QString>;
+    // Tries OK and Enter on an incomplete form, then cancels.
+    const DialogScript::Step refusedThenCancelled = [](QDialog *dialog) {
+        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("_pbOK"));
+        QVERIFY(!ok->isEnabled());
+        QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("_leEmail")), Qt::Key_Return);
+        dialog->accept();
+        QVERIFY(dialog->isVisible());
+        DialogScript::reject()(dialog);
+    };
     QTest::newRow("valid address accepted")
         << QStringLiteral("Joe@Example.com") << QList<DialogScript::Step>{DialogScript::accept()}
-        << true << QStringList{dialog} << QStringLiteral("Joe@Example.com");
+        << true << QStringLiteral("Joe@Example.com");
     QTest::newRow("cancelled at once")
         << QStringLiteral("joe@example.com") << QList<DialogScript::Step>{DialogScript::reject()}
-        << false << QStringList{dialog} << QStringLiteral("joe@example.com");
-    QTest::newRow("invalid, then cancelled")
-        << QStringLiteral("joe@localhost")
-        << QList<DialogScript::Step>{DialogScript::accept(), DialogScript::reject()} << false
-        << QStringList{dialog, box, dialog} << QStringLiteral("joe@localhost");
+        << false << QStringLiteral("joe@example.com");
+    QTest::newRow("invalid address cannot be accepted")
+        << QStringLiteral("joe@localhost") << QList<DialogScript::Step>{refusedThenCancelled}
+        << false << QStringLiteral("joe@localhost");
     QTest::newRow("invalid, corrected, accepted")
         << QStringLiteral("joe@example.com ")
-        << QList<DialogScript::Step>{DialogScript::accept(),
-                                     DialogScript::accept(Texts{{"_leEmail", "joe@example.com"}})}
-        << true << QStringList{dialog, box, dialog} << QStringLiteral("joe@example.com");
+        << QList<DialogScript::Step>{DialogScript::accept(Texts{{"_leEmail", "joe@example.com"}})}
+        << true << QStringLiteral("joe@example.com");
 }
 
 void TestUserDialogs::runForEmail()
@@ -177,7 +185,6 @@ void TestUserDialogs::runForEmail()
     QFETCH(QString, email);
     QFETCH(QList<DialogScript::Step>, steps);
     QFETCH(bool, result);
-    QFETCH(QStringList, seen);
     QFETCH(QString, finalEmail);
 
     kv::UserEdit dialog;
@@ -190,13 +197,74 @@ void TestUserDialogs::runForEmail()
         script.then(step);
 
     QCOMPARE(dialog.runForEmail(email), result);
-    QCOMPARE(watcher.titles(), seen);
-    for (const kv::test::SeenModal &box : watcher.boxes()) {
-        QCOMPARE(box.kind, QStringLiteral("warning"));
-        QCOMPARE(box.text, QStringLiteral("\"%1\" is not a valid email address.").arg(email));
-    }
+    QCOMPARE(watcher.titles(), QStringList{QStringLiteral("User")}); // no box of its own
     QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("_leEmail"))->text(), finalEmail);
     QCOMPARE(name->text(), QStringLiteral("Joe")); // fields stay as the user left them
+}
+
+void TestUserDialogs::okNeedsNameAndValidEmail_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("empty form") << QString() << QString() << false;
+    QTest::newRow("no name") << QString() << QStringLiteral("joe@example.com") << false;
+    QTest::newRow("blank name") << QStringLiteral("  ") << QStringLiteral("joe@example.com")
+                                << false;
+    QTest::newRow("no email") << QStringLiteral("Joe") << QString() << false;
+    QTest::newRow("invalid email")
+        << QStringLiteral("Joe") << QStringLiteral("joe@localhost") << false;
+    QTest::newRow("complete") << QStringLiteral("Joe") << QStringLiteral("joe@example.com") << true;
+}
+
+// Enter on an incomplete form creates nobody: OK stays disabled and says why.
+void TestUserDialogs::okNeedsNameAndValidEmail()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, email);
+    QFETCH(bool, enabled);
+    kv::UserEdit dialog;
+    dialog.setTeamMode();
+    auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("_pbOK"));
+    QVERIFY(!ok->isEnabled());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClicks(dialog.findChild<QLineEdit *>(QStringLiteral("_leName")), name);
+    auto *emailEdit = dialog.findChild<QLineEdit *>(QStringLiteral("_leEmail"));
+    QTest::keyClicks(emailEdit, email);
+    QCOMPARE(ok->isEnabled(), enabled);
+    QCOMPARE(ok->toolTip().isEmpty(), enabled);
+    QTest::keyClick(emailEdit, Qt::Key_Return);
+    QCOMPARE(dialog.result(), enabled ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(dialog.isVisible(), !enabled);
+}
+
+void TestUserDialogs::levelDialogNamesUserAndTeam_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("team");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("user and team") << "Joe (joe@example.com)"
+                                   << "North"
+                                   << "Security &level of Joe (joe@example.com) in the team North:";
+    QTest::newRow("team not known")
+        << "joe@example.com" << QString() << "Security &level of joe@example.com:";
+    // An ampersand in a name is doubled, so that it shows instead of marking a key.
+    QTest::newRow("ampersands are text") << "A&B"
+                                         << "R&D"
+                                         << "Security &level of A&&B in the team R&&D:";
+}
+
+void TestUserDialogs::levelDialogNamesUserAndTeam()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, team);
+    QFETCH(QString, text);
+    kv::ClusterUserSecurity dialog;
+    dialog.setSubject(user, team);
+    auto *label = dialog.findChild<QLabel *>(QStringLiteral("lblSubject"));
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->buddy(), dialog.findChild<QComboBox *>(QStringLiteral("cmbLevels")));
 }
 
 void TestUserDialogs::radioEditLimits()

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -28,6 +29,8 @@ private slots:
     void loginShownAgainSelectsPassword();
     void loginFitsItsContent();
     void loginNamesServiceAndExplainsFields();
+    void loginLabelsHaveKeys();
+    void loginServiceRowsOnlyWithProfiles();
     void countdownFollowsInjectedClock();
     void selectionJoinMode();
     void selectionInviteMode();
@@ -56,7 +59,7 @@ void TestDialogs::loginStartsUncheckedAndEmpty()
 {
     LoginDialog dialog(nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Login"));
-    QCOMPARE(dialog.size(), QSize(383, 232));
+    QCOMPARE(dialog.size(), QSize(470, 256));
     QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
     QVERIFY(!dialog.shouldOpenServer());
     QCOMPARE(dialog.interfaceIndex(), -1);
@@ -145,10 +148,12 @@ void TestDialogs::loginFitsItsContent()
     dialog.setServiceEndpoint(QStringLiteral("127.0.0.1:1"));
     dialog.show();
     QCOMPARE(dialog.frame->height(), dialog.frame->sizeHint().height());
+    const QSize opened = dialog.size();
+    QCOMPARE(opened, QSize(470, 256));
     dialog.showForm(QStringLiteral("The service at 127.0.0.1:1 does not answer."));
     dialog.showForm(QString());
     // No band where the message was, none under the form's fields.
-    QCOMPARE(dialog.size(), QSize(383, 232));
+    QCOMPARE(dialog.size(), opened);
     QCOMPARE(dialog.frame->height(), dialog.frame->sizeHint().height());
 }
 
@@ -181,6 +186,55 @@ void TestDialogs::loginNamesServiceAndExplainsFields()
     for (QWidget *field :
          {static_cast<QWidget *>(dialog._cmbIfaces), static_cast<QWidget *>(dialog._chkQ7)})
         QVERIFY2(field->toolTip().size() > 20, qPrintable(field->objectName()));
+}
+
+// Every label names its field's key; the buttons have theirs.
+void TestDialogs::loginLabelsHaveKeys()
+{
+    LoginDialog dialog(nullptr);
+    for (QLabel *label : {dialog.label, dialog.label_2, dialog.label_3, dialog.label_4,
+                          dialog._lblProfile, dialog._lblAddress}) {
+        QVERIFY2(label->text().contains(QRegularExpression(QStringLiteral("&[^&]"))),
+                 qPrintable(label->text()));
+        QVERIFY2(label->buddy(), qPrintable(label->objectName()));
+    }
+    QCOMPARE(dialog.label->buddy(), dialog._leUsername);
+    QCOMPARE(dialog.label_2->buddy(), dialog._lePassword);
+    QCOMPARE(dialog.okButton->text(), QStringLiteral("&OK"));
+    QCOMPARE(dialog.cancelButton->text(), QStringLiteral("&Cancel"));
+    for (QCheckBox *box : {dialog._chkRememberPassword, dialog._chkAutoLogin, dialog._chkAutostart})
+        QVERIFY2(box->text().contains(QLatin1Char('&')), qPrintable(box->objectName()));
+    // Alt+U goes to the user name.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog._lePassword->setFocus();
+    QTest::keyClick(&dialog, Qt::Key_U, Qt::AltModifier);
+    QCOMPARE(dialog.focusWidget(), dialog._leUsername);
+}
+
+// Without profiles the form is the one-service form with the line under it;
+// with them, the service rows take that line's place.
+void TestDialogs::loginServiceRowsOnlyWithProfiles()
+{
+    LoginDialog dialog(nullptr);
+    dialog.setServiceEndpoint(QStringLiteral("relay.example:13000"));
+    auto *service = child<QLabel>(&dialog, "_lblService");
+    QVERIFY(!dialog._leAddress->isVisibleTo(&dialog));
+    QVERIFY(service->isVisibleTo(&dialog));
+    QCOMPARE(dialog.serviceEndpoint(), QStringLiteral("relay.example:13000"));
+    QVERIFY(!dialog._chkRememberPassword->isVisibleTo(&dialog));
+
+    dialog.setProfiles({{QStringLiteral("Red"), QStringLiteral("red.example"), 13000},
+                        {QStringLiteral("Blue"), QStringLiteral("::1"), 14000}},
+                       QStringLiteral("Blue"));
+    QVERIFY(dialog._leAddress->isVisibleTo(&dialog));
+    QVERIFY(!service->isVisibleTo(&dialog));
+    QCOMPARE(dialog._cmbProfile->currentText(), QStringLiteral("Blue"));
+    QCOMPARE(dialog._leAddress->text(), QStringLiteral("[::1]:14000"));
+    QCOMPARE(dialog.serviceEndpoint(), QStringLiteral("[::1]:14000"));
+    // A profile without a name is named by its address.
+    dialog._cmbProfile->setEditText(QString());
+    QCOMPARE(dialog.chosenProfile()->name, QStringLiteral("[::1]:14000"));
 }
 
 void TestDialogs::countdownFollowsInjectedClock()
@@ -246,7 +300,7 @@ void TestDialogs::selectionInviteMode()
     dialog.show();
     auto *cancel = child<QPushButton>(&dialog, "pbCancel");
     QVERIFY(cancel->isVisible());
-    QCOMPARE(cancel->text(), QStringLiteral("Reject"));
+    QCOMPARE(cancel->text(), QStringLiteral("&Reject"));
     QVERIFY(!child<QPushButton>(&dialog, "pbUnassign")->isVisible());
     QVERIFY(child<QLabel>(&dialog, "_lblInfo")->isVisible());
     QCOMPARE(child<QLabel>(&dialog, "_lblInfo")->text(), QStringLiteral("info"));

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QUrl>
 
 #include <memory>
@@ -39,7 +40,7 @@ private slots:
     void cleanup();
     void actionsInOrder();
     void aboutNamesVersionServiceFolderAndLicence();
-    void openLogFolderOpensTheConfigurationFolder();
+    void openLogFolderOpensTheLogFolder();
     void f1OpensTheHelpPage();
 
 private:
@@ -65,6 +66,17 @@ void TestHelpMenu::init()
     _window->addAction(back);
     _menu = new HelpMenu(QStringLiteral("relay.example:13000"), _window.get());
     _window->menuBar()->addMenu(_menu);
+    // Keys that would do nothing: in a hidden menu, disabled, on a hidden bar.
+    QMenu *hidden = _window->menuBar()->addMenu(QStringLiteral("&Admin"));
+    hidden->addAction(QStringLiteral("Radios"))->setShortcut(QKeySequence(Qt::Key_F2));
+    hidden->menuAction()->setVisible(false);
+    auto *disabled = new QAction(QStringLiteral("Users"), _window.get());
+    disabled->setShortcut(QKeySequence(Qt::Key_F3));
+    disabled->setEnabled(false);
+    _window->addAction(disabled);
+    auto *bar = _window->addToolBar(QStringLiteral("tools"));
+    bar->addAction(QStringLiteral("Teams"))->setShortcut(QKeySequence(Qt::Key_F4));
+    bar->hide();
 }
 
 void TestHelpMenu::cleanup()
@@ -95,17 +107,22 @@ void TestHelpMenu::aboutNamesVersionServiceFolderAndLicence()
          {QStringLiteral("Korvane Vantix " KV_VERSION),
           QStringLiteral("Service: relay.example:13000"),
           QStringLiteral("Qt version: %1").arg(QLatin1String(qVersion())),
-          QDir::toNativeSeparators(kv::configDirectory()), QStringLiteral("MIT License")})
+          QStringLiteral("Configuration folder: %1")
+              .arg(QDir::toNativeSeparators(kv::configDirectory())),
+          QStringLiteral("Log folder: %1").arg(QDir::toNativeSeparators(kv::logDirectory())),
+          QStringLiteral("MIT License")})
         QVERIFY2(text.contains(part), qPrintable(part));
 }
 
-void TestHelpMenu::openLogFolderOpensTheConfigurationFolder()
+void TestHelpMenu::openLogFolderOpensTheLogFolder()
 {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     action("actOpenLogFolder")->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(kv::configDirectory())});
+    QCOMPARE(kv::logDirectory(), _config->appStateDir());
+    QCOMPARE(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(kv::logDirectory())});
+    QVERIFY(QDir(kv::logDirectory()).exists());
 }
 
 void TestHelpMenu::f1OpensTheHelpPage()
@@ -123,7 +140,9 @@ void TestHelpMenu::f1OpensTheHelpPage()
     QVERIFY(text.contains(QStringLiteral("Ctrl+Q")));
     QVERIFY(text.contains(QStringLiteral("Esc, Backspace")));
     QVERIFY(text.contains(QStringLiteral("F1")));
-    QVERIFY(text.contains(QDir::toNativeSeparators(kv::configDirectory())));
+    for (const char *key : {"F2", "F3", "F4"})
+        QVERIFY2(!text.contains(QLatin1String(key)), key);
+    QVERIFY(text.contains(QDir::toNativeSeparators(kv::logDirectory())));
 
     // A second F1 raises the same page.
     QTest::keyClick(_window.get(), Qt::Key_F1);

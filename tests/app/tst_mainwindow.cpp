@@ -172,6 +172,7 @@ private slots:
     void formActions();
     void configDirectoryAtStart_data();
     void configDirectoryAtStart();
+    void oldLogsMoveToTheStateFolder();
     void loginCancelEndsProgram_data();
     void loginCancelEndsProgram();
     void unreachableServiceAtFirstLogin();
@@ -342,7 +343,7 @@ void TestMainWindow::startsWithLoginDialogAndHiddenMenus()
     createWindow(loopbackOptions());
     QCOMPARE(window->windowTitle(), QStringLiteral("Korvane Vantix"));
     QCOMPARE(window->objectName(), QStringLiteral("morvik_clientClass"));
-    QCOMPARE(window->size(), QSize(684, 446));
+    QCOMPARE(window->size(), QSize(880, 480));
     QVERIFY(!window->windowIcon().pixmap(32).isNull());
     QStringList menus;
     for (const QAction *menu : window->menuBar()->actions())
@@ -431,6 +432,22 @@ void TestMainWindow::configDirectoryAtStart()
     QCOMPARE(debug.contains(QStringLiteral("Failed to create app data directory.")), !creatable);
     QCOMPARE(QDir(dir).exists(), creatable);
     QVERIFY(loginDialog()->isVisible());
+}
+
+// Logs that an earlier version kept beside the settings go on in the state
+// folder, before the worker writes its first line.
+void TestMainWindow::oldLogsMoveToTheStateFolder()
+{
+    QVERIFY(QDir().mkpath(config->appConfigDir()));
+    QFile old(config->filePath(QStringLiteral("logwc.txt")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("[2026/1/2 3:4:5] an earlier run\n");
+    old.close();
+    createWindow(loopbackOptions());
+    QVERIFY(!QFile::exists(config->filePath(QStringLiteral("logwc.txt"))));
+    QFile moved(config->appStateDir() + QStringLiteral("/logwc.txt"));
+    QVERIFY(moved.open(QIODevice::ReadOnly));
+    QVERIFY(moved.readAll().startsWith("[2026/1/2 3:4:5] an earlier run\n"));
 }
 
 void TestMainWindow::loginCancelEndsProgram_data()

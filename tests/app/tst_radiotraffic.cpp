@@ -1,12 +1,17 @@
 #include "RadioTraffic.h"
+#include "ui_MainWindow.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QMainWindow>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTranslator>
 
 using kv::RadioTraffic;
 using kv::TrafficCounter;
@@ -23,17 +28,18 @@ QString shortTime(const QDateTime &time)
     return QLocale().toString(time, QLocale::ShortFormat);
 }
 
-// Radio, Data and Last Rx of every row, in the order shown.
+// Radio, Data and the time of the last packet (the tooltip of Last Rx, or
+// its text, "Never", while it has none) of every row, in the order shown.
 QList<QStringList> rows(const RadioTraffic &view)
 {
     const QAbstractItemModel *model = view._treeView->model();
     QList<QStringList> out;
     for (int row = 0; row < model->rowCount(); ++row) {
-        QStringList texts;
-        for (const int column :
-             {TrafficModel::RadioColumn, TrafficModel::DataColumn, TrafficModel::LastRxColumn})
-            texts << model->index(row, column).data().toString();
-        out << texts;
+        const QModelIndex lastRx = model->index(row, TrafficModel::LastRxColumn);
+        const QVariant time = lastRx.data(Qt::ToolTipRole);
+        out << QStringList{model->index(row, TrafficModel::RadioColumn).data().toString(),
+                           model->index(row, TrafficModel::DataColumn).data().toString(),
+                           time.isValid() ? time.toString() : lastRx.data().toString()};
     }
     return out;
 }
@@ -96,26 +102,80 @@ class TestRadioTraffic : public QObject
     Q_OBJECT
 
 private slots:
+    // Texts as the C locale writes numbers, whatever the host's locale.
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
     void formatsBytes_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<quint32>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("zero") << 0u << "0.00 bytes";
-        QTest::newRow("512") << 512u << "512.00 bytes";
-        QTest::newRow("1024 stays bytes") << 1024u << "1024.00 bytes";
-        QTest::newRow("1025 is KB") << 1025u << "1.00 KB";
-        QTest::newRow("1536") << 1536u << "1.50 KB";
-        QTest::newRow("1 MiB stays KB") << 1048576u << "1024.00 KB";
-        QTest::newRow("5000000") << 5000000u << "4.77 MB";
-        QTest::newRow("3000000000") << 3000000000u << "2861.02 MB";
-        QTest::newRow("largest") << 4294967295u << "4096.00 MB";
+        QTest::newRow("zero") << "C" << 0u << "0 bytes";
+        QTest::newRow("512, no fraction") << "C" << 512u << "512 bytes";
+        QTest::newRow("1024 stays bytes") << "C" << 1024u << "1024 bytes";
+        QTest::newRow("1025 is KiB") << "C" << 1025u << "1.00 KiB";
+        QTest::newRow("1536") << "C" << 1536u << "1.50 KiB";
+        QTest::newRow("1 MiB stays KiB") << "C" << 1048576u << "1024.00 KiB";
+        QTest::newRow("5000000") << "C" << 5000000u << "4.77 MiB";
+        QTest::newRow("3000000000") << "C" << 3000000000u << "2861.02 MiB";
+        QTest::newRow("largest") << "C" << 4294967295u << "4096.00 MiB";
+        QTest::newRow("English groups digits") << "en_US" << 3000000000u << "2,861.02 MiB";
+        QTest::newRow("English bytes") << "en_US" << 1024u << "1,024 bytes";
+        QTest::newRow("German decimal comma") << "de_DE" << 1536u << "1,50 KiB";
+        QTest::newRow("German groups with dots") << "de_DE" << 3000000000u << "2.861,02 MiB";
+        QTest::newRow("German bytes") << "de_DE" << 512u << "512 bytes";
     }
 
     void formatsBytes()
     {
+        QFETCH(QString, locale);
         QFETCH(quint32, bytes);
         QFETCH(QString, text);
-        QCOMPARE(kv::formatTrafficBytes(bytes), text);
+        const QLocale previous;
+        QLocale::setDefault(QLocale(locale));
+        const QString shown = kv::formatTrafficBytes(bytes);
+        QLocale::setDefault(previous);
+        QCOMPARE(shown, text);
+    }
+
+    void formatsRates_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("packets");
+        QTest::addColumn<double>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("C") << "C" << 10.0 << 1024.0 << "10.0 pkt/s, 1.00 KiB/s";
+        QTest::newRow("one unit style") << "C" << 1.0 << 1000.0 << "1.0 pkt/s, 0.98 KiB/s";
+        QTest::newRow("German") << "de_DE" << 1.0 << 1536.0 << "1,0 pkt/s, 1,50 KiB/s";
+        QTest::newRow("English groups")
+            << "en_US" << 1500.0 << 2048000.0 << "1,500.0 pkt/s, 2,000.00 KiB/s";
+    }
+
+    void formatsRates()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, packets);
+        QFETCH(double, bytes);
+        QFETCH(QString, text);
+        const QLocale previous;
+        QLocale::setDefault(QLocale(locale));
+        const QString shown = kv::formatRate(packets, bytes);
+        QLocale::setDefault(previous);
+        QCOMPARE(shown, text);
+    }
+
+    // Serial numbers and ports are names: no digit grouping in any locale.
+    void serialsAndPortsAreNotGrouped()
+    {
+        const QLocale previous;
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        RadioTraffic view;
+        view.setRadios({12345});
+        const QString radio = cell(view, 12345, TrafficModel::RadioColumn);
+        const QString port = cell(view, 12345, TrafficModel::PortColumn);
+        QLocale::setDefault(previous);
+        QCOMPARE(radio, QStringLiteral("12345"));
+        QCOMPARE(port, QStringLiteral("25345"));
     }
 
     void formShape()
@@ -140,9 +200,10 @@ private slots:
         QVERIFY(view._treeView->header()->stretchLastSection());
         // Each column holds its longest text.
         const QFontMetrics metrics = view._treeView->fontMetrics();
-        QVERIFY(view._treeView->columnWidth(1) > metrics.horizontalAdvance("4096.00 MB"));
-        QVERIFY(view._treeView->columnWidth(2) > metrics.horizontalAdvance(shortTime(QDateTime(
-                                                     QDate(2026, 12, 30), QTime(23, 59)))));
+        QVERIFY(view._treeView->columnWidth(1) > metrics.horizontalAdvance("4096.00 MiB"));
+        QVERIFY(view._treeView->columnWidth(2) > metrics.horizontalAdvance("9999 h ago"));
+        QVERIFY(view._treeView->columnWidth(4) >
+                metrics.horizontalAdvance("99999.9 pkt/s, 9999.99 KiB/s"));
         QVERIFY(!view._chart->isVisibleTo(&view));
         view.setChartVisible(true);
         QVERIFY(view._chart->isVisibleTo(&view));
@@ -182,6 +243,51 @@ private slots:
         QCOMPARE(view._treeView->horizontalScrollBar()->maximum(), 0);
     }
 
+    // The window's form opens wide enough for every column, in the longer
+    // German header texts too.
+    void defaultWindowShowsEveryColumn_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "C";
+        QTest::newRow("German") << "de_DE";
+    }
+
+    void defaultWindowShowsEveryColumn()
+    {
+        QFETCH(QString, language);
+        const QLocale previous;
+        QLocale::setDefault(QLocale(language));
+        QTranslator translator;
+        if (language != QLatin1String("C")) {
+            QVERIFY(translator.load(QLocale(language), "korvane-vantix", "_", ":/i18n"));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const auto restore = qScopeGuard([&] {
+            QCoreApplication::removeTranslator(&translator);
+            QLocale::setDefault(previous);
+        });
+        QMainWindow window;
+        Ui::morvik_clientClass form;
+        form.setupUi(&window);
+        auto *layout = new QHBoxLayout(form.centralWidget);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *view = new RadioTraffic;
+        layout->addWidget(view);
+        view->setRadios({1, 2, 3});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QHeaderView *header = view->_treeView->header();
+        int needed = 0;
+        for (int column = 0; column < TrafficModel::COLUMN_COUNT; ++column)
+            needed += column == TrafficModel::PortColumn ? header->sectionSizeHint(column)
+                                                         : header->sectionSize(column);
+        QVERIFY2(
+            view->_treeView->viewport()->width() >= needed,
+            qPrintable(
+                QStringLiteral("%1 < %2").arg(view->_treeView->viewport()->width()).arg(needed)));
+        QCOMPARE(view->_treeView->horizontalScrollBar()->maximum(), 0);
+    }
+
     void emptyTeamShowsAHint()
     {
         RadioTraffic view;
@@ -215,7 +321,7 @@ private slots:
         QCOMPARE(rows(view),
                  (QList<QStringList>{{"2", "0 bytes", "Never"}, {"9", "0 bytes", "Never"}}));
         view.updateTraffic(taken({{2, counted(10)}}));
-        QCOMPARE(rows(view)[0][1], QStringLiteral("10.00 bytes"));
+        QCOMPARE(rows(view)[0][1], QStringLiteral("10 bytes"));
     }
 
     void addRadiosKeepsTotals()
@@ -225,7 +331,7 @@ private slots:
         view.updateTraffic(taken({{5, counted(10)}}));
         view.addRadios({5, 8});
         QCOMPARE(rows(view), (QList<QStringList>{{"3", "0 bytes", "Never"},
-                                                 {"5", "10.00 bytes", shortTime(FIRST)},
+                                                 {"5", "10 bytes", shortTime(FIRST)},
                                                  {"8", "0 bytes", "Never"}}));
     }
 
@@ -235,7 +341,7 @@ private slots:
         view.setRadios({5, 3, 5});
         view.updateTraffic(taken({{5, counted(10)}}));
         QCOMPARE(rows(view), (QList<QStringList>{{"3", "0 bytes", "Never"},
-                                                 {"5", "10.00 bytes", shortTime(FIRST)}}));
+                                                 {"5", "10 bytes", shortTime(FIRST)}}));
     }
 
     // A radio outside the team's list gets a row in its place, without a sort.
@@ -251,9 +357,9 @@ private slots:
         QCOMPARE(inserts[1][1].toInt(), 3); // 30 after 20
         QCOMPARE(layouts.size(), 0);
         QCOMPARE(rows(view), (QList<QStringList>{{"10", "0 bytes", "Never"},
-                                                 {"15", "2.00 bytes", shortTime(FIRST)},
+                                                 {"15", "2 bytes", shortTime(FIRST)},
                                                  {"20", "0 bytes", "Never"},
-                                                 {"30", "1.00 bytes", shortTime(FIRST)}}));
+                                                 {"30", "1 bytes", shortTime(FIRST)}}));
         view._treeView->sortByColumn(TrafficModel::RadioColumn, Qt::DescendingOrder);
         view.updateTraffic(taken({{25, counted(0)}}));
         QCOMPARE(shownSerials(view), (QList<int32_t>{30, 25, 20, 15, 10}));
@@ -275,9 +381,9 @@ private slots:
         view.setRadios({7});
         // Two packets of 300 and 700 bytes counted in one period arrive as one counter.
         view.updateTraffic(taken({{7, counted(1000, SECOND, 2)}}));
-        QCOMPARE(rows(view)[0], (QStringList{"7", "1000.00 bytes", shortTime(SECOND)}));
+        QCOMPARE(rows(view)[0], (QStringList{"7", "1000 bytes", shortTime(SECOND)}));
         view.updateTraffic(taken({{7, counted(536, FIRST)}}));
-        QCOMPARE(rows(view)[0], (QStringList{"7", "1.50 KB", shortTime(FIRST)}));
+        QCOMPARE(rows(view)[0], (QStringList{"7", "1.50 KiB", shortTime(FIRST)}));
         QCOMPARE(cell(view, 7, TrafficModel::PacketsColumn), QStringLiteral("3"));
     }
 
@@ -286,7 +392,7 @@ private slots:
         RadioTraffic view;
         view.setRadios({7});
         view.updateTraffic(taken({{7, counted(10, FIRST.toUTC())}}));
-        QCOMPARE(cell(view, 7, TrafficModel::LastRxColumn), shortTime(FIRST));
+        QCOMPARE(cell(view, 7, TrafficModel::LastRxColumn, Qt::ToolTipRole), shortTime(FIRST));
     }
 
     void lastRxFollowsSecondsWhereTheLocaleShowsThem()
@@ -296,10 +402,10 @@ private slots:
         RadioTraffic view;
         view.setRadios({7});
         view.updateTraffic(taken({{7, counted(10, FIRST)}}));
-        const QString first = cell(view, 7, TrafficModel::LastRxColumn);
+        const QString first = cell(view, 7, TrafficModel::LastRxColumn, Qt::ToolTipRole);
         const QDateTime later = FIRST.addSecs(5);
         view.updateTraffic(taken({{7, counted(10, later)}}));
-        const QString shown = cell(view, 7, TrafficModel::LastRxColumn);
+        const QString shown = cell(view, 7, TrafficModel::LastRxColumn, Qt::ToolTipRole);
         QLocale::setDefault(previous);
         QCOMPARE(first, QLocale::c().toString(FIRST, QLocale::ShortFormat));
         QCOMPARE(shown, QLocale::c().toString(later, QLocale::ShortFormat));
@@ -311,7 +417,7 @@ private slots:
         view.setRadios({7});
         view.updateTraffic(taken({{7, counted(4294967000u)}}));
         view.updateTraffic(taken({{7, counted(500, SECOND)}}));
-        QCOMPARE(rows(view)[0][1], QStringLiteral("204.00 bytes"));
+        QCOMPARE(rows(view)[0][1], QStringLiteral("204 bytes"));
     }
 
     void sortsByValue_data()
@@ -357,8 +463,8 @@ private slots:
         view.updateTraffic(taken({{2, counted(100)}}));
         view._treeView->sortByColumn(1, Qt::DescendingOrder);
         view.updateTraffic(taken({{9, counted(200, SECOND)}}));
-        QCOMPARE(rows(view), (QList<QStringList>{{"9", "200.00 bytes", shortTime(SECOND)},
-                                                 {"2", "100.00 bytes", shortTime(FIRST)},
+        QCOMPARE(rows(view), (QList<QStringList>{{"9", "200 bytes", shortTime(SECOND)},
+                                                 {"2", "100 bytes", shortTime(FIRST)},
                                                  {"10", "0 bytes", "Never"}}));
     }
 
@@ -409,7 +515,7 @@ private slots:
         clocked.at(1100, taken({{3, counted(500)}}));
         QCOMPARE(changed.size(), 0);
         QCOMPARE(layouts.size(), 0);
-        QCOMPARE(cell(view, 3, TrafficModel::DataColumn), QStringLiteral("500.00 bytes"));
+        QCOMPARE(cell(view, 3, TrafficModel::DataColumn), QStringLiteral("500 bytes"));
         clocked.at(1000 + RadioTraffic::REPAINT_INTERVAL_MS);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(layouts.size(), 1);
@@ -426,11 +532,11 @@ private slots:
         for (qint64 second = 100; second < 105; ++second)
             clocked.at(second * 1000 + 10, taken({{7, counted(1000, FIRST, 10)}}));
         clocked.at(105000);
-        QCOMPARE(cell(view, 7, TrafficModel::RateColumn), QStringLiteral("10.0 pkt/s, 1.00 kB/s"));
+        QCOMPARE(cell(view, 7, TrafficModel::RateColumn), QStringLiteral("10.0 pkt/s, 0.98 KiB/s"));
         QCOMPARE(view.model()->totalByteRate(), 1000.0);
         // Two seconds later, two of the five seconds were empty.
         clocked.at(107000);
-        QCOMPARE(cell(view, 7, TrafficModel::RateColumn), QStringLiteral("6.0 pkt/s, 0.60 kB/s"));
+        QCOMPARE(cell(view, 7, TrafficModel::RateColumn), QStringLiteral("6.0 pkt/s, 0.59 KiB/s"));
         view._treeView->sortByColumn(TrafficModel::RateColumn, Qt::DescendingOrder);
         QCOMPARE(shownSerials(view), (QList<int32_t>{7, 8}));
     }
@@ -442,28 +548,32 @@ private slots:
         view.setRadios({7});
         // One packet of 100 bytes a second, from second 100 on.
         clocked.at(100010, taken({{7, counted(100)}}));
-        QCOMPARE(cell(view, 7, TrafficModel::RateColumn), QStringLiteral("0.0 pkt/s, 0.00 kB/s"));
+        QCOMPARE(cell(view, 7, TrafficModel::RateColumn), QStringLiteral("0.0 pkt/s, 0.00 KiB/s"));
         for (qint64 second = 101; second < 107; ++second) {
             clocked.at(second * 1000 + 10, taken({{7, counted(100)}}));
             QCOMPARE(cell(view, 7, TrafficModel::RateColumn),
-                     QStringLiteral("1.0 pkt/s, 0.10 kB/s"));
+                     QStringLiteral("1.0 pkt/s, 0.10 KiB/s"));
         }
         // Once it stops, the empty seconds count again.
         clocked.at(109000);
-        QCOMPARE(cell(view, 7, TrafficModel::RateColumn), QStringLiteral("0.6 pkt/s, 0.06 kB/s"));
+        QCOMPARE(cell(view, 7, TrafficModel::RateColumn), QStringLiteral("0.6 pkt/s, 0.06 KiB/s"));
     }
 
-    void lastRxToolTipTellsTheAge()
+    // "Last Rx" reads how long ago, going on by itself; its tooltip says when.
+    void lastRxTellsTheAgeAndItsToolTipTheTime()
     {
         ClockedView clocked;
-        clocked.view.setRadios({7});
+        RadioTraffic &view = clocked.view;
+        view.setRadios({7});
         clocked.at(100000, taken({{7, counted(10)}}));
-        clocked.now = 103400;
-        QCOMPARE(cell(clocked.view, 7, TrafficModel::LastRxColumn, Qt::ToolTipRole),
-                 QStringLiteral("3 s ago"));
+        QCOMPARE(cell(view, 7, TrafficModel::LastRxColumn), QStringLiteral("0 s ago"));
+        QSignalSpy changed(view.model(), &QAbstractItemModel::dataChanged);
+        clocked.at(103400);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(cell(view, 7, TrafficModel::LastRxColumn), QStringLiteral("3 s ago"));
+        QCOMPARE(cell(view, 7, TrafficModel::LastRxColumn, Qt::ToolTipRole), shortTime(FIRST));
         clocked.now = 100000 + 125000;
-        QCOMPARE(cell(clocked.view, 7, TrafficModel::LastRxColumn, Qt::ToolTipRole),
-                 QStringLiteral("2 min ago"));
+        QCOMPARE(cell(view, 7, TrafficModel::LastRxColumn), QStringLiteral("2 min ago"));
     }
 
     void silenceIsMarkedAndSignalledOnce_data()
@@ -483,7 +593,7 @@ private slots:
         else
             threshold = kv::Settings::DEFAULT_SILENCE_THRESHOLD_MS;
         QSignalSpy silent(&view, &RadioTraffic::radioSilent);
-        view.setRadios({7, 8});
+        view.setRadios({7});
         clocked.at(100000, taken({{7, counted(10)}}));
         clocked.at(100000 + threshold);
         QCOMPARE(silent.size(), 0);
@@ -498,8 +608,6 @@ private slots:
         const QModelIndex radio = view.model()->index(view.model()->rowOf(7), 0);
         QVERIFY(!radio.data(Qt::DecorationRole).value<QIcon>().isNull());
         QVERIFY(radio.data(Qt::ForegroundRole).canConvert<QColor>());
-        // Radio 8 never sent, so it is never silent.
-        QCOMPARE(cell(view, 8, TrafficModel::RateColumn), QString());
 
         clocked.at(103000 + threshold);
         QCOMPARE(silent.size(), 1);
@@ -512,6 +620,55 @@ private slots:
         QVERIFY(!cell(view, 7, TrafficModel::RateColumn).startsWith("silent"));
         clocked.at(121000 + threshold);
         QCOMPARE(silent.size(), 2);
+    }
+
+    // A radio not heard since the join goes silent after the threshold like
+    // one that stopped; one added later counts from when its row was made.
+    void unheardRadioIsSilentAfterTheJoin_data()
+    {
+        QTest::addColumn<bool>("addedLater");
+        QTest::newRow("listed at the join") << false;
+        QTest::newRow("added to the kept view") << true;
+    }
+
+    void unheardRadioIsSilentAfterTheJoin()
+    {
+        QFETCH(bool, addedLater);
+        ClockedView clocked;
+        RadioTraffic &view = clocked.view;
+        QSignalSpy silent(&view, &RadioTraffic::radioSilent);
+        const qint64 listed = addedLater ? 150000 : 100000;
+        view.setRadios(addedLater ? kv::Int32List_t{7} : kv::Int32List_t{7, 8});
+        // 7 keeps sending.
+        const qint64 threshold = kv::Settings::DEFAULT_SILENCE_THRESHOLD_MS;
+        for (qint64 at = 100000; at <= listed + threshold; at += 1000) {
+            clocked.now = at;
+            if (at == listed)
+                view.addRadios({8});
+            clocked.at(at, taken({{7, counted(10)}}));
+        }
+        QCOMPARE(silent.size(), 0);
+        QCOMPARE(cell(view, 8, TrafficModel::RateColumn), QString());
+
+        QSignalSpy changed(view.model(), &QAbstractItemModel::dataChanged);
+        clocked.at(listed + threshold + 1000);
+        QCOMPARE(silent.size(), 1);
+        QCOMPARE(silent[0][0].value<int32_t>(), 8);
+        QCOMPARE(silent[0][1].value<qint64>(), threshold + 1000);
+        QVERIFY(!changed.isEmpty());
+        const QString text = QStringLiteral("silent %1 s").arg(threshold / 1000 + 1);
+        QCOMPARE(cell(view, 8, TrafficModel::RateColumn), text);
+        QCOMPARE(cell(view, 8, TrafficModel::RadioColumn, Qt::ToolTipRole), text);
+        QCOMPARE(cell(view, 8, TrafficModel::LastRxColumn), QStringLiteral("Never"));
+        const QModelIndex radio = view.model()->index(view.model()->rowOf(8), 0);
+        QVERIFY(!radio.data(Qt::DecorationRole).value<QIcon>().isNull());
+
+        clocked.at(listed + threshold + 3000);
+        QCOMPARE(silent.size(), 1);
+        // Its first packet ends the silence.
+        clocked.at(listed + threshold + 3500, taken({{8, counted(10)}}));
+        QVERIFY(radio.data(Qt::DecorationRole).isNull());
+        QVERIFY(!cell(view, 8, TrafficModel::RateColumn).startsWith(QLatin1String("silent")));
     }
 
     void silenceShowsWhenNothingArrives()

@@ -353,7 +353,7 @@ void TestTeamAdministration::levelChangeShownOnNotice()
     const QString leo = QStringLiteral("Leo Level");
     select(leo);
     dialogs->then(chooseLevel("cmbLevels", SecuritySupervisor));
-    triggerTool(QStringLiteral("Team Security"));
+    triggerTool(QStringLiteral("Team Security…"));
     QCOMPARE(dialogs->shown(), 1);
     QCOMPARE(cell(leo, 2).toString(), QStringLiteral("Normal"));
     QVERIFY(waitUntil([&] { return cell(leo, 2).toString() == QLatin1String("Supervisor"); }));
@@ -441,7 +441,7 @@ void TestTeamAdministration::inviteUnknownAddressRegisters()
                         {{QStringLiteral("_leName"), QStringLiteral("Nia New")}})(dialog);
         });
     // The view's own Invite action leads to the same command.
-    triggerTool(QStringLiteral("Invite"));
+    triggerTool(QStringLiteral("Invite…"));
     QVERIFY(modals->waitForCount(5));
     QCOMPARE(modals->titles(),
              (QStringList{"Invite User", "No Such User", "User", "User Created", "Success"}));

@@ -37,11 +37,11 @@ void TestTranslations::loginDialogIsGerman()
     LoginDialog dialog(nullptr);
     dialog.setServiceEndpoint(QStringLiteral("relay.example:13000"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Anmeldung"));
-    QCOMPARE(dialog.label->text(), QStringLiteral("Benutzername:"));
-    QCOMPARE(dialog.label_2->text(), QStringLiteral("Passwort:"));
-    QCOMPARE(dialog.label_3->text(), QStringLiteral("Schnittstelle:"));
-    QCOMPARE(dialog.label_4->text(), QStringLiteral("Q7 öffnen:"));
-    QCOMPARE(dialog.cancelButton->text(), QStringLiteral("Abbrechen"));
+    QCOMPARE(dialog.label->text(), QStringLiteral("&Benutzername:"));
+    QCOMPARE(dialog.label_2->text(), QStringLiteral("&Passwort:"));
+    QCOMPARE(dialog.label_3->text(), QStringLiteral("&Schnittstelle:"));
+    QCOMPARE(dialog.label_4->text(), QStringLiteral("&Q7 öffnen:"));
+    QCOMPARE(dialog.cancelButton->text(), QStringLiteral("Abbre&chen"));
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("_lblService"))->text(),
              QStringLiteral("Dienst: relay.example:13000"));
     QVERIFY(dialog._chkQ7->toolTip().contains(QStringLiteral("Q7-Server")));

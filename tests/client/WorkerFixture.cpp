@@ -10,12 +10,12 @@ namespace kv::test {
 void initWorkerSuite()
 {
     registerProtocolMetaTypes();
-    QVERIFY(ensureConfigDirectory());
+    QVERIFY(ensureLogDirectory());
 }
 
 QString workerLogPath()
 {
-    return configDirectory() + QStringLiteral("/logwc.txt");
+    return logDirectory() + QStringLiteral("/logwc.txt");
 }
 
 WorkerFixture::WorkerFixture()

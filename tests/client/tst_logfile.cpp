@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,6 +17,9 @@ private slots:
     void formatsWithoutLeadingZeros_data();
     void formatsWithoutLeadingZeros();
     void createsMissingDirectoryAndAppends();
+    void logsGoToTheStateFolder_data();
+    void logsGoToTheStateFolder();
+    void oldLogsMoveOnce();
     void rotatesOnceAtTheCap();
     void repeatedLinesAreCounted();
 
@@ -26,9 +30,16 @@ private:
 void TestLogFile::initTestCase()
 {
     QVERIFY(_home.isValid());
-    // A configuration folder whose parent folders do not exist yet; set
-    // directly, as Windows names its folders without the environment.
+#ifdef Q_OS_WIN
+    // Windows names its folders without the environment: the program's own
+    // seam instead, a folder whose parent folders do not exist yet.
     kv::setConfigDirectory(_home.filePath(QStringLiteral("a/b/tst_logfile")));
+#else
+    // A configuration home and a state home whose parent folders do not
+    // exist yet.
+    qputenv("XDG_CONFIG_HOME", _home.filePath(QStringLiteral("a/b")).toLocal8Bit());
+    qputenv("XDG_STATE_HOME", _home.filePath(QStringLiteral("c/d")).toLocal8Bit());
+#endif
 }
 
 void TestLogFile::formatsWithoutLeadingZeros_data()
@@ -52,8 +63,8 @@ void TestLogFile::formatsWithoutLeadingZeros()
 
 void TestLogFile::createsMissingDirectoryAndAppends()
 {
-    const QString path = kv::configDirectory() + QStringLiteral("/test.txt");
-    QVERIFY(!QDir(kv::configDirectory()).exists());
+    const QString path = kv::logDirectory() + QStringLiteral("/test.txt");
+    QVERIFY(!QDir(kv::logDirectory()).exists());
     for (const char *text : {"first", "second"}) {
         kv::LogFile log(QStringLiteral("test.txt"));
         QVERIFY(log.open());
@@ -65,6 +76,89 @@ void TestLogFile::createsMissingDirectoryAndAppends()
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[0].endsWith("] first"));
     QVERIFY(lines[1].endsWith("] second"));
+}
+
+void TestLogFile::logsGoToTheStateFolder_data()
+{
+    QTest::addColumn<QString>("stateHome"); // empty: unset
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("chosen"); // set by the program; empty: none
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("state home") << "/s"
+                                << "/h"
+                                << ""
+                                << "/s/tst_logfile";
+    QTest::newRow("no state home") << ""
+                                   << "/h"
+                                   << ""
+                                   << "/h/.local/state/tst_logfile";
+    QTest::newRow("chosen by the program") << "/s"
+                                           << "/h"
+                                           << "/var/lib/x"
+                                           << "/var/lib/x";
+}
+
+void TestLogFile::logsGoToTheStateFolder()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps the logs beside the settings");
+#endif
+    QFETCH(QString, stateHome);
+    QFETCH(QString, home);
+    QFETCH(QString, chosen);
+    QFETCH(QString, expected);
+    const QByteArray previousState = qgetenv("XDG_STATE_HOME");
+    const QByteArray previousHome = qgetenv("HOME");
+    if (stateHome.isEmpty())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", stateHome.toLocal8Bit());
+    qputenv("HOME", home.toLocal8Bit());
+    kv::setConfigDirectory(chosen);
+    const QString directory = kv::logDirectory();
+    const QString config = kv::configDirectory();
+    kv::setConfigDirectory(QString());
+    qputenv("XDG_STATE_HOME", previousState);
+    qputenv("HOME", previousHome);
+    QCOMPARE(directory, expected);
+    // The settings stay in the configuration folder unless the program chose one for both.
+    QCOMPARE(config == directory, !chosen.isEmpty());
+}
+
+// The first start after an update moves the logs kept beside the settings;
+// later starts leave whatever is there alone.
+void TestLogFile::oldLogsMoveOnce()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps the logs beside the settings: nothing moves");
+#endif
+    const QDir config(kv::configDirectory());
+    const QDir logs(kv::logDirectory());
+    QVERIFY(kv::ensureConfigDirectory());
+    const auto write = [](const QString &path, const QByteArray &text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    const auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const char *name : {"old.txt", "old.txt.1", "other.txt", "settings.ini"})
+        QVERIFY(write(config.filePath(QLatin1String(name)), name));
+
+    kv::moveOldLogs({QStringLiteral("old.txt"), QStringLiteral("other.txt")});
+    for (const char *name : {"old.txt", "old.txt.1", "other.txt"}) {
+        QVERIFY2(!config.exists(QLatin1String(name)), name);
+        QCOMPARE(read(logs.filePath(QLatin1String(name))), QByteArray(name));
+    }
+    QVERIFY(config.exists(QStringLiteral("settings.ini")));
+    QVERIFY(!logs.exists(QStringLiteral("other.txt.1")));
+
+    // An older copy found later does not replace the moved one.
+    QVERIFY(write(config.filePath(QStringLiteral("old.txt")), "older"));
+    kv::moveOldLogs({QStringLiteral("old.txt")});
+    QCOMPARE(read(logs.filePath(QStringLiteral("old.txt"))), QByteArray("old.txt"));
+    QCOMPARE(read(config.filePath(QStringLiteral("old.txt"))), QByteArray("older"));
 }
 
 namespace {
@@ -86,7 +180,7 @@ QStringList texts(const QString &path)
 
 void TestLogFile::rotatesOnceAtTheCap()
 {
-    const QString path = kv::configDirectory() + QStringLiteral("/rotating.txt");
+    const QString path = kv::logDirectory() + QStringLiteral("/rotating.txt");
     const QString line(1000, QLatin1Char('x'));
     kv::LogFile log(QStringLiteral("rotating.txt"));
     QVERIFY(log.open());
@@ -109,7 +203,7 @@ void TestLogFile::rotatesOnceAtTheCap()
 
 void TestLogFile::repeatedLinesAreCounted()
 {
-    const QString path = kv::configDirectory() + QStringLiteral("/repeats.txt");
+    const QString path = kv::logDirectory() + QStringLiteral("/repeats.txt");
     {
         kv::LogFile log(QStringLiteral("repeats.txt"));
         QVERIFY(log.open());

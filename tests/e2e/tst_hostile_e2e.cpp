@@ -386,7 +386,7 @@ void TestHostileService::window()
     program.pid = [] { return QCoreApplication::applicationPid(); };
     program.alive = [&] { return window != nullptr; };
     program.output = [] { return QString(); };
-    program.logDirectory = configDirectory();
+    program.logDirectory = logDirectory();
     program.rssGrowthBound = WINDOW_RSS_GROWTH_BOUND;
     program.connecting = [&] {
         const auto *worker = window->findChild<WorkerClient *>();

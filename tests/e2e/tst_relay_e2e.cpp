@@ -1,6 +1,8 @@
 #include "ChildProgram.h"
 #include "KvVersion.h"
+#include "NotifyListener.h"
 #include "StandInServer.h"
+#include "TelemetryServerDefault.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +69,7 @@ private slots:
     void linksNeitherWidgetsNorGui();
     void versionOfEachTool_data();
     void versionOfEachTool();
+    void helpNamesThisPlatformsServer();
 
 private:
     bool startService(ChildProgram &service, const QStringList &arguments);
@@ -241,16 +244,19 @@ void TestRelayEndToEnd::runsAsAService_data()
 {
     QTest::addColumn<bool>("rootHome");
     QTest::addColumn<bool>("journal");
-    QTest::newRow("HOME=/, under the journal") << true << true;
-    QTest::newRow("empty HOME, on a terminal") << false << false;
+    QTest::addColumn<bool>("stats");
+    QTest::newRow("HOME=/, under the journal and a service manager") << true << true << true;
+    QTest::newRow("empty HOME, on a terminal, metrics without stats") << false << false << false;
 }
 
 // As the unit starts it: no desktop session, a state folder, the options in a
-// file, the password in a credential file.
+// file, the password in a credential file; under the journal, with the
+// manager's notification socket and watchdog.
 void TestRelayEndToEnd::runsAsAService()
 {
     QFETCH(bool, rootHome);
     QFETCH(bool, journal);
+    QFETCH(bool, stats);
     const std::optional<uint16_t> base = freeUdpBase({0, 1, 2, 3});
     QVERIFY(base);
     ChildProgram service;
@@ -273,54 +279,94 @@ void TestRelayEndToEnd::runsAsAService()
     config.write(QStringLiteral("# the relay of team Green\n"
                                 "host=127.0.0.1\nport=1\nuser=%1\npassword-file=%2\n"
                                 "interface=127.0.0.1\nudp-base-port=%3\nteam=Green\n"
-                                "stats=0.2\nmetrics-file=%4\n")
+                                "metrics-file=%4\n%5")
                      .arg(QLatin1String(RELAY_USER), password.fileName())
                      .arg(*base)
-                     .arg(metrics)
+                     .arg(metrics, stats ? QStringLiteral("stats=0.2\n") : QString())
                      .toUtf8());
     config.close();
 
+    NotifyListener manager;
+    QVERIFY(manager.isListening());
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("STATE_DIRECTORY"),
                        dir.filePath(QStringLiteral("state/red")));
-    if (journal)
-        environment.insert(QStringLiteral("JOURNAL_STREAM"), QStringLiteral("8:12345"));
+    // Off the journal, an inherited JOURNAL_STREAM names another stream.
+    environment.insert(QStringLiteral("JOURNAL_STREAM"), QStringLiteral("8:12345"));
+    if (journal) {
+        environment.insert(QStringLiteral("NOTIFY_SOCKET"), manager.address());
+        environment.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("200000"));
+    }
+    const QStringList arguments{QStringLiteral("--config"), config.fileName(),
+                                QStringLiteral("--port"), QString::number(_servicePort)};
     ChildProgram relay;
     relay.setEnvironment(environment);
     relay.setWorkingDirectory(_dir->path());
-    QVERIFY(relay.start(QStringLiteral(KV_RELAY_PROGRAM),
-                        {QStringLiteral("--config"), config.fileName(), QStringLiteral("--port"),
-                         QString::number(_servicePort)}));
+    // Under the journal, JOURNAL_STREAM names the very pipe the relay's
+    // output goes to, as systemd sets it.
+    if (journal)
+        QVERIFY(relay.start(QStringLiteral("/bin/sh"),
+                            QStringList{QStringLiteral("-c"),
+                                        QStringLiteral("JOURNAL_STREAM=$(stat -L -c %d:%i "
+                                                       "/proc/$$/fd/1) exec \"$0\" \"$@\""),
+                                        QStringLiteral(KV_RELAY_PROGRAM)} +
+                                arguments));
+    else
+        QVERIFY(relay.start(QStringLiteral(KV_RELAY_PROGRAM), arguments));
     QVERIFY2(relay.waitForOutput(QStringLiteral("joined team Green: 3 radios")),
              qPrintable(relay.output()));
-    const auto metricsShowTraffic = [&] {
-        QFile file(metrics);
-        return file.open(QIODevice::ReadOnly) &&
-               file.readAll().contains("kv_relay_last_packet_age_seconds{radio=\"1\"}");
+    const auto metricsHold = [&](const QByteArray &text) {
+        return [&metrics, text](const QString &) {
+            QFile file(metrics);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+        };
     };
-    QVERIFY(relay.waitUntil([&](const QString &) { return metricsShowTraffic(); }));
+    // Traffic shows at the interval; the join and its radios at once.
+    QVERIFY(
+        relay.waitUntil(metricsHold(stats ? "kv_relay_last_packet_timestamp_seconds{radio=\"1\"}"
+                                          : "kv_relay_bytes_total{radio=\"3\"} 0\n")));
+    if (journal) {
+        QVERIFY(manager.waitFor(QByteArrayLiteral("READY=1")));
+        QVERIFY(manager.waitFor(QByteArrayLiteral("STATUS=Joined team Green (5), UDP: ")));
+        QVERIFY(manager.waitFor(QByteArrayLiteral("WATCHDOG=1")));
+    }
+    QFile file(metrics);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString running = QString::fromUtf8(file.readAll());
+    file.close();
+    for (const char *expected :
+         {"kv_relay_connected 1\n", "kv_relay_state{state=\"Joined\"} 1\n",
+          "kv_relay_state{state=\"Stopped\"} 0\n",
+          "kv_relay_team_info{id=\"5\",name=\"Green\"} 1\n", "kv_relay_reconnections_total 0\n",
+          "kv_relay_udp_send_failures_total ", "# TYPE kv_relay_packets_total counter\n",
+          "kv_relay_bytes_total{radio=\"3\"} "})
+        QVERIFY2(running.contains(QLatin1String(expected)), expected);
+
     QVERIFY(relay.terminate());
     QCOMPARE(relay.exitCode(), 0);
+    if (journal)
+        QVERIFY(manager.waitFor(QByteArrayLiteral("STOPPING=1")));
+    QVERIFY(manager.messages().isEmpty() == !journal);
 
     const QString output = relay.output();
     static const QRegularExpression stamp(
         QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d) relay: "));
-    if (journal)
-        QVERIFY2(output.startsWith(QStringLiteral("relay: ")), qPrintable(output));
-    else
+    if (journal) {
+        QVERIFY2(output.startsWith(QStringLiteral("<6>relay: ")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("\n<6>joined team Green")), qPrintable(output));
+    } else {
         QVERIFY2(stamp.match(output).hasMatch(), qPrintable(output));
+    }
+    QCOMPARE(output.contains(QStringLiteral("traffic: ")), stats);
 
-    QFile file(metrics);
+    // The relay's end is in the file: a stopped relay does not look healthy.
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
-    for (const char *expected :
-         {"kv_relay_connected 1\n", "kv_relay_state{state=\"Joined\"} 1\n",
-          "kv_relay_team_info{id=\"5\",name=\"Green\"} 1\n", "kv_relay_reconnections_total 0\n",
-          "kv_relay_udp_send_failures_total ", "# TYPE kv_relay_packets_total counter\n",
-          "kv_relay_bytes_total{radio=\"3\"} "})
-        QVERIFY2(text.contains(QLatin1String(expected)), expected);
+    const QString final = QString::fromUtf8(file.readAll());
+    for (const char *expected : {"kv_relay_connected 0\n", "kv_relay_state{state=\"Stopped\"} 1\n",
+                                 "kv_relay_state{state=\"Joined\"} 0\n"})
+        QVERIFY2(final.contains(QLatin1String(expected)), expected);
     QVERIFY(dir.entryList({QStringLiteral("metrics.prom.*")}).isEmpty());
 
     // The logs went into the state folder, and nothing into HOME.
@@ -377,6 +423,24 @@ void TestRelayEndToEnd::versionOfEachTool()
     QCOMPARE(tool.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()),
              name + QLatin1Char(' ') + QStringLiteral(KV_VERSION) + QLatin1Char('\n'));
+}
+
+void TestRelayEndToEnd::helpNamesThisPlatformsServer()
+{
+    QProcess tool;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), _dir->path());
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(KV_RELAY_PROGRAM), {QStringLiteral("--help")});
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.exitCode(), 0);
+    // The help text wraps long lines.
+    const QString help = QString::fromUtf8(tool.readAllStandardOutput()).simplified();
+    QVERIFY2(help.contains(QStringLiteral("(default: %1)").arg(KV_DEFAULT_TELEMETRY_SERVER)),
+             qPrintable(help));
+#ifndef Q_OS_WIN
+    QVERIFY2(!help.contains(QLatin1String(".exe")), qPrintable(help));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestRelayEndToEnd)

@@ -1,6 +1,7 @@
 #include "LoopbackPorts.h"
 #include "RelayPort.h"
 #include "TelemetryServerConfig.h"
+#include "TelemetryServerDefault.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,8 +236,12 @@ private slots:
     void missingProgram()
     {
         auto config = build("Ethernet", "Red", {101});
-        QCOMPARE(config->serverProgram(),
-                 QStringLiteral("C:\\Program Files\\Belrax\\Q7\\1.1\\Q7.exe"));
+        QCOMPARE(config->serverProgram(), QStringLiteral(KV_DEFAULT_TELEMETRY_SERVER));
+#ifdef Q_OS_WIN
+        QVERIFY(config->serverProgram().endsWith(QLatin1String("\\Q7.exe")));
+#else
+        QVERIFY(config->serverProgram().startsWith(QLatin1Char('/')));
+#endif
         config->setServerProgram(workDir->filePath(QStringLiteral("absent")));
         config->launch();
         QCOMPARE(config->status(), int(TelemetryServerConfig::ServerNotInstalled));

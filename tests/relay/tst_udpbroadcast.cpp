@@ -18,7 +18,7 @@ constexpr int WAIT_MS = 5000;
 // The texts of log.txt, without their timestamps.
 QStringList logTexts()
 {
-    QFile file(kv::configDirectory() + QStringLiteral("/log.txt"));
+    QFile file(kv::logDirectory() + QStringLiteral("/log.txt"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     static const QRegularExpression line(
@@ -72,12 +72,12 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(kv::ensureConfigDirectory());
+        QVERIFY(kv::ensureLogDirectory());
     }
 
     void init()
     {
-        QFile::remove(kv::configDirectory() + QStringLiteral("/log.txt"));
+        QFile::remove(kv::logDirectory() + QStringLiteral("/log.txt"));
         sender = std::make_unique<UDPBroadcast>();
         sender->setAddress(QStringLiteral("127.0.0.1"));
     }

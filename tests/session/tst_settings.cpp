@@ -65,6 +65,7 @@ void TestSettings::defaults()
     QVERIFY(settings.telemetryServerProgram().isEmpty());
     QCOMPARE(settings.silenceThresholdMs(), 5000);
     QCOMPARE(settings.connectTimeoutMs(), 10000);
+    QVERIFY(!settings.serviceFromEnvironment());
 }
 
 void TestSettings::fromFile()
@@ -81,6 +82,7 @@ void TestSettings::fromFile()
     QCOMPARE(settings.telemetryServerProgram(), QStringLiteral("/opt/q7/server"));
     QCOMPARE(settings.silenceThresholdMs(), 12500);
     QCOMPARE(settings.connectTimeoutMs(), 2500);
+    QVERIFY(!settings.serviceFromEnvironment());
 }
 
 void TestSettings::badSecondsFallBack_data()
@@ -115,6 +117,10 @@ void TestSettings::environmentWins()
     QCOMPARE(settings.servicePort(), uint16_t(40123));
     QCOMPARE(settings.downloadAddress(), QStringLiteral("https://env.example.org"));
     QCOMPARE(settings.telemetryServerProgram(), QStringLiteral("/tmp/stand-in"));
+    QVERIFY(settings.serviceFromEnvironment());
+    // The port alone is enough to fix the service.
+    qunsetenv(Settings::SERVICE_HOST_ENV);
+    QVERIFY(Settings(path).serviceFromEnvironment());
 }
 
 void TestSettings::badPortFallsBack_data()

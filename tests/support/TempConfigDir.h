@@ -6,9 +6,9 @@
 
 namespace kv::test {
 
-// Points Qt's per-user configuration and cache locations at a fresh
-// temporary directory for the helper's lifetime, then restores the previous
-// settings.
+// Points Qt's per-user configuration and cache locations, and the state
+// home of the logs, at a fresh temporary directory for the helper's
+// lifetime, then restores the previous settings.
 class TempConfigDir
 {
 public:
@@ -24,6 +24,8 @@ public:
     QString appConfigDir() const;
     // The application's cache directory inside it (not created).
     QString appCacheDir() const;
+    // The application's state directory inside it, where the logs go (not created).
+    QString appStateDir() const;
     // A file path inside the application's configuration directory.
     QString filePath(const QString &name) const;
 
@@ -33,6 +35,8 @@ private:
     bool _hadPrevious;
     QByteArray _previousCache;
     bool _hadPreviousCache;
+    QByteArray _previousState;
+    bool _hadPreviousState;
     bool _previousTestMode;
 };
 

@@ -3,8 +3,9 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
-#ifdef Q_OS_LINUX
 #include <csignal>
+
+#ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #endif
 
@@ -65,6 +66,14 @@ bool ServiceProcess::waitForOutput(const QString &text, int timeoutMs)
             return false;
         _process.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)));
     }
+}
+
+int ServiceProcess::stopWith(int signalNumber)
+{
+    const qint64 id = _process.processId();
+    if (id <= 0 || ::kill(pid_t(id), signalNumber) != 0 || !_process.waitForFinished(20000))
+        return -1;
+    return _process.exitStatus() == QProcess::NormalExit ? _process.exitCode() : -1;
 }
 
 int ServiceProcess::runToExit(const QStringList &arguments, QString &errors)

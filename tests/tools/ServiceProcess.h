@@ -22,6 +22,9 @@ public:
     // Waits until the standard output holds text; false on time-out.
     bool waitForOutput(const QString &text, int timeoutMs = 5000);
     QString output() const { return _output; }
+    // Sends the service signalNumber and waits for its end: its exit code, or
+    // -1 when it crashed or did not end.
+    int stopWith(int signalNumber);
     // Runs the service to its end (for start-up errors): exit code and stderr.
     static int runToExit(const QStringList &arguments, QString &errors);
 

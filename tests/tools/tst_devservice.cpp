@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <map>
 
 using namespace kv;
@@ -70,6 +71,8 @@ private slots:
     void eventsOmitSecrets();
     void startUpErrors_data();
     void startUpErrors();
+    void stopSignalEndsNormally_data();
+    void stopSignalEndsNormally();
 };
 
 void TestDevService::versionCarriesFreshChallenge()
@@ -520,6 +523,30 @@ void TestDevService::startUpErrors()
     QString errors;
     QVERIFY(ServiceProcess::runToExit(arguments, errors) != 0);
     QVERIFY2(errors.contains(error), qPrintable(errors));
+}
+
+void TestDevService::stopSignalEndsNormally_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+// Stopped as a service manager or a terminal stops it: status 0, the joined
+// client sees its connection end, and nothing listens any more.
+void TestDevService::stopSignalEndsNormally()
+{
+    QFETCH(int, signalNumber);
+    ServiceProcess service;
+    QVERIFY(service.start());
+    ServiceClient client;
+    QVERIFY(client.connectTo(service.port()));
+    QCOMPARE(client.login(ADMIN, QStringLiteral("Pw-admin1"))->type(),
+             code(MessageType::CLUSTER_LIST));
+    QCOMPARE(service.stopWith(signalNumber), 0);
+    QVERIFY(client.waitForClose());
+    ServiceClient late;
+    QVERIFY(!late.connectTo(service.port()));
 }
 
 QTEST_GUILESS_MAIN(TestDevService)

@@ -1,10 +1,19 @@
 #include "InterfaceChoice.h"
+#include "NotifyListener.h"
+#include "NotifySocket.h"
 #include "RelayEnvironment.h"
+#include "RelayMetrics.h"
 #include "RelayOptions.h"
+#include "ServiceNotifier.h"
 #include "TeamChoice.h"
 
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace kv;
 
@@ -43,6 +52,15 @@ const QList<HostInterface> HOSTS = {
     host(QStringLiteral("wlan0"), false, {QStringLiteral("192.168.7.5")}),
 };
 
+// A session that nobody drives: its state stays LoggedOut.
+class IdleFrontEnd : public SessionFrontEnd
+{
+public:
+    std::optional<cluster_t> chooseTeam(const ClusterVector_t &) override { return std::nullopt; }
+    void passwordChangeDemanded(const QString &) override {}
+    void reportRefusal(const SessionRefusal &) override {}
+};
+
 } // namespace
 
 class TestRelayTool : public QObject
@@ -59,6 +77,15 @@ private slots:
     void refusedConfigFiles();
     void stateAndOutput_data();
     void stateAndOutput();
+    void linePriorities_data();
+    void linePriorities();
+    void journalStreamIsMatched();
+    void notifySocketAddresses_data();
+    void notifySocketAddresses();
+    void serviceNotifierTellsTheManager();
+    void watchdogFollowsItsVariables_data();
+    void watchdogFollowsItsVariables();
+    void metricsFileEndsWithTheFinalState();
     void teamChoice_data();
     void teamChoice();
     void interfaceChoice_data();
@@ -69,8 +96,10 @@ void TestRelayTool::defaultsApply()
 {
     QString message;
     bool help = false;
-    const std::optional<RelayOptions> options = parseRelayOptions(
-        {"kv-relay", "--user", "ada"}, environmentWith("pw"), defaults(), message, help);
+    // A metrics file needs no --stats: it has an interval of its own.
+    const std::optional<RelayOptions> options =
+        parseRelayOptions({"kv-relay", "--user", "ada", "--metrics-file", "/run/m.prom"},
+                          environmentWith("pw"), defaults(), message, help);
     QVERIFY2(options, qPrintable(message));
     QCOMPARE(options->host, QStringLiteral("service.example"));
     QCOMPARE(options->port, uint16_t(13000));
@@ -80,6 +109,8 @@ void TestRelayTool::defaultsApply()
     QVERIFY(options->interfaceName.isEmpty());
     QVERIFY(!options->openServer);
     QCOMPARE(options->statsSeconds, 0.0);
+    QCOMPARE(options->metricsFile, QStringLiteral("/run/m.prom"));
+    QCOMPARE(options->metricsIntervalMs, DEFAULT_METRICS_INTERVAL_MS);
 }
 
 void TestRelayTool::passwordSources()
@@ -133,9 +164,6 @@ void TestRelayTool::refusedCommandLines_data()
         << QStringList{"--user", "ada", "--stats", "100000"} << pw << "at most 86400";
     QTest::newRow("stray argument")
         << QStringList{"--user", "ada", "extra"} << pw << "unexpected argument: extra";
-    QTest::newRow("metrics without stats")
-        << QStringList{"--user", "ada", "--metrics-file", "/tmp/m.prom"} << pw
-        << "--metrics-file needs --stats S";
     QTest::newRow("missing config file")
         << QStringList{"--config", "/nonexistent/relay.conf"} << pw
         << "cannot read the configuration file /nonexistent/relay.conf";
@@ -196,6 +224,7 @@ void TestRelayTool::configFile()
     QCOMPARE(options->serverProgram, QStringLiteral("/opt/other"));
     QCOMPARE(options->statsSeconds, 5.0);
     QCOMPARE(options->metricsFile, QStringLiteral("/var/lib/m.prom"));
+    QCOMPARE(options->metricsIntervalMs, 5000);
 }
 
 void TestRelayTool::refusedConfigFiles_data()
@@ -253,11 +282,220 @@ void TestRelayTool::stateAndOutput()
     QCOMPARE(relayStateDirectory(environment), directory);
 
     const QDateTime when(QDate(2026, 3, 7), QTime(9, 5, 12), Qt::OffsetFromUTC, 3600);
-    QCOMPARE(relayOutputLine(environment, when, QStringLiteral("status: Connected")),
+    QCOMPARE(relayOutputLine(false, when, QStringLiteral("status: Connected")),
              QStringLiteral("2026-03-07T09:05:12+01:00 status: Connected\n"));
-    environment.insert(QStringLiteral("JOURNAL_STREAM"), QStringLiteral("8:1"));
-    QCOMPARE(relayOutputLine(environment, when, QStringLiteral("status: Connected")),
-             QStringLiteral("status: Connected\n"));
+    QCOMPARE(relayOutputLine(true, when, QStringLiteral("status: Connected")),
+             QStringLiteral("<6>status: Connected\n"));
+}
+
+void TestRelayTool::linePriorities_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("priority");
+    QTest::newRow("connection error") << "error: Failed to connect to server" << 3;
+    QTest::newRow("server error") << "Error: Q7 Server installation not found." << 3;
+    QTest::newRow("refused login") << "Login: Authentication failed." << 4;
+    QTest::newRow("refused team") << "Team: Team not found." << 4;
+    QTest::newRow("invitations") << "Team Invites: pending invitations to Red (7); review" << 4;
+    QTest::newRow("service warning") << "Warning: Maintenance tonight" << 4;
+    QTest::newRow("failed request") << "Request Failed: no" << 4;
+    QTest::newRow("keepalive lost") << "keepalive: no answer from the service, dropping" << 4;
+    QTest::newRow("failing sends") << "UDP: Failing: Network is unreachable" << 4;
+    QTest::newRow("sender down") << "UDP: Down" << 4;
+    QTest::newRow("drop") << "status: Disconnected" << 5;
+    QTest::newRow("retry") << "reconnecting in 1 s (attempt 2)" << 5;
+    QTest::newRow("full team retry") << "Team full, retrying in 2 s (attempt 1)" << 5;
+    QTest::newRow("joined") << "joined team Red: 2 radios, level 0 (Normal)" << 6;
+    QTest::newRow("transmitting") << "UDP: Transmitting" << 6;
+    QTest::newRow("traffic") << "traffic: total 3 packets" << 6;
+    QTest::newRow("team named Error: ") << "joining team Error: x (3)" << 6;
+}
+
+void TestRelayTool::linePriorities()
+{
+    QFETCH(QString, line);
+    QFETCH(int, priority);
+    QCOMPARE(int(linePriority(line)), priority);
+    QCOMPARE(relayOutputLine(true, QDateTime::currentDateTime(), line),
+             QStringLiteral("<%1>%2\n").arg(priority).arg(line));
+}
+
+// Only the stream systemd connected counts, not a variable inherited by a
+// program whose output goes elsewhere.
+void TestRelayTool::journalStreamIsMatched()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile stream(dir.filePath(QStringLiteral("stream")));
+    QVERIFY(stream.open(QIODevice::WriteOnly));
+    struct stat status
+    {
+    };
+    QCOMPARE(::fstat(stream.handle(), &status), 0);
+    const QString device = QString::number(qulonglong(status.st_dev));
+    const QString inode = QString::number(qulonglong(status.st_ino));
+
+    QProcessEnvironment environment;
+    QVERIFY(!isJournalStream(environment, stream.handle()));
+    const QStringList refused{device + QLatin1Char(':') + QString::number(status.st_ino + 1),
+                              QString::number(status.st_dev + 1) + QLatin1Char(':') + inode,
+                              device,
+                              device + QLatin1Char(':') + inode + QStringLiteral(":1"),
+                              QStringLiteral("x:") + inode,
+                              QString()};
+    for (const QString &value : refused) {
+        environment.insert(QStringLiteral("JOURNAL_STREAM"), value);
+        QVERIFY2(!isJournalStream(environment, stream.handle()), qPrintable(value));
+    }
+    environment.insert(QStringLiteral("JOURNAL_STREAM"), device + QLatin1Char(':') + inode);
+    QVERIFY(isJournalStream(environment, stream.handle()));
+    QFile other(dir.filePath(QStringLiteral("other")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    QVERIFY(!isJournalStream(environment, other.handle()));
+}
+
+void TestRelayTool::notifySocketAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("open");
+    QTest::newRow("path") << "/run/systemd/notify" << true;
+    QTest::newRow("abstract") << "@/org/example/notify" << true;
+    QTest::newRow("unset") << "" << false;
+    QTest::newRow("relative path") << "run/notify" << false;
+    QTest::newRow("lone @") << "@" << false;
+    QTest::newRow("longer than a socket name") << "/" + QString(200, QLatin1Char('n')) << false;
+    QTest::newRow("vsock") << "vsock:2:1234" << false;
+}
+
+void TestRelayTool::notifySocketAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, open);
+    const NotifySocket socket(address);
+    QCOMPARE(socket.isOpen(), open);
+    if (!open)
+        QVERIFY(!socket.send(QByteArrayLiteral("READY=1")));
+}
+
+void TestRelayTool::serviceNotifierTellsTheManager()
+{
+    test::NotifyListener listener;
+    QVERIFY(listener.isListening());
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("NOTIFY_SOCKET"), listener.address());
+    environment.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("100000"));
+    IdleFrontEnd frontEnd;
+    Session session(SessionConfig{}, frontEnd);
+    ServiceNotifier notifier(environment, QCoreApplication::applicationPid());
+    QCOMPARE(notifier.watchdogIntervalMs(), 50);
+
+    notifier.follow(session);
+    QVERIFY(listener.waitFor(QByteArrayLiteral("STATUS=Logged out")));
+    QVERIFY(listener.waitFor(QByteArrayLiteral("WATCHDOG=1")));
+    QVERIFY(!listener.messages().contains(QByteArrayLiteral("READY=1")));
+    // A retry with the backoff counts as up, once.
+    emit session.reconnectScheduled(1000, 1);
+    emit session.reconnectScheduled(2000, 2);
+    QVERIFY(listener.waitFor(QByteArrayLiteral("READY=1")));
+    QVERIFY(listener.waitFor(QByteArrayLiteral("STATUS=Logged out")));
+    notifier.stopping();
+    QVERIFY(listener.waitFor(QByteArrayLiteral("STOPPING=1")));
+    QCOMPARE(listener.messages().count(QByteArrayLiteral("READY=1")), 1);
+}
+
+void TestRelayTool::watchdogFollowsItsVariables_data()
+{
+    QTest::addColumn<QString>("usec");
+    QTest::addColumn<QString>("pid"); // "self": this process
+    QTest::addColumn<int>("intervalMs");
+    QTest::newRow("30 s") << "30000000"
+                          << "" << 15000;
+    QTest::newRow("for this process") << "2000000"
+                                      << "self" << 1000;
+    QTest::newRow("for another process") << "2000000"
+                                         << "1" << 0;
+    QTest::newRow("none") << ""
+                          << "" << 0;
+    QTest::newRow("zero") << "0"
+                          << "" << 0;
+    QTest::newRow("not a number") << "30s"
+                                  << "" << 0;
+    QTest::newRow("below a millisecond") << "1"
+                                         << "" << 1;
+    QTest::newRow("beyond an int") << "18446744073709551615"
+                                   << "" << INT_MAX;
+}
+
+void TestRelayTool::watchdogFollowsItsVariables()
+{
+    QFETCH(QString, usec);
+    QFETCH(QString, pid);
+    QFETCH(int, intervalMs);
+    test::NotifyListener listener;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("NOTIFY_SOCKET"), listener.address());
+    environment.insert(QStringLiteral("WATCHDOG_USEC"), usec);
+    if (!pid.isEmpty())
+        environment.insert(QStringLiteral("WATCHDOG_PID"),
+                           pid == QLatin1String("self")
+                               ? QString::number(QCoreApplication::applicationPid())
+                               : pid);
+    QCOMPARE(ServiceNotifier(environment, QCoreApplication::applicationPid()).watchdogIntervalMs(),
+             intervalMs);
+}
+
+void TestRelayTool::metricsFileEndsWithTheFinalState()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("kv-relay.prom"));
+    IdleFrontEnd frontEnd;
+    Session session(SessionConfig{}, frontEnd);
+    RelayMetrics metrics(session, path);
+    const auto read = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    metrics.start(60000);
+    QVERIFY(read().contains(QLatin1String("kv_relay_state{state=\"LoggedOut\"} 1\n")));
+    QVERIFY(read().contains(QLatin1String("kv_relay_state{state=\"Stopped\"} 0\n")));
+    // Readable by an exporter running as another user, whatever the umask.
+    QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+    TrafficMap taken;
+    taken[7].packets = 2;
+    taken[7].bytes = 128;
+    taken[7].lastRx = QDateTime::fromMSecsSinceEpoch(1798634567123, Qt::UTC);
+    emit session.trafficTaken(taken);
+    metrics.stop();
+    const QString text = read();
+    for (const char *expected :
+         {"kv_relay_connected 0\n", "kv_relay_state{state=\"Stopped\"} 1\n",
+          "kv_relay_state{state=\"LoggedOut\"} 0\n", "kv_relay_packets_total{radio=\"7\"} 2\n",
+          "kv_relay_bytes_total{radio=\"7\"} 128\n",
+          "# TYPE kv_relay_last_packet_timestamp_seconds gauge\n",
+          "kv_relay_last_packet_timestamp_seconds{radio=\"7\"} 1798634567.123\n"})
+        QVERIFY2(text.contains(QLatin1String(expected)), expected);
+    QCOMPARE(text.count(QLatin1String("} 1\n")), 1);
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files) == QStringList{"kv-relay.prom"});
+    // Where Prometheus's own checker is installed, it finds nothing to fault.
+    const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
+    if (!promtool.isEmpty()) {
+        QProcess check;
+        check.setStandardInputFile(path);
+        check.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
+        QVERIFY(check.waitForFinished());
+        QVERIFY2(check.exitCode() == 0, check.readAllStandardError().constData());
+        QVERIFY2(check.readAllStandardError().isEmpty(), "promtool found faults");
+    }
+
+    // A file that cannot be written is reported once, not at every attempt.
+    RelayMetrics failing(session, dir.filePath(QStringLiteral("missing/kv-relay.prom")));
+    QSignalSpy failed(&failing, &RelayMetrics::writeFailed);
+    failing.start(60000);
+    failing.stop();
+    QCOMPARE(failed.count(), 1);
 }
 
 void TestRelayTool::teamChoice_data()

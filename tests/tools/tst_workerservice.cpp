@@ -69,7 +69,7 @@ void TestWorkerService::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     registerProtocolMetaTypes();
-    QVERIFY(ensureConfigDirectory());
+    QVERIFY(ensureLogDirectory());
 }
 
 void TestWorkerService::init()

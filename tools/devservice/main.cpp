@@ -2,6 +2,7 @@
 #include "KvVersion.h"
 #include "SeedReader.h"
 #include "ServiceOptions.h"
+#include "StopSignals.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -63,6 +64,9 @@ int main(int argc, char *argv[])
         service.print(
             QStringLiteral("  %1 / %2  (%3)").arg(login.email, login.password, login.role));
     seed.reset();
+    // Before "listening on": a stop that follows it must find the handlers in
+    // place. The service and its sockets close on the way out of main.
+    kv::exitOnStopSignals();
     if (!service.start(error))
         return fail(error);
     return app.exec();

@@ -6,6 +6,7 @@
 #include "ItemReceiver.h"
 #include "KvVersion.h"
 #include "Q7Config.h"
+#include "StopSignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,20 +16,10 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <csignal>
 #include <memory>
 #include <vector>
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int)
-{
-    stopRequested = 1;
-}
-
-constexpr int STOP_POLL_MS = 50;
 
 QTextStream &out()
 {
@@ -112,8 +103,7 @@ int main(int argc, char *argv[])
         return fail(config.error);
 
     // Before "ready": a stop that follows it must find the handlers in place.
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
+    kv::exitOnStopSignals();
     Receivers receivers;
     for (const kv::Q7Item &item : config.items) {
         const auto where = QStringLiteral("%1:%2: ").arg(configFile, QString::number(item.line));
@@ -132,12 +122,6 @@ int main(int argc, char *argv[])
     }
     out() << "ready: " << receivers.size() << " items" << Qt::endl;
 
-    QTimer stopPoll;
-    QObject::connect(&stopPoll, &QTimer::timeout, &app, [] {
-        if (stopRequested)
-            QCoreApplication::quit();
-    });
-    stopPoll.start(STOP_POLL_MS);
     if (durationSeconds > 0)
         QTimer::singleShot(static_cast<int>(durationSeconds * 1000), &app, &QCoreApplication::quit);
     app.exec();

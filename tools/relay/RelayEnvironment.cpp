@@ -1,6 +1,8 @@
 #include "RelayEnvironment.h"
 
-#include <QDir>
+#include "ConfigDirectory.h"
+
+#include <sys/stat.h>
 
 namespace kv {
 
@@ -8,36 +10,75 @@ namespace {
 
 constexpr const char *STATE_FOLDER = "kv-relay";
 
+struct PriorityRule
+{
+    const char *start;
+    LinePriority priority;
+};
+
+// The first rule whose text starts the line wins.
+constexpr PriorityRule PRIORITY_RULES[] = {
+    {"error: ", LinePriority::Error},
+    {"Error: ", LinePriority::Error},
+    {"Login: ", LinePriority::Warning},
+    {"Team: ", LinePriority::Warning},
+    {"Team Invites: ", LinePriority::Warning},
+    {"Warning: ", LinePriority::Warning},
+    {"Request Failed: ", LinePriority::Warning},
+    {"keepalive: ", LinePriority::Warning},
+    {"UDP: Failing", LinePriority::Warning},
+    {"UDP: Down", LinePriority::Warning},
+    {"status: Disconnected", LinePriority::Notice},
+    {"reconnecting in ", LinePriority::Notice},
+    {"Team full, retrying", LinePriority::Notice},
+};
+
 } // namespace
 
 QString relayStateDirectory(const QProcessEnvironment &environment)
 {
-#ifdef _WIN32
-    const QString local = environment.value(QStringLiteral("LOCALAPPDATA"));
-    if (local.isEmpty())
-        return QString();
-    return QDir::cleanPath(QDir::fromNativeSeparators(local) + QLatin1Char('/') +
-                           QLatin1String(STATE_FOLDER));
-#else
     const QString systemd = environment.value(QStringLiteral("STATE_DIRECTORY"));
     if (!systemd.isEmpty())
         return systemd.section(QLatin1Char(':'), 0, 0);
-    QString base = environment.value(QStringLiteral("XDG_STATE_HOME"));
-    if (base.isEmpty()) {
-        const QString home = environment.value(QStringLiteral("HOME"));
-        if (home.isEmpty())
-            return QString();
-        base = home + QStringLiteral("/.local/state");
-    }
-    return QDir::cleanPath(base + QLatin1Char('/') + QLatin1String(STATE_FOLDER));
-#endif
+    return stateDirectory(environment, QLatin1String(STATE_FOLDER));
 }
 
-QString relayOutputLine(const QProcessEnvironment &environment, const QDateTime &when,
-                        const QString &text)
+LinePriority linePriority(const QString &text)
 {
-    if (environment.contains(QStringLiteral("JOURNAL_STREAM")))
-        return text + QLatin1Char('\n');
+    for (const PriorityRule &rule : PRIORITY_RULES) {
+        if (text.startsWith(QLatin1String(rule.start)))
+            return rule.priority;
+    }
+    return LinePriority::Info;
+}
+
+bool isJournalStream(const QProcessEnvironment &environment, int fd)
+{
+    const QStringList parts =
+        environment.value(QStringLiteral("JOURNAL_STREAM")).split(QLatin1Char(':'));
+    if (parts.size() != 2)
+        return false;
+    bool deviceOk = false;
+    bool inodeOk = false;
+    const qulonglong device = parts[0].toULongLong(&deviceOk);
+    const qulonglong inode = parts[1].toULongLong(&inodeOk);
+    struct stat status
+    {
+    };
+    if (!deviceOk || !inodeOk || ::fstat(fd, &status) != 0)
+        return false;
+    return qulonglong(status.st_dev) == device && qulonglong(status.st_ino) == inode;
+}
+
+QString journalPrefix(bool journal, LinePriority priority)
+{
+    return journal ? QStringLiteral("<%1>").arg(int(priority)) : QString();
+}
+
+QString relayOutputLine(bool journal, const QDateTime &when, const QString &text)
+{
+    if (journal)
+        return journalPrefix(true, linePriority(text)) + text + QLatin1Char('\n');
     const QDateTime stamped = when.toOffsetFromUtc(when.offsetFromUtc());
     return stamped.toString(Qt::ISODate) + QLatin1Char(' ') + text + QLatin1Char('\n');
 }

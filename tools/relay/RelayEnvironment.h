@@ -12,9 +12,31 @@ namespace kv {
 // none can be named.
 QString relayStateDirectory(const QProcessEnvironment &environment);
 
-// One output line: plain under systemd (JOURNAL_STREAM set), where the
-// journal stamps each line itself; else after an ISO 8601 time with offset.
-QString relayOutputLine(const QProcessEnvironment &environment, const QDateTime &when,
-                        const QString &text);
+// The journal's priorities (syslog levels) that the relay's lines carry.
+enum class LinePriority
+{
+    Error = 3,
+    Warning = 4,
+    Notice = 5,
+    Info = 6,
+};
+
+// Errors are errors; refusals, warnings and failing sends are warnings;
+// drops and the retries after them are notices; everything else is info.
+LinePriority linePriority(const QString &text);
+
+// True when the file descriptor is the journal's stream: JOURNAL_STREAM,
+// which systemd sets to "DEVICE:INODE" of the stream it connects, names the
+// file the descriptor is open on. An inherited JOURNAL_STREAM with output
+// sent elsewhere is not trusted.
+bool isJournalStream(const QProcessEnvironment &environment, int fd);
+
+// One output line: to the journal, after its "<N>" priority prefix and
+// without a time, which the journal adds itself; else after an ISO 8601
+// time with offset.
+QString relayOutputLine(bool journal, const QDateTime &when, const QString &text);
+
+// "<N>" for the journal, else nothing.
+QString journalPrefix(bool journal, LinePriority priority);
 
 } // namespace kv

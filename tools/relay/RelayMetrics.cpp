@@ -1,12 +1,17 @@
 #include "RelayMetrics.h"
 
+#include <QDateTime>
 #include <QMetaEnum>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QTimerEvent>
 
 namespace kv {
 
 namespace {
+
+// The state label of a relay that has ended, beside the session's states.
+constexpr const char *STOPPED_STATE = "Stopped";
 
 // A label value with backslash, double quote and line feed escaped.
 QString labelValue(const QString &text)
@@ -23,32 +28,57 @@ void family(QTextStream &out, const char *name, const char *type, const char *he
     out << "# HELP " << name << ' ' << help << '\n' << "# TYPE " << name << ' ' << type << '\n';
 }
 
-} // namespace
-
-RelayMetrics::RelayMetrics(const Session &session, QObject *parent)
-    : QObject(parent), _session(session)
+// Seconds since 1970 in UTC, to the millisecond.
+QString unixSeconds(const QDateTime &when)
 {
-    connect(&session, &Session::joined, this,
-            [this](const Int32List_t &radios) { _totals.addRadios(radios); });
-    connect(&session, &Session::trafficTaken, this,
-            [this](const TrafficMap &taken) { _totals.add(taken); });
+    return QString::number(double(when.toMSecsSinceEpoch()) / 1000.0, 'f', 3);
 }
 
-QString RelayMetrics::render(const QDateTime &now) const
+} // namespace
+
+RelayMetrics::RelayMetrics(const Session &session, const QString &path, QObject *parent)
+    : QObject(parent), _session(session), _path(path)
+{
+    connect(&session, &Session::joined, this, [this](const Int32List_t &radios) {
+        _totals.addRadios(radios);
+        writeIfStarted();
+    });
+    connect(&session, &Session::trafficTaken, this,
+            [this](const TrafficMap &taken) { _totals.add(taken); });
+    connect(&session, &Session::stateChanged, this, &RelayMetrics::writeIfStarted);
+}
+
+void RelayMetrics::start(int intervalMs)
+{
+    _stopped = false;
+    write();
+    _timer.start(intervalMs, this);
+}
+
+void RelayMetrics::stop()
+{
+    _timer.stop();
+    _stopped = true;
+    write();
+}
+
+QString RelayMetrics::render() const
 {
     const QMap<int32_t, RadioTotals::Radio> &radios = _totals.radios();
     QString text;
     QTextStream out(&text);
     const Session::State state = _session.state();
+    const bool joined = !_stopped && state == Session::State::Joined;
 
     family(out, "kv_relay_connected", "gauge", "1 while a team is joined, else 0.");
-    out << "kv_relay_connected " << (state == Session::State::Joined ? 1 : 0) << '\n';
+    out << "kv_relay_connected " << (joined ? 1 : 0) << '\n';
 
     family(out, "kv_relay_state", "gauge", "The session's state: 1 for the current one.");
     const QMetaEnum states = QMetaEnum::fromType<Session::State>();
     for (int i = 0; i < states.keyCount(); ++i)
         out << "kv_relay_state{state=\"" << states.key(i) << "\"} "
-            << (states.value(i) == int(state) ? 1 : 0) << '\n';
+            << (!_stopped && states.value(i) == int(state) ? 1 : 0) << '\n';
+    out << "kv_relay_state{state=\"" << STOPPED_STATE << "\"} " << (_stopped ? 1 : 0) << '\n';
 
     family(out, "kv_relay_team_info", "gauge", "The team joined or being joined.");
     if (_session.teamId() >= 0)
@@ -70,26 +100,43 @@ QString RelayMetrics::render(const QDateTime &now) const
     for (auto it = radios.cbegin(); it != radios.cend(); ++it)
         out << "kv_relay_bytes_total{radio=\"" << it.key() << "\"} " << it->bytes << '\n';
 
-    family(out, "kv_relay_last_packet_age_seconds", "gauge",
-           "Seconds since the radio's last packet; radios without one are left out.");
+    family(out, "kv_relay_last_packet_timestamp_seconds", "gauge",
+           "When the radio's last packet arrived, in seconds since 1970; radios without one are "
+           "left out.");
     for (auto it = radios.cbegin(); it != radios.cend(); ++it) {
         if (it->lastRx.isValid())
-            out << "kv_relay_last_packet_age_seconds{radio=\"" << it.key() << "\"} "
-                << QString::number(double(it->lastRx.msecsTo(now)) / 1000.0, 'f', 3) << '\n';
+            out << "kv_relay_last_packet_timestamp_seconds{radio=\"" << it.key() << "\"} "
+                << unixSeconds(it->lastRx) << '\n';
     }
     out.flush();
     return text;
 }
 
-bool RelayMetrics::write(const QString &path, const QDateTime &now, QString &error) const
+void RelayMetrics::timerEvent(QTimerEvent *event)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(render(now).toUtf8()) < 0 ||
-        !file.commit()) {
-        error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    if (event->timerId() == _timer.timerId())
+        write();
+}
+
+void RelayMetrics::writeIfStarted()
+{
+    if (_timer.isActive())
+        write();
+}
+
+void RelayMetrics::write()
+{
+    QSaveFile file(_path);
+    // No secret in it, and the exporter that reads it runs as another user.
+    const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QString error;
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(readable) ||
+        file.write(render().toUtf8()) < 0 || !file.commit())
+        error = QStringLiteral("%1: %2").arg(_path, file.errorString());
+    if (!error.isEmpty() && error != _lastError)
+        emit writeFailed(error);
+    _lastError = error;
 }
 
 } // namespace kv

@@ -96,8 +96,10 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
                                    QStringLiteral("S"));
     const QCommandLineOption metricsFile(
         QStringLiteral("metrics-file"),
-        QStringLiteral("Rewrite FILE every --stats seconds with the relay's state in the "
-                       "Prometheus text format (default: none)."),
+        QStringLiteral("Keep the relay's state in FILE, in the Prometheus text format: "
+                       "rewritten at each change and every --stats seconds, else every %1 "
+                       "seconds; the final state at the end (default: none).")
+            .arg(DEFAULT_METRICS_INTERVAL_MS / 1000),
         QStringLiteral("FILE"));
     // Every option but --config may also be a key of the configuration file.
     const QList<QCommandLineOption> fileOptions{
@@ -215,10 +217,8 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
         }
     }
     options.metricsFile = valueOf(metricsFile, QString());
-    if (!options.metricsFile.isEmpty() && options.statsSeconds <= 0) {
-        message = QStringLiteral("--metrics-file needs --stats S");
-        return std::nullopt;
-    }
+    options.metricsIntervalMs =
+        options.statsSeconds > 0 ? int(options.statsSeconds * 1000) : DEFAULT_METRICS_INTERVAL_MS;
     return options;
 }
 

@@ -12,6 +12,9 @@
 
 namespace kv {
 
+// How often the metrics file is rewritten without --stats.
+constexpr int DEFAULT_METRICS_INTERVAL_MS = 10000;
+
 // What kv-relay was asked to do.
 struct RelayOptions
 {
@@ -26,6 +29,7 @@ struct RelayOptions
     QString serverProgram;                                // empty: the default program path
     double statsSeconds = 0;                              // 0: no traffic lines
     QString metricsFile;                                  // empty: none
+    int metricsIntervalMs = DEFAULT_METRICS_INTERVAL_MS;  // --stats, when given
     int connectTimeoutMs = TcpSocket::CONNECT_TIMEOUT_MS; // resolving and connecting, in all
 };
 

@@ -218,7 +218,6 @@ void RelaySession::timerEvent(QTimerEvent *event)
     if (event->timerId() != _statsTimer.timerId())
         return;
     printTraffic();
-    emit statsDue();
 }
 
 void RelaySession::finish(int exitCode)

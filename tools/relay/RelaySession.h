@@ -46,8 +46,6 @@ signals:
     // The session cannot go on (a refused login or team); not emitted by
     // shutdown().
     void finished(int exitCode);
-    // Every --stats seconds, after the traffic lines.
-    void statsDue();
 
 protected:
     void timerEvent(QTimerEvent *event) override;

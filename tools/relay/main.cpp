@@ -12,29 +12,23 @@
 #include "RelayPort.h"
 #include "RelaySession.h"
 #include "SecureWipe.h"
+#include "ServiceNotifier.h"
 #include "Settings.h"
 #include "Socket.h"
+#include "StopSignals.h"
 #include "TelemetryServerConfig.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTextStream>
-#include <QTimer>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include <unistd.h>
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int)
-{
-    stopRequested = 1;
-}
-
-constexpr int STOP_POLL_MS = 50;
 
 const QProcessEnvironment &environment()
 {
@@ -44,13 +38,16 @@ const QProcessEnvironment &environment()
 
 void printLine(const QString &line)
 {
+    static const bool journal = kv::isJournalStream(environment(), STDOUT_FILENO);
     static QTextStream out(stdout);
-    out << kv::relayOutputLine(environment(), QDateTime::currentDateTime(), line) << Qt::flush;
+    out << kv::relayOutputLine(journal, QDateTime::currentDateTime(), line) << Qt::flush;
 }
 
 void printError(const QString &text)
 {
-    QTextStream(stderr) << "kv-relay: " << text << Qt::endl;
+    static const bool journal = kv::isJournalStream(environment(), STDERR_FILENO);
+    QTextStream(stderr) << kv::journalPrefix(journal, kv::LinePriority::Error)
+                        << "kv-relay: " << text << Qt::endl;
 }
 
 int fail(const QString &text, int exitCode = kv::RelaySession::ExitUsage)
@@ -92,6 +89,10 @@ int main(int argc, char *argv[])
     if (char *password = std::getenv(kv::PASSWORD_ENV))
         kv::secureWipe(password, std::strlen(password));
     qunsetenv(kv::PASSWORD_ENV);
+    // The service manager talks to the relay alone, not to what it starts.
+    kv::ServiceNotifier notifier(environment(), QCoreApplication::applicationPid());
+    for (const char *name : kv::ServiceNotifier::ENVIRONMENT_VARIABLES)
+        qunsetenv(name);
     if (!options) {
         if (help) {
             QTextStream(stdout) << message;
@@ -115,30 +116,26 @@ int main(int argc, char *argv[])
     {
         kv::RelaySession session(*options, *interfaceEntry, printLine);
         QObject::connect(&session, &kv::RelaySession::finished, &app, &QCoreApplication::exit);
-        kv::RelayMetrics metrics(session.session());
-        QString metricsError;
+        std::unique_ptr<kv::RelayMetrics> metrics;
         if (!options->metricsFile.isEmpty()) {
-            QObject::connect(&session, &kv::RelaySession::statsDue, &app, [&] {
-                QString error;
-                if (!metrics.write(options->metricsFile, QDateTime::currentDateTimeUtc(), error) &&
-                    error != metricsError)
-                    printError(QStringLiteral("cannot write the metrics file: %1").arg(error));
-                metricsError = error;
-            });
+            metrics = std::make_unique<kv::RelayMetrics>(session.session(), options->metricsFile);
+            QObject::connect(
+                metrics.get(), &kv::RelayMetrics::writeFailed, &app, [](const QString &reason) {
+                    printError(QStringLiteral("cannot write the metrics file: %1").arg(reason));
+                });
         }
 
-        std::signal(SIGINT, requestStop);
-        std::signal(SIGTERM, requestStop);
-        QTimer stopPoll;
-        QObject::connect(&stopPoll, &QTimer::timeout, &app, [] {
-            if (stopRequested)
-                QCoreApplication::exit(kv::RelaySession::ExitStopped);
-        });
-        stopPoll.start(STOP_POLL_MS);
+        kv::exitOnStopSignals(kv::RelaySession::ExitStopped);
 
         session.start();
+        notifier.follow(session.session());
+        if (metrics)
+            metrics->start(options->metricsIntervalMs);
         result = app.exec();
+        notifier.stopping();
         session.shutdown();
+        if (metrics)
+            metrics->stop();
         printLine(QStringLiteral("relay stopped"));
     }
     kv::platform::cleanup();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTextStream>
+
+#include <optional>
+
+namespace kv {
+
+// The window's command line: --help and --version print their text and end
+// the program; it takes nothing else of its own. Qt's options (-platform,
+// -style, ...) are QApplication's, which takes them out of the arguments.
+class WindowCommandLine
+{
+    Q_DECLARE_TR_FUNCTIONS(kv::WindowCommandLine)
+
+public:
+    // Whether the arguments ask for --help or --version: answered without
+    // a window, so without a display.
+    static bool asksForText(int argc, char **argv);
+    // The exit code when the program ends here, after the help or version
+    // on out or the reason on err; nothing when the window should run.
+    static std::optional<int> handle(const QStringList &arguments, QTextStream &out,
+                                     QTextStream &err);
+};
+
+} // namespace kv

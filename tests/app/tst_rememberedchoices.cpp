@@ -1,0 +1,393 @@
+#include "AutostartEntry.h"
+#include "LoginDialog.h"
+#include "MemoryPasswordStore.h"
+#include "RememberedChoices.h"
+#include "ServiceProfile.h"
+#include "Settings.h"
+#include "TempConfigDir.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kv;
+
+Q_DECLARE_METATYPE(std::optional<kv::ServiceProfile>)
+
+namespace {
+
+ServiceProfile profile(const QString &name, const QString &host, uint16_t port)
+{
+    return ServiceProfile{name, host, port};
+}
+
+} // namespace
+
+class TestRememberedChoices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void parsesAddresses_data();
+    void parsesAddresses();
+
+    void firstRunOffersTheConfiguredService();
+    void chosenProfileIsRememberedAndPreselected();
+    void profilesAreBounded();
+    void environmentFixesTheService();
+
+    void passwordKeptOnlyWhenAsked_data();
+    void passwordKeptOnlyWhenAsked();
+    void rememberedPasswordAtStart_data();
+    void rememberedPasswordAtStart();
+    void withoutKeychainNothingIsOffered();
+
+    void autostartEntryFollowsTheBox();
+    void autostartCommandIsQuoted();
+
+private:
+    std::unique_ptr<RememberedChoices> choices(bool keychain = true);
+    void logIn(LoginDialog &dialog, const QString &user, const QString &password);
+
+    std::unique_ptr<test::TempConfigDir> _config;
+    MemoryPasswordStore *_store = nullptr;
+};
+
+void TestRememberedChoices::init()
+{
+    qunsetenv(Settings::SERVICE_HOST_ENV);
+    qunsetenv(Settings::SERVICE_PORT_ENV);
+    _config = std::make_unique<test::TempConfigDir>();
+    QVERIFY(_config->isValid());
+}
+
+void TestRememberedChoices::cleanup()
+{
+    qunsetenv(Settings::SERVICE_HOST_ENV);
+    qunsetenv(Settings::SERVICE_PORT_ENV);
+    _config.reset();
+}
+
+std::unique_ptr<RememberedChoices> TestRememberedChoices::choices(bool keychain)
+{
+    auto store = std::make_unique<MemoryPasswordStore>();
+    store->available = keychain;
+    _store = store.get();
+    return std::make_unique<RememberedChoices>(
+        _config->filePath(QStringLiteral("settings.ini")), std::move(store),
+        AutostartEntry(QStringLiteral("/usr/bin/korvane-vantix"),
+                       QStringLiteral("korvane-vantix")));
+}
+
+void TestRememberedChoices::logIn(LoginDialog &dialog, const QString &user, const QString &password)
+{
+    dialog._leUsername->setText(user);
+    dialog._lePassword->setText(password);
+}
+
+void TestRememberedChoices::parsesAddresses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("host"); // empty: not an address
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("host only: the service's port") << "relay.example.org"
+                                                   << "relay.example.org" << 13000;
+    QTest::newRow("host and port") << "relay.example.org:14000"
+                                   << "relay.example.org" << 14000;
+    QTest::newRow("spaces around") << "  10.0.0.5:1 "
+                                   << "10.0.0.5" << 1;
+    QTest::newRow("IPv6 in brackets") << "[2001:db8::1]:13001"
+                                      << "2001:db8::1" << 13001;
+    QTest::newRow("bare IPv6") << "::1"
+                               << "::1" << 13000;
+    QTest::newRow("empty") << ""
+                           << "" << 0;
+    QTest::newRow("port only") << ":13000"
+                               << "" << 0;
+    QTest::newRow("empty port") << "relay:"
+                                << "" << 0;
+    QTest::newRow("port 0") << "relay:0"
+                            << "" << 0;
+    QTest::newRow("port too large") << "relay:65536"
+                                    << "" << 0;
+    QTest::newRow("signed port") << "relay:+80"
+                                 << "" << 0;
+    QTest::newRow("space in host") << "re lay:80"
+                                   << "" << 0;
+    QTest::newRow("unclosed bracket") << "[::1:80"
+                                      << "" << 0;
+    QTest::newRow("brackets around a name") << "[relay]:80"
+                                            << "" << 0;
+    QTest::newRow("two colons, not IPv6") << "relay:80:81"
+                                          << "" << 0;
+}
+
+void TestRememberedChoices::parsesAddresses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    const std::optional<ServiceProfile> parsed = parseServiceAddress(text);
+    QCOMPARE(parsed.has_value(), !host.isEmpty());
+    if (!parsed)
+        return;
+    QCOMPARE(parsed->host, host);
+    QCOMPARE(int(parsed->port), port);
+    // Written back, the text reads as the same address.
+    const std::optional<ServiceProfile> again =
+        parseServiceAddress(serviceAddressText(parsed->host, parsed->port));
+    QVERIFY(again);
+    QCOMPARE(*again, *parsed);
+}
+
+void TestRememberedChoices::firstRunOffersTheConfiguredService()
+{
+    LoginDialog dialog(nullptr);
+    QVERIFY(!dialog._cmbProfile->isVisibleTo(&dialog));
+    QVERIFY(!dialog.chosenProfile());
+    choices()->restoreProfiles(dialog, Settings(_config->filePath(QStringLiteral("settings.ini"))));
+    QVERIFY(dialog._cmbProfile->isVisibleTo(&dialog));
+    QCOMPARE(dialog._cmbProfile->count(), 1);
+    QCOMPARE(dialog._cmbProfile->currentText(), QStringLiteral("Default"));
+    QCOMPARE(dialog._leAddress->text(),
+             serviceAddressText(QStringLiteral(KV_DEFAULT_SERVICE_HOST), 13000));
+    QVERIFY(dialog._cmbProfile->isEnabled());
+}
+
+// Profile choice: a new profile typed in, a login, and the next start offers
+// both with the last one chosen; picking one shows its address.
+void TestRememberedChoices::chosenProfileIsRememberedAndPreselected()
+{
+    const QString file = _config->filePath(QStringLiteral("settings.ini"));
+    {
+        LoginDialog dialog(nullptr);
+        auto remembered = choices();
+        remembered->restoreProfiles(dialog, Settings(file));
+        logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
+        remembered->saveLogin(dialog, QString());
+        dialog._cmbProfile->setEditText(QStringLiteral("Lab"));
+        dialog._leAddress->setText(QStringLiteral("lab.example.org:14000"));
+        QCOMPARE(dialog.serviceEndpoint(), QStringLiteral("lab.example.org:14000"));
+        QVERIFY(dialog.okButton->isEnabled());
+        remembered->saveLogin(dialog, QString());
+        remembered->sync();
+    }
+    LoginDialog dialog(nullptr);
+    choices()->restoreProfiles(dialog, Settings(file));
+    QCOMPARE(dialog._cmbProfile->count(), 2);
+    QCOMPARE(dialog._cmbProfile->itemText(0), QStringLiteral("Lab"));
+    QCOMPARE(dialog._cmbProfile->itemText(1), QStringLiteral("Default"));
+    QCOMPARE(dialog._cmbProfile->currentText(), QStringLiteral("Lab"));
+    QCOMPARE(dialog._leAddress->text(), QStringLiteral("lab.example.org:14000"));
+    QCOMPARE(dialog.chosenProfile(), profile("Lab", "lab.example.org", 14000));
+
+    dialog._cmbProfile->setCurrentIndex(1);
+    emit dialog._cmbProfile->activated(1);
+    QCOMPARE(dialog._leAddress->text(),
+             serviceAddressText(QStringLiteral(KV_DEFAULT_SERVICE_HOST), 13000));
+    // An address that names no service keeps OK disabled.
+    logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
+    QVERIFY(dialog.okButton->isEnabled());
+    dialog._leAddress->setText(QStringLiteral("lab.example.org:99999"));
+    QVERIFY(!dialog.okButton->isEnabled());
+    QVERIFY(!dialog.chosenProfile());
+}
+
+void TestRememberedChoices::profilesAreBounded()
+{
+    const QString file = _config->filePath(QStringLiteral("settings.ini"));
+    auto remembered = choices();
+    LoginDialog dialog(nullptr);
+    remembered->restoreProfiles(dialog, Settings(file));
+    logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
+    for (int i = 0; i < RememberedChoices::MAX_PROFILES + 5; ++i) {
+        dialog._cmbProfile->setEditText(QStringLiteral("Site %1").arg(i));
+        dialog._leAddress->setText(QStringLiteral("site%1.example.org").arg(i));
+        remembered->saveLogin(dialog, QString());
+    }
+    LoginDialog next(nullptr);
+    remembered->restoreProfiles(next, Settings(file));
+    QCOMPARE(next._cmbProfile->count(), RememberedChoices::MAX_PROFILES);
+    QCOMPARE(next._cmbProfile->currentText(),
+             QStringLiteral("Site %1").arg(RememberedChoices::MAX_PROFILES + 4));
+}
+
+void TestRememberedChoices::environmentFixesTheService()
+{
+    const QString file = _config->filePath(QStringLiteral("settings.ini"));
+    {
+        LoginDialog dialog(nullptr);
+        auto remembered = choices();
+        remembered->restoreProfiles(dialog, Settings(file));
+        dialog._cmbProfile->setEditText(QStringLiteral("Lab"));
+        dialog._leAddress->setText(QStringLiteral("lab.example.org"));
+        logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
+        remembered->saveLogin(dialog, QString());
+    }
+    qputenv(Settings::SERVICE_HOST_ENV, "127.0.0.1");
+    qputenv(Settings::SERVICE_PORT_ENV, "40123");
+    LoginDialog dialog(nullptr);
+    auto remembered = choices();
+    remembered->restoreProfiles(dialog, Settings(file));
+    QVERIFY(dialog.isServiceFixed());
+    QCOMPARE(dialog._cmbProfile->count(), 1);
+    QCOMPARE(dialog._leAddress->text(), QStringLiteral("127.0.0.1:40123"));
+    QCOMPARE(dialog.serviceEndpoint(), QStringLiteral("127.0.0.1:40123"));
+    QVERIFY(!dialog._leAddress->isEnabled());
+    QVERIFY(!dialog._cmbProfile->isEnabled());
+    QVERIFY(dialog._leAddress->toolTip().contains(QLatin1String(Settings::SERVICE_HOST_ENV)));
+    // A scripted run leaves the remembered profiles alone.
+    logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
+    remembered->saveLogin(dialog, QString());
+    qunsetenv(Settings::SERVICE_HOST_ENV);
+    qunsetenv(Settings::SERVICE_PORT_ENV);
+    LoginDialog later(nullptr);
+    remembered->restoreProfiles(later, Settings(file));
+    QCOMPARE(later._cmbProfile->currentText(), QStringLiteral("Lab"));
+}
+
+void TestRememberedChoices::passwordKeptOnlyWhenAsked_data()
+{
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("remembered") << true << QStringList{"write ada@relay.example:13000"};
+    QTest::newRow("not remembered: forgotten")
+        << false << QStringList{"remove ada@relay.example:13000"};
+}
+
+// The keychain through its stand-in: the password goes to the store under the
+// account and service, never into the settings file.
+void TestRememberedChoices::passwordKeptOnlyWhenAsked()
+{
+    QFETCH(bool, remember);
+    QFETCH(QStringList, calls);
+    auto remembered = choices();
+    LoginDialog dialog(nullptr);
+    dialog.setServiceEndpoint(QStringLiteral("relay.example:13000"));
+    remembered->restoreLogin(dialog, {});
+    QVERIFY(dialog._chkRememberPassword->isVisibleTo(&dialog));
+    logIn(dialog, QStringLiteral(" Ada "), QStringLiteral("S3cret-pass"));
+    dialog._chkRememberPassword->setChecked(remember);
+    remembered->saveLogin(dialog, QString());
+    remembered->sync();
+    QCOMPARE(_store->calls, calls);
+    QCOMPARE(_store->entries.value(QStringLiteral("ada@relay.example:13000")),
+             remember ? QStringLiteral("S3cret-pass") : QString());
+    QFile file(_config->filePath(QStringLiteral("settings.ini")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("S3cret-pass"));
+}
+
+void TestRememberedChoices::rememberedPasswordAtStart_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::newRow("filled in, the user presses OK") << false;
+    QTest::newRow("logs in by itself") << true;
+}
+
+void TestRememberedChoices::rememberedPasswordAtStart()
+{
+    QFETCH(bool, automatic);
+    {
+        auto remembered = choices();
+        LoginDialog dialog(nullptr);
+        dialog.setServiceEndpoint(QStringLiteral("relay.example:13000"));
+        logIn(dialog, QStringLiteral("ada"), QStringLiteral("S3cret-pass"));
+        // Logging in by itself needs the password remembered.
+        QVERIFY(!dialog._chkAutoLogin->isEnabled());
+        dialog._chkRememberPassword->setChecked(true);
+        QVERIFY(dialog._chkAutoLogin->isEnabled());
+        dialog._chkAutoLogin->setChecked(automatic);
+        remembered->saveLogin(dialog, QString());
+    }
+    auto remembered = choices();
+    _store->entries.insert(QStringLiteral("ada@relay.example:13000"),
+                           QStringLiteral("S3cret-pass"));
+    LoginDialog dialog(nullptr);
+    dialog.setServiceEndpoint(QStringLiteral("relay.example:13000"));
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    QSignalSpy typed(dialog._lePassword, &QLineEdit::textChanged);
+    remembered->restoreLogin(dialog, {});
+    QVERIFY(dialog.remembersPassword());
+    QCOMPARE(dialog.logsInAutomatically(), automatic);
+    QCOMPARE(_store->calls, QStringList{"read ada@relay.example:13000"});
+    QVERIFY(typed.wait(2000));
+    QCOMPARE(dialog.password(), QStringLiteral("S3cret-pass"));
+    QCOMPARE(accepted.size(), automatic ? 1 : 0);
+
+    // Unticking "Remember password" unticks the automatic login too.
+    dialog._chkRememberPassword->setChecked(false);
+    QVERIFY(!dialog.logsInAutomatically());
+}
+
+void TestRememberedChoices::withoutKeychainNothingIsOffered()
+{
+    {
+        auto remembered = choices();
+        LoginDialog dialog(nullptr);
+        logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
+        dialog._chkRememberPassword->setChecked(true);
+        dialog._chkAutoLogin->setChecked(true);
+        remembered->saveLogin(dialog, QString());
+    }
+    auto remembered = choices(false);
+    LoginDialog dialog(nullptr);
+    remembered->restoreLogin(dialog, {});
+    QVERIFY(!dialog._chkRememberPassword->isVisibleTo(&dialog));
+    QVERIFY(!dialog._chkAutoLogin->isVisibleTo(&dialog));
+    QVERIFY(!dialog.remembersPassword());
+    QVERIFY(!dialog.logsInAutomatically());
+    QVERIFY(dialog._chkAutostart->isVisibleTo(&dialog));
+    remembered->saveLogin(dialog, QString());
+    QVERIFY(_store->calls.isEmpty());
+}
+
+void TestRememberedChoices::autostartEntryFollowsTheBox()
+{
+    auto remembered = choices();
+    const AutostartEntry entry(QStringLiteral("/usr/bin/korvane-vantix"),
+                               QStringLiteral("korvane-vantix"));
+    QVERIFY(entry.filePath().startsWith(_config->root()));
+    LoginDialog dialog(nullptr);
+    remembered->restoreLogin(dialog, {});
+    QVERIFY(!dialog.startsWithSession());
+    logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
+    dialog._chkAutostart->setChecked(true);
+    remembered->saveLogin(dialog, QString());
+    QVERIFY(entry.isEnabled());
+    QFile file(entry.filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.startsWith("[Desktop Entry]\n"));
+    QVERIFY(text.contains("\nType=Application\n"));
+    QVERIFY(text.contains("\nExec=\"/usr/bin/korvane-vantix\" --minimised\n"));
+    file.close();
+
+    LoginDialog next(nullptr);
+    remembered->restoreLogin(next, {});
+    QVERIFY(next.startsWithSession());
+    logIn(next, QStringLiteral("ada"), QStringLiteral("pw"));
+    next._chkAutostart->setChecked(false);
+    remembered->saveLogin(next, QString());
+    QVERIFY(!entry.isEnabled());
+    QVERIFY(!QFile::exists(entry.filePath()));
+}
+
+void TestRememberedChoices::autostartCommandIsQuoted()
+{
+    const AutostartEntry entry(QStringLiteral("/opt/my \"apps\"/$HOME/100%/kv"),
+                               QStringLiteral("korvane-vantix"));
+    QCOMPARE(entry.command(),
+             QStringLiteral("\"/opt/my \\\"apps\\\"/\\$HOME/100%%/kv\" --minimised"));
+}
+
+QTEST_MAIN(TestRememberedChoices)
+#include "tst_rememberedchoices.moc"

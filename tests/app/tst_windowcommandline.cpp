@@ -1,0 +1,116 @@
+#include "KvVersion.h"
+#include "WindowCommandLine.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <optional>
+
+class TestWindowCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void handle_data();
+    void handle();
+    void textsNeedNoDisplay_data();
+    void textsNeedNoDisplay();
+    void qtOptionsAreNotRefused();
+};
+
+void TestWindowCommandLine::handle_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode"); // -1: the window runs
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QString version =
+        QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(), KV_VERSION);
+    QTest::newRow("none") << QStringList{} << -1 << ""
+                          << "";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Options:"
+                            << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "--version"
+                        << "";
+    QTest::newRow("--help-all") << QStringList{"--help-all"} << 0 << "-platform NAME"
+                                << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << version << "";
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << version << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << ""
+                                    << "Unknown option 'bogus'.";
+    QTest::newRow("an argument") << QStringList{"file.txt"} << 1 << ""
+                                 << "unexpected argument \"file.txt\"";
+    QTest::newRow("help after an unknown option") << QStringList{"--bogus", "--help"} << 1 << ""
+                                                  << "Unknown option 'bogus'.";
+}
+
+void TestWindowCommandLine::handle()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QString outText;
+    QString errText;
+    QTextStream outStream(&outText);
+    QTextStream errStream(&errText);
+    const std::optional<int> result = kv::WindowCommandLine::handle(
+        QStringList{QStringLiteral("korvane-vantix")} + arguments, outStream, errStream);
+    outStream.flush();
+    errStream.flush();
+    QCOMPARE(result.value_or(-1), exitCode);
+    if (out.isEmpty())
+        QVERIFY2(outText.isEmpty(), qPrintable(outText));
+    else
+        QVERIFY2(outText.contains(out), qPrintable(outText));
+    if (err.isEmpty())
+        QVERIFY2(errText.isEmpty(), qPrintable(errText));
+    else
+        QVERIFY2(errText.contains(err) && errText.contains(QLatin1String("--help")),
+                 qPrintable(errText));
+}
+
+void TestWindowCommandLine::textsNeedNoDisplay_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("--help") << "--help"
+                            << "Usage: ";
+    QTest::newRow("--version") << "--version"
+                               << "korvane-vantix " KV_VERSION "\n";
+}
+
+// No display and a platform that needs one: a window would fail to start.
+void TestWindowCommandLine::textsNeedNoDisplay()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, out);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(KV_WINDOW_PROGRAM), {option});
+    QVERIFY(program.waitForFinished());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(QString::fromUtf8(program.readAllStandardOutput()).contains(out));
+}
+
+// QApplication takes its own options before the window's are looked at.
+void TestWindowCommandLine::qtOptionsAreNotRefused()
+{
+    QProcess program;
+    program.start(
+        QStringLiteral(KV_WINDOW_PROGRAM),
+        {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--bogus")});
+    QVERIFY(program.waitForFinished());
+    QCOMPARE(program.exitCode(), 1);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(err.contains(QLatin1String("Unknown option 'bogus'")), qPrintable(err));
+    QVERIFY2(!err.contains(QLatin1String("platform")), qPrintable(err));
+}
+
+QTEST_GUILESS_MAIN(TestWindowCommandLine)
+#include "tst_windowcommandline.moc"

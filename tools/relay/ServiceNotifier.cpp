@@ -1,0 +1,110 @@
+#include "ServiceNotifier.h"
+
+#include <QTimerEvent>
+
+#include <climits>
+
+namespace kv {
+
+namespace {
+
+constexpr const char *NOTIFY_SOCKET = "NOTIFY_SOCKET";
+constexpr const char *WATCHDOG_USEC = "WATCHDOG_USEC";
+constexpr const char *WATCHDOG_PID = "WATCHDOG_PID";
+
+// Half the manager's interval, so one late ping does not count as silence.
+int watchdogInterval(const QProcessEnvironment &environment, qint64 processId)
+{
+    bool ok = false;
+    const qulonglong usec = environment.value(QLatin1String(WATCHDOG_USEC)).toULongLong(&ok);
+    if (!ok || usec == 0)
+        return 0;
+    const QString pid = environment.value(QLatin1String(WATCHDOG_PID));
+    if (!pid.isEmpty() && pid.toLongLong() != processId)
+        return 0;
+    return int(qBound<qulonglong>(1, usec / 2000, qulonglong(INT_MAX)));
+}
+
+} // namespace
+
+const char *const ServiceNotifier::ENVIRONMENT_VARIABLES[3] = {NOTIFY_SOCKET, WATCHDOG_USEC,
+                                                               WATCHDOG_PID};
+
+ServiceNotifier::ServiceNotifier(const QProcessEnvironment &environment, qint64 processId,
+                                 QObject *parent)
+    : QObject(parent), _socket(environment.value(QLatin1String(NOTIFY_SOCKET))),
+      _watchdogIntervalMs(_socket.isOpen() ? watchdogInterval(environment, processId) : 0)
+{
+}
+
+void ServiceNotifier::follow(const Session &session)
+{
+    if (!_socket.isOpen())
+        return;
+    connect(&session, &Session::joined, this, &ServiceNotifier::ready);
+    connect(&session, &Session::reconnectScheduled, this, [this, &session](int, int attempt) {
+        _attempt = attempt;
+        reportStatus(session);
+        ready();
+    });
+    connect(&session, &Session::stateChanged, this, [this, &session] { reportStatus(session); });
+    connect(&session, &Session::udpStatusChanged, this,
+            [this, &session] { reportStatus(session); });
+    reportStatus(session);
+    if (_watchdogIntervalMs > 0)
+        _watchdog.start(_watchdogIntervalMs, this);
+}
+
+void ServiceNotifier::stopping()
+{
+    _watchdog.stop();
+    _socket.send(QByteArrayLiteral("STOPPING=1"));
+}
+
+QString ServiceNotifier::statusText(const Session &session, int attempt)
+{
+    switch (session.state()) {
+    case Session::State::LoggedOut:
+        return QStringLiteral("Logged out");
+    case Session::State::Connecting:
+        return QStringLiteral("Connecting to the service");
+    case Session::State::Joined:
+        return QStringLiteral("Joined team %1 (%2), UDP: %3")
+            .arg(session.teamName())
+            .arg(session.teamId())
+            .arg(session.udpStatus());
+    case Session::State::Disconnected:
+        return QStringLiteral("Disconnected");
+    case Session::State::Reconnecting:
+        return QStringLiteral("Reconnecting (attempt %1)").arg(attempt);
+    case Session::State::TeamFullRetrying:
+        return QStringLiteral("Team full, retrying (attempt %1)").arg(attempt);
+    case Session::State::OutOfDate:
+        return QStringLiteral("Refused by the service: this version is out of date");
+    }
+    return QString();
+}
+
+void ServiceNotifier::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == _watchdog.timerId())
+        _socket.send(QByteArrayLiteral("WATCHDOG=1"));
+}
+
+void ServiceNotifier::ready()
+{
+    if (_ready)
+        return;
+    _ready = true;
+    _socket.send(QByteArrayLiteral("READY=1"));
+}
+
+void ServiceNotifier::reportStatus(const Session &session)
+{
+    // A status line is one line: a team name cannot end it early.
+    QString text = statusText(session, _attempt);
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    _socket.send("STATUS=" + text.toUtf8());
+}
+
+} // namespace kv
