@@ -2,15 +2,18 @@
 
 #include "AppLog.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace kv {
 
 namespace {
 
 constexpr int ANSWER_TIMEOUT_MS = 2000;
+constexpr int CONNECT_RETRY_MS = 100;
 const QByteArray RAISE_REQUEST = QByteArrayLiteral("raise\n");
 
 QString runtimePath(const QString &fileName)
@@ -43,8 +46,13 @@ SingleInstance::SingleInstance(const QString &name, QObject *parent)
 bool SingleInstance::acquire()
 {
     if (!_lockFile.tryLock(0)) {
-        askRunningToRaise();
-        return false;
+        if (askRunningToRaise())
+            return false;
+        // Nobody answers: the lock was left by an ended run whose process id
+        // now belongs to another process (ids are reused; under wine at once).
+        qCDebug(lcApp) << "Single instance: no instance answers; its lock is stale.";
+        if (!_lockFile.removeStaleLockFile() || !_lockFile.tryLock(0))
+            return false;
     }
     // A socket left by an instance that crashed would refuse the listen.
     QLocalServer::removeServer(_serverPath);
@@ -55,17 +63,23 @@ bool SingleInstance::acquire()
     return true;
 }
 
-void SingleInstance::askRunningToRaise() const
+bool SingleInstance::askRunningToRaise() const
 {
+    // An instance that has just taken the lock listens a moment later.
+    const QDeadlineTimer deadline(ANSWER_TIMEOUT_MS);
     QLocalSocket socket;
-    socket.connectToServer(_serverPath);
-    if (!socket.waitForConnected(ANSWER_TIMEOUT_MS)) {
-        qCDebug(lcApp) << "Single instance: the running instance does not answer.";
-        return;
+    for (;;) {
+        socket.connectToServer(_serverPath);
+        if (socket.waitForConnected(int(deadline.remainingTime())))
+            break;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(CONNECT_RETRY_MS);
     }
     socket.write(RAISE_REQUEST);
     socket.waitForBytesWritten(ANSWER_TIMEOUT_MS);
     socket.disconnectFromServer();
+    return true;
 }
 
 } // namespace kv

@@ -19,8 +19,9 @@ public:
     // name: the base of the lock and socket names in the runtime folder.
     explicit SingleInstance(const QString &name, QObject *parent = nullptr);
 
-    // True when this is the only instance (it then answers later starts);
-    // false when another runs, which has been asked to come forward.
+    // True when this is the only instance (it then answers later starts),
+    // also when a lock is held but no instance answers for it; false when
+    // another runs, which has been asked to come forward.
     bool acquire();
 
     QString lockPath() const { return _lockFile.fileName(); }
@@ -31,7 +32,8 @@ signals:
     void raiseRequested();
 
 private:
-    void askRunningToRaise() const;
+    // True when a running instance took the request.
+    bool askRunningToRaise() const;
 
     QString _serverPath;
     QLockFile _lockFile;
