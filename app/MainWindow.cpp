@@ -109,6 +109,10 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     loginDialog = new LoginDialog(this);
     notices = new NoticeGate(this);
     loginDialog->setServiceEndpoint(serviceEndpoint);
+    if (!settings.refusal().isEmpty()) {
+        qCWarning(lcApp).noquote() << "Settings file not read:" << settings.refusal();
+        loginDialog->setMessage(tr("Settings file not used: %1").arg(settings.refusal()));
+    }
 
     interfaces =
         usableInterfaces(options.hostInterfaces ? *options.hostInterfaces : hostInterfaces());
@@ -148,7 +152,8 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
 
     const QString dir = configDirectory();
     qCDebug(lcApp).noquote() << QStringLiteral("Create dir: ") + dir;
-    if (!QDir(dir).exists() && !QDir().mkdir(dir))
+    // 0700 whatever the umask; an existing one of another user is refused.
+    if (!ensureConfigDirectory())
         qCDebug(lcApp) << "Failed to create app data directory.";
 
     connect(session, &Session::connectionStatus, this, &MainWindow::on_clientStatus);

@@ -5,6 +5,7 @@
 #include "Settings.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QPointer>
@@ -165,6 +166,13 @@ void RememberedChoices::saveProfile(const LoginDialog &dialog)
     }
     _file.endArray();
     _file.setValue(PROFILE_KEY, chosen->name);
+}
+
+void RememberedChoices::sync()
+{
+    _file.sync();
+    if (QFile::exists(_file.fileName()))
+        QFile::setPermissions(_file.fileName(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 int32_t RememberedChoices::team() const

@@ -60,8 +60,9 @@ public:
     void restoreTables(QWidget &root) const;
     void saveTables(const QWidget &root);
 
-    // Writes what was saved to the file now.
-    void sync() { _file.sync(); }
+    // Writes what was saved to the file now, readable by the user only
+    // (later writes keep the file's mode).
+    void sync();
 
 private:
     bool hasPasswordStore() const;

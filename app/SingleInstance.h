@@ -7,21 +7,28 @@
 
 namespace kv {
 
-// One running program per user: the first start holds a lock file in the
-// user's runtime folder and listens on a local socket beside it; a later
+// One running program per user: the first start holds a lock file in a
+// folder of the user's own and listens on a local socket beside it; a later
 // start finds the lock taken, asks the running one to come forward and
-// ends.
+// ends. The folder is the runtime folder when that is the user's and
+// private, else "instance" in the cache folder, made 0700; nothing goes to a
+// shared folder. Only the same user is answered, at most MAX_CONNECTIONS at
+// a time, each closed after its one short request or ANSWER_TIMEOUT_MS.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 
 public:
-    // name: the base of the lock and socket names in the runtime folder.
+    static constexpr int MAX_CONNECTIONS = 8;
+    static constexpr int ANSWER_TIMEOUT_MS = 2000;
+
+    // name: the base of the lock and socket names.
     explicit SingleInstance(const QString &name, QObject *parent = nullptr);
 
     // True when this is the only instance (it then answers later starts),
-    // also when a lock is held but no instance answers for it; false when
-    // another runs, which has been asked to come forward.
+    // also when a lock is held but no instance answers for it, or when no
+    // private folder can be had (then nothing is locked); false when another
+    // runs, which has been asked to come forward.
     bool acquire();
 
     QString lockPath() const { return _lockFile.fileName(); }
@@ -32,9 +39,11 @@ signals:
     void raiseRequested();
 
 private:
-    // True when a running instance took the request.
+    void takeConnections();
+    // True when an instance answered (and was asked, if it is this user's).
     bool askRunningToRaise() const;
 
+    QString _folder; // empty: no private folder
     QString _serverPath;
     QLockFile _lockFile;
     QLocalServer _server;

@@ -2,16 +2,27 @@
 #include "Records.h"
 #include "SingleInstance.h"
 #include "Socket.h"
+#include "StopSignals.h"
 #include "Translators.h"
 #include "WindowCommandLine.h"
 #include "WorkerClient.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
+    // Before anything opens one: too few descriptors would end the event
+    // loop's own set-up in a crash.
+    const std::string shortage = kv::platform::reserveDescriptors();
+    if (!shortage.empty()) {
+        std::fprintf(stderr, "korvane-vantix: %s\n", shortage.c_str());
+        return 1;
+    }
     QTextStream out(stdout);
     QTextStream err(stderr);
     // --help and --version need no display.
@@ -45,6 +56,14 @@ int main(int argc, char **argv)
     window->show();
     QObject::connect(&instance, &kv::SingleInstance::raiseRequested, window,
                      &kv::MainWindow::bringToFront);
+    // SIGTERM, SIGINT and SIGHUP quit as File > Quit does; the loop then ends
+    // even with a box open, and the instance lock goes with main's end.
+    kv::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &kv::StopSignals::stopRequested, window, [window] {
+        if (auto *quit = window->findChild<QAction *>(QStringLiteral("actFileQuit")))
+            quit->trigger();
+        QCoreApplication::quit();
+    });
     const int result = app.exec();
     // The window's destructor stops the threads that use sockets, so the
     // socket library is cleaned up after it.

@@ -1,5 +1,7 @@
 #include "ConfigDirectory.h"
 
+#include "PrivateFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -32,10 +34,23 @@ void setConfigDirectory(const QString &directory)
     chosenDirectory() = directory;
 }
 
-bool ensureConfigDirectory()
+namespace {
+
+// The folder and its missing parents made 0700 (see PrivateFile).
+bool makePrivateDirectory(const QString &dir, QString *error)
 {
-    const QString dir = configDirectory();
-    return !dir.isEmpty() && QDir().mkpath(dir);
+    QString reason = QStringLiteral("no folder for per-user files");
+    const bool made = !dir.isEmpty() && PrivateFile::makeDirectory(dir, reason);
+    if (!made && error)
+        *error = reason;
+    return made;
+}
+
+} // namespace
+
+bool ensureConfigDirectory(QString *error)
+{
+    return makePrivateDirectory(configDirectory(), error);
 }
 
 QString stateDirectory(const QProcessEnvironment &environment, const QString &folder)
@@ -72,10 +87,9 @@ QString logDirectory()
 #endif
 }
 
-bool ensureLogDirectory()
+bool ensureLogDirectory(QString *error)
 {
-    const QString dir = logDirectory();
-    return !dir.isEmpty() && QDir().mkpath(dir);
+    return makePrivateDirectory(logDirectory(), error);
 }
 
 void moveOldLogs(const QStringList &fileNames)

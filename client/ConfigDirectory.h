@@ -16,8 +16,9 @@ QString configDirectory();
 // before any log file opens.
 void setConfigDirectory(const QString &directory);
 
-// Creates the directory if it is missing; false when that fails.
-bool ensureConfigDirectory();
+// Creates the directory 0700 if it is missing (see PrivateFile); false and
+// the reason when that fails or the folder is another user's.
+bool ensureConfigDirectory(QString *error = nullptr);
 
 // The per-user state folder of that name: below XDG_STATE_HOME, else below
 // ~/.local/state; on Windows below %LOCALAPPDATA%. Empty when none can be named.
@@ -28,8 +29,9 @@ QString stateDirectory(const QProcessEnvironment &environment, const QString &fo
 // (below ~/.qttest/state in Qt's test mode).
 QString logDirectory();
 
-// Creates the log directory and its parents if missing; false when that fails.
-bool ensureLogDirectory();
+// Creates the log directory and its parents 0700 if missing; false and the
+// reason when that fails or the folder is another user's.
+bool ensureLogDirectory(QString *error = nullptr);
 
 // Moves the logs that earlier versions kept in the configuration directory,
 // each of fileNames with its rotated copy ".1", into the log directory,

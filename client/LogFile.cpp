@@ -2,6 +2,7 @@
 
 #include "ClientLog.h"
 #include "ConfigDirectory.h"
+#include "PrivateFile.h"
 
 namespace kv {
 
@@ -14,9 +15,12 @@ QString logPath(const QString &fileName)
     return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + fileName;
 }
 
+// Raised by reopenAll(); each file compares it with the one it opened at.
+std::atomic<unsigned> reopenGeneration{0};
+
 } // namespace
 
-LogFile::LogFile(const QString &fileName) : _file(logPath(fileName)) {}
+LogFile::LogFile(const QString &fileName) : _path(logPath(fileName)) {}
 
 LogFile::~LogFile()
 {
@@ -28,13 +32,27 @@ bool LogFile::open()
     if (_file.isOpen())
         return true;
     // The first run may log before anyone has created the directory.
-    ensureLogDirectory();
-    if (!_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        qCDebug(lcClient) << "failed to open log file";
+    QString error;
+    if (!ensureLogDirectory(&error) || !PrivateFile::openForAppend(_file, _path, error)) {
+        qCDebug(lcClient).noquote() << "failed to open log file:" << error;
         return false;
     }
+    _generation = reopenGeneration.load();
     _size = _file.size();
     return true;
+}
+
+void LogFile::reopenAll()
+{
+    ++reopenGeneration;
+}
+
+void LogFile::reopenIfAsked()
+{
+    if (!_file.isOpen() || _generation == reopenGeneration.load())
+        return;
+    _file.close();
+    open();
 }
 
 void LogFile::close()
@@ -82,6 +100,7 @@ void LogFile::writeRepeatCounts(bool all)
 
 void LogFile::writeLine(const QString &text)
 {
+    reopenIfAsked();
     if (!_file.isOpen())
         return;
     const QByteArray line = formatLine(QDateTime::currentDateTime(), text).toUtf8();
@@ -94,13 +113,11 @@ void LogFile::writeLine(const QString &text)
 
 void LogFile::rotate()
 {
-    const QString path = _file.fileName();
-    const QString previous = path + QStringLiteral(".1");
+    const QString previous = _path + QStringLiteral(".1");
     _file.close();
     QFile::remove(previous);
-    QFile::rename(path, previous);
-    _file.open(QIODevice::WriteOnly | QIODevice::Append);
-    _size = _file.size();
+    QFile::rename(_path, previous);
+    open();
 }
 
 QString LogFile::formatLine(const QDateTime &when, const QString &text)

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
+
 namespace kv {
 
 // An append-only log of timestamped lines in the log directory,
@@ -29,10 +31,14 @@ public:
     // Opens for appending; on failure writes the debug line "failed to open
     // log file" and later lines are lost.
     bool open();
+    // Asks every log file of the process to close and open its file again
+    // before its next line (after a rotation by another program). Safe from
+    // any thread.
+    static void reopenAll();
     // Writes the counts of repeated lines still held back, then closes.
     void close();
     bool isOpen() const { return _file.isOpen(); }
-    QString filePath() const { return _file.fileName(); }
+    QString filePath() const { return _path; }
 
     // Writes one line and flushes it.
     void write(const QString &text);
@@ -55,11 +61,14 @@ private:
     };
 
     void writeLine(const QString &text);
+    void reopenIfAsked();
     // Writes the counts whose interval is over (every count with all) and
     // forgets texts that did not repeat within theirs.
     void writeRepeatCounts(bool all);
     void rotate();
 
+    QString _path; // empty without a configuration directory
+    unsigned _generation = 0; // of reopenAll() when the file was opened
     QFile _file;
     qint64 _size = 0;
     qint64 _repeatIntervalMs = REPEAT_INTERVAL_MS;

@@ -58,7 +58,7 @@ struct Lookup
 addrinfo hintsFor(int flags)
 {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC; // IPv6 and IPv4, each address tried in turn
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     hints.ai_flags = flags;
@@ -132,16 +132,20 @@ bool TcpSocket::connect(int timeoutMs, const platform::Waker *waker)
         return false;
     }
 
+    // A family the host lacks (IPv6, say) or a lack of descriptors fails only
+    // this address; the reason is kept for when no socket could be made.
+    std::string creationFailure;
+    bool anyCreated = false;
     for (const addrinfo *address = addresses; address != nullptr; address = address->ai_next) {
         const platform::SocketHandle handle =
             platform::openSocket(address->ai_family, address->ai_socktype, address->ai_protocol);
         if (handle == platform::NO_SOCKET || !platform::setNonBlocking(handle)) {
+            creationFailure = "Socket protocol error: " + platform::errorText(platform::lastError());
             if (handle != platform::NO_SOCKET)
                 platform::closeSocket(handle);
-            _errorText = "Socket protocol error";
-            freeaddrinfo(addresses);
-            return false;
+            continue;
         }
+        anyCreated = true;
         const platform::ConnectResult result = platform::connectWithin(
             handle, address->ai_addr, static_cast<socklen_t>(address->ai_addrlen),
             remainingMs(deadline), waker);
@@ -161,7 +165,8 @@ bool TcpSocket::connect(int timeoutMs, const platform::Waker *waker)
     freeaddrinfo(addresses);
 
     if (_handle == platform::NO_SOCKET) {
-        _errorText = "Failed to connect to server";
+        _errorText = anyCreated || creationFailure.empty() ? "Failed to connect to server"
+                                                            : creationFailure;
         return false;
     }
     return true;

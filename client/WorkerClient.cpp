@@ -1,16 +1,14 @@
 #include "WorkerClient.h"
 
 #include "ClientLog.h"
-#include "LockedByteSource.h"
 #include "LoginCrypto.h"
 #include "MessageReceiver.h"
 #include "MessageType.h"
-#include "SecureWipe.h"
-#include "TcpSocket.h"
 
 #include <QMutexLocker>
 
-#include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -34,8 +32,8 @@ std::string toUtf8(const QString &text)
 } // namespace
 
 WorkerClient::WorkerClient(QObject *parent)
-    : QThread(parent), _connectTimeoutMs(TcpSocket::CONNECT_TIMEOUT_MS),
-      _waker(std::make_unique<platform::Waker>()), _log(QLatin1String(LOG_FILE))
+    : QThread(parent), _log(QLatin1String(LOG_FILE)),
+      _intake([this](const QString &text) { log(text); })
 {
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
     _log.open();
@@ -45,17 +43,15 @@ WorkerClient::~WorkerClient()
 {
     stop();
     wait();
-    // Qt's wait() is invisible to ThreadSanitizer; the lock that the thread
-    // last released orders its work before the members go.
-    releaseSocket();
+    // Qt's wait() is invisible to ThreadSanitizer; the locks that the thread
+    // last released order its work before the members go.
+    _connection.close();
     forgetCredentials();
 }
 
 void WorkerClient::setServiceEndpoint(const QString &host, uint16_t port)
 {
-    QMutexLocker locker(&_lock);
-    _host = host;
-    _port = port;
+    _connection.setEndpoint(host, port);
 }
 
 void WorkerClient::setDownloadAddress(const QString &address)
@@ -66,27 +62,24 @@ void WorkerClient::setDownloadAddress(const QString &address)
 
 void WorkerClient::setWriteCompletionTimeout(int ms)
 {
-    QMutexLocker locker(&_writeLock);
-    _writeCompletionTimeoutMs = ms;
+    _connection.setWriteCompletionTimeout(ms);
 }
 
 void WorkerClient::setConnectTimeout(int ms)
 {
-    QMutexLocker locker(&_lock);
-    _connectTimeoutMs = ms;
+    _connection.setConnectTimeout(ms);
+}
+
+void WorkerClient::setTelemetrySink(TelemetrySink *sink)
+{
+    _intake.setSink(sink);
 }
 
 bool WorkerClient::start(const QString &user, const QString &password)
 {
     return launch(
         [&] {
-            const QString name = user.toLower();
-            if (name != _user || password != _password) {
-                wipe(_password);
-                wipe(_passwordKey);
-            }
-            _user = name;
-            _password = password;
+            _login.setCredentials(user, password);
             return true;
         },
         QStringLiteral("Connect"));
@@ -94,18 +87,12 @@ bool WorkerClient::start(const QString &user, const QString &password)
 
 void WorkerClient::forgetCredentials()
 {
-    QMutexLocker locker(&_lock);
-    wipe(_password);
-    wipe(_passwordKey);
-    wipe(_pendingPassword);
-    wipe(_pendingKey);
-    _user.clear();
+    _login.forget();
 }
 
 bool WorkerClient::reconnect()
 {
-    return launch([this] { return !_user.isEmpty() && !_password.isEmpty(); },
-                  QStringLiteral("Reconnect"));
+    return launch([this] { return _login.hasCredentials(); }, QStringLiteral("Reconnect"));
 }
 
 // Starts a run under the lock. A previous run that is still returning (its
@@ -126,7 +113,7 @@ bool WorkerClient::launch(const std::function<bool()> &prepare, const QString &l
         return false;
     _running = true;
     // Wake-ups of a run that has ended must not cut the new one short.
-    _waker->clear();
+    _connection.clearWakes();
     _refreshTimer.start(REFRESH_INTERVAL_MS, timerTarget());
     QThread::start(QThread::InheritPriority);
     _log.write(logLine);
@@ -142,7 +129,7 @@ void WorkerClient::stop()
     if (QThread::currentThread() == timerTarget()->thread())
         _refreshTimer.stop();
     _running = false;
-    _waker->wake();
+    _connection.wake();
 }
 
 QObject *WorkerClient::timerTarget()
@@ -168,95 +155,9 @@ ClusterVector_t WorkerClient::clusters() const
     return _clusters;
 }
 
-bool WorkerClient::admitTelemetry(int32_t serial)
-{
-    if (!_teamSerials.contains(serial) && !_extraSerials.contains(serial)) {
-        if (_extraSerials.size() >= EXTRA_SERIAL_LIMIT) {
-            if (!_extraLimitLogged) {
-                _extraLimitLogged = true;
-                _log.write(QStringLiteral("Telemetry of more than %1 radios outside the team: "
-                                          "telemetry of further radios is dropped")
-                               .arg(EXTRA_SERIAL_LIMIT));
-            }
-            if (_reportedDroppedSerials.size() < DROPPED_SERIAL_REPORT_LIMIT &&
-                !_reportedDroppedSerials.contains(serial)) {
-                _reportedDroppedSerials.insert(serial);
-                qCDebug(lcClient) << "Telemetry dropped for radio" << serial;
-            }
-            return false;
-        }
-        _extraSerials.insert(serial);
-    }
-    return true;
-}
-
-void WorkerClient::setTelemetrySink(TelemetrySink *sink)
-{
-    QMutexLocker locker(&_lock);
-    _telemetrySink = sink;
-}
-
-void WorkerClient::handOnTelemetry()
-{
-    if (_telemetryBatch.empty())
-        return;
-    TelemetrySink *sink = nullptr;
-    {
-        QMutexLocker locker(&_lock);
-        // One clock reading for the batch: its packets arrived together.
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const auto dropped = std::remove_if(
-            _telemetryBatch.begin(), _telemetryBatch.end(),
-            [this](const TelemetryPacket &packet) { return !admitTelemetry(packet.serial); });
-        _telemetryBatch.erase(dropped, _telemetryBatch.end());
-        for (const TelemetryPacket &packet : _telemetryBatch) {
-            TrafficCounter &counter = _traffic[packet.serial];
-            counter.lastRx = now;
-            counter.bytes += static_cast<uint32_t>(packet.data.size());
-            ++counter.packets;
-        }
-        sink = _telemetrySink;
-    }
-    if (sink && !_telemetryBatch.empty())
-        sink->takeTelemetry(_telemetryBatch);
-    _telemetryBatch.clear();
-}
-
 TrafficMap WorkerClient::takeTraffic()
 {
-    QMutexLocker locker(&_lock);
-    TrafficMap taken;
-    taken.swap(_traffic);
-    return taken;
-}
-
-std::unique_ptr<TcpSocket> WorkerClient::connectSocket()
-{
-    QString host;
-    uint16_t port = 0;
-    int timeoutMs = 0;
-    {
-        QMutexLocker locker(&_lock);
-        host = _host;
-        port = _port;
-        timeoutMs = _connectTimeoutMs;
-    }
-    auto socket = std::make_unique<TcpSocket>(host.toStdString(), port);
-    if (!socket->connect(timeoutMs, _waker.get())) {
-        // A stop() that ended the attempt is no failure to report.
-        if (!socket->interrupted())
-            emit error(QString::fromStdString(socket->errorText()));
-        return nullptr;
-    }
-    socket->setNonBlocking();
-    return socket;
-}
-
-void WorkerClient::releaseSocket()
-{
-    QMutexLocker writeLocker(&_writeLock);
-    clearPendingWrite();
-    _socket.reset();
+    return _intake.takeTraffic();
 }
 
 void WorkerClient::run()
@@ -264,66 +165,41 @@ void WorkerClient::run()
     log(QStringLiteral("Connecting"));
     emit status(Connecting);
 
-    std::unique_ptr<TcpSocket> socket = connectSocket();
-    if (!socket) {
+    std::string failure;
+    if (!_connection.open(failure)) {
+        // A stop() that ended the attempt is no failure to report.
+        if (!failure.empty())
+            emit error(QString::fromStdString(failure));
         emit status(Disconnected);
         return;
     }
-    {
-        // A new connection starts a new login.
-        QMutexLocker locker(&_lock);
-        _challenge.clear();
-        wipe(_pendingPassword);
-        wipe(_pendingKey);
-    }
+    _login.beginLogin();
     _badMagicRun = 0;
-    {
-        QMutexLocker writeLocker(&_writeLock);
-        _socket = std::move(socket);
-        _writeFailed = false;
-    }
     emit status(Connected);
 
-    // Only this thread replaces or releases _socket, so it reads it unlocked.
-    LockedByteSource source(_writeLock, *_socket);
-    auto receiver = std::make_unique<MessageReceiver>(source);
+    auto receiver = std::make_unique<MessageReceiver>(_connection.source());
     registerHandlers(*receiver);
-
-    while (runningFlag()) {
-        const bool writing = hasPendingWrite();
-        int timeoutMs = SELECT_TIMEOUT_MS;
-        if (writing) {
-            QMutexLocker writeLocker(&_writeLock);
-            timeoutMs = std::clamp(int(_pendingDeadline.remainingTime()), 0, SELECT_TIMEOUT_MS);
-        }
-        platform::Readiness ready;
-        const platform::WaitResult waited = platform::waitFor(
-            _socket->handle(), platform::Readiness{true, writing}, timeoutMs, _waker.get(), ready);
-        if (waited == platform::WaitResult::Woken) {
-            // A stop or a request handing over bytes: the loop looks again.
-            _waker->clear();
-            continue;
-        }
-        if (writing && !flushPendingWrite()) {
-            reportWriteFailure();
-            break;
-        }
-        if (waited == platform::WaitResult::Failed) {
-            const int code = platform::lastError();
-            log(QStringLiteral("Socket error"));
-            emit error(tr("Socket error."));
-            qCDebug(lcClient) << code;
-            break;
-        }
-        if (waited == platform::WaitResult::Ready && ready.readable &&
-            !receiveBuffered(*receiver)) {
-            log(QStringLiteral("Error in processIncoming"));
-            break;
-        }
+    switch (_connection.serve([this] { return runningFlag(); },
+                              [&] { return receiveBuffered(*receiver); })) {
+    case WorkerConnection::End::Stopped:
+        break;
+    case WorkerConnection::End::WaitFailed: {
+        const int code = platform::lastError();
+        log(QStringLiteral("Socket error"));
+        emit error(tr("Socket error."));
+        qCDebug(lcClient) << code;
+        break;
+    }
+    case WorkerConnection::End::ReadFailed:
+        log(QStringLiteral("Error in processIncoming"));
+        break;
+    case WorkerConnection::End::WriteFailed:
+        reportWriteFailure();
+        break;
     }
 
     log(QStringLiteral("Drop connection"));
-    releaseSocket();
+    _connection.close();
     emit status(Disconnected);
     receiver.reset();
 }
@@ -334,7 +210,7 @@ bool WorkerClient::receiveBuffered(MessageReceiver &receiver)
     do
         open = processIncoming(receiver);
     while (open && receiver.hasBufferedPacket());
-    handOnTelemetry();
+    _intake.handOn();
     return open;
 }
 
@@ -371,94 +247,6 @@ bool WorkerClient::processIncoming(MessageReceiver &receiver)
     return false;
 }
 
-WorkerClient::WriteResult WorkerClient::writePacket(Message &message)
-{
-    PackedMessage packet = message.pack();
-    message.wipeBlobs();
-    WriteResult result = WriteResult::Sent;
-    QMutexLocker writeLocker(&_writeLock);
-    if (!_socket || !_socket->isOpen() || _writeFailed) {
-        qCDebug(lcClient) << "No connection, request not sent:" << messageTypeName(message.type());
-        result = WriteResult::NoConnection;
-    } else {
-        // Bytes already waiting go first: a packet never overtakes another.
-        uint32_t sent = 0;
-        while (_pendingWrite.isEmpty() && sent < packet.size) {
-            const int written = _socket->write(packet.data.get() + sent, packet.size - sent);
-            if (written > 0) {
-                sent += static_cast<uint32_t>(written);
-            } else if (written < 0 && _socket->wouldBlock()) {
-                break;
-            } else {
-                _writeFailed = true;
-                result = WriteResult::Failed;
-                break;
-            }
-        }
-        if (result == WriteResult::Sent && sent < packet.size) {
-            const qsizetype waiting = _pendingWrite.size() - _pendingOffset;
-            // A packet that has begun is always finished: half of one
-            // followed by another would corrupt the stream.
-            if (sent == 0 && waiting + qsizetype(packet.size) > PENDING_WRITE_LIMIT) {
-                qCDebug(lcClient) << "Too much waits for room, request dropped:"
-                                  << messageTypeName(message.type());
-                result = WriteResult::Dropped;
-            } else {
-                qCDebug(lcClient) << "Partial write:" << sent << "of" << packet.size
-                                  << "bytes, the worker sends the rest";
-                if (_pendingWrite.isEmpty())
-                    _pendingDeadline.setRemainingTime(_writeCompletionTimeoutMs);
-                _pendingWrite.append(reinterpret_cast<const char *>(packet.data.get()) + sent,
-                                     qsizetype(packet.size - sent));
-                _waker->wake();
-            }
-        }
-    }
-    writeLocker.unlock();
-    packet.wipe();
-    return result;
-}
-
-bool WorkerClient::hasPendingWrite()
-{
-    QMutexLocker writeLocker(&_writeLock);
-    return !_pendingWrite.isEmpty();
-}
-
-bool WorkerClient::flushPendingWrite()
-{
-    QMutexLocker writeLocker(&_writeLock);
-    // A socket that the reader closed on the peer's shutdown is the reader's to report.
-    if (!_socket->isOpen()) {
-        clearPendingWrite();
-        return true;
-    }
-    while (_pendingOffset < _pendingWrite.size()) {
-        const int written = _socket->write(
-            reinterpret_cast<const uint8_t *>(_pendingWrite.constData()) + _pendingOffset,
-            uint32_t(_pendingWrite.size() - _pendingOffset));
-        if (written > 0) {
-            _pendingOffset += written;
-            _pendingDeadline.setRemainingTime(_writeCompletionTimeoutMs);
-            continue;
-        }
-        if (written < 0 && _socket->wouldBlock() && !_pendingDeadline.hasExpired())
-            return true;
-        _writeFailed = true;
-        clearPendingWrite();
-        return false;
-    }
-    clearPendingWrite();
-    return true;
-}
-
-void WorkerClient::clearPendingWrite()
-{
-    // Requests include the login proof and keys.
-    wipe(_pendingWrite);
-    _pendingOffset = 0;
-}
-
 void WorkerClient::reportWriteFailure()
 {
     emit error(WRITE_FAILED);
@@ -467,8 +255,19 @@ void WorkerClient::reportWriteFailure()
 
 void WorkerClient::sendMessage(Message &message)
 {
-    if (writePacket(message) == WriteResult::Failed)
-        reportWriteFailure();
+    PackedMessage packet = message.pack();
+    message.wipeBlobs();
+    switch (_connection.queue(std::move(packet))) {
+    case WorkerConnection::Queued::Queued:
+        break;
+    case WorkerConnection::Queued::Dropped:
+        qCDebug(lcClient) << "Too much waits for room, request dropped:"
+                          << messageTypeName(message.type());
+        break;
+    case WorkerConnection::Queued::NoConnection:
+        qCDebug(lcClient) << "No connection, request not sent:" << messageTypeName(message.type());
+        break;
+    }
 }
 
 void WorkerClient::sendKeepalive()
@@ -479,14 +278,10 @@ void WorkerClient::sendKeepalive()
 
 void WorkerClient::joinCluster(uint32_t cluster)
 {
-    QMutexLocker locker(&_lock);
-    _log.write(QStringLiteral("Join cluster %1").arg(cluster));
+    log(QStringLiteral("Join cluster %1").arg(cluster));
     Message request(code(MessageType::JOIN_CLUSTER));
     request.setU32("cluster", cluster);
-    const WriteResult result = writePacket(request);
-    locker.unlock();
-    if (result == WriteResult::Failed)
-        reportWriteFailure();
+    sendMessage(request);
 }
 
 void WorkerClient::requestClusterInvites()
@@ -548,47 +343,20 @@ void WorkerClient::resetPassword(int32_t user)
 
 void WorkerClient::sendPasswordChange(const QString &oldPassword, const QString &newPassword)
 {
-    QByteArray challenge;
-    QString user;
-    std::optional<QByteArray> oldKey;
-    {
-        QMutexLocker locker(&_lock);
-        challenge = _challenge;
-        user = _user;
-        if (oldPassword == _password && !_passwordKey.isEmpty())
-            oldKey = _passwordKey;
-    }
-    if (challenge.isEmpty()) {
+    std::optional<Message> request;
+    switch (_login.buildPasswordChange(oldPassword, newPassword, request)) {
+    case LoginHandshake::ChangeVerdict::Built:
+        sendMessage(*request);
+        break;
+    case LoginHandshake::ChangeVerdict::NoChallenge:
         emit message(tr("The password cannot be changed now. Please log in again."));
-        return;
-    }
-    if (!isLatin1(newPassword)) {
+        break;
+    case LoginHandshake::ChangeVerdict::NotLatin1:
         emit message(tr("The new password may only contain Latin letters, digits and symbols."));
-        return;
+        break;
+    case LoginHandshake::ChangeVerdict::KeyFailed:
+        break;
     }
-    if (!oldKey)
-        oldKey = passwordKey(user, oldPassword);
-    std::optional<QByteArray> newKey = passwordKey(user, newPassword);
-    if (oldKey && newKey) {
-        QByteArray proof = passwordProof(*oldKey, challenge);
-        Message request(code(MessageType::CHANGE_PW));
-        request.setBlob("1", proof.constData(), static_cast<uint32_t>(proof.size()));
-        request.setBlob("2", newKey->constData(), static_cast<uint32_t>(newKey->size()));
-        wipe(proof);
-        {
-            QMutexLocker locker(&_lock);
-            wipe(_pendingPassword);
-            wipe(_pendingKey);
-            _pendingPassword = newPassword;
-            _pendingKey = *newKey;
-        }
-        sendMessage(request);
-    }
-    // The copies shared with the stored key stay intact; these are wiped.
-    if (oldKey)
-        wipe(*oldKey);
-    if (newKey)
-        wipe(*newKey);
 }
 
 void WorkerClient::checkUserExists(const QString &email)
@@ -656,50 +424,10 @@ void WorkerClient::registerHandlers(MessageReceiver &receiver)
             receiver.setHandler(code(entry.type), this, handler);
         else
             receiver.setHandler(code(entry.type), [this, handler](const Message &m) {
-                handOnTelemetry();
+                _intake.handOn();
                 (this->*handler)(m);
             });
     }
-}
-
-std::optional<Message> WorkerClient::buildAuthenticate(const QByteArray &challenge)
-{
-    QString user;
-    QString password;
-    QByteArray key;
-    {
-        QMutexLocker locker(&_lock);
-        user = _user;
-        key = _passwordKey;
-        if (key.isEmpty())
-            password = _password;
-    }
-    if (key.isEmpty()) {
-        // Derived outside the lock: it takes a while, and requests need the lock.
-        std::optional<QByteArray> derived = passwordKey(user, password);
-        if (!derived) {
-            wipe(password);
-            return std::nullopt;
-        }
-        key = std::move(*derived);
-        QMutexLocker locker(&_lock);
-        if (_passwordKey.isEmpty() && user == _user && password == _password)
-            _passwordKey = key;
-    }
-    wipe(password);
-    QByteArray proof = passwordProof(key, challenge);
-    wipe(key);
-    Message authenticate(code(MessageType::AUTHENTICATE));
-    authenticate.setString("1", user.toLatin1().toStdString());
-    authenticate.setBlob("1", proof.constData(), static_cast<uint32_t>(proof.size()));
-    wipe(proof);
-    return authenticate;
-}
-
-void WorkerClient::discardChallenge()
-{
-    QMutexLocker locker(&_lock);
-    _challenge.clear();
 }
 
 void WorkerClient::onAck(const Message &m)
@@ -719,50 +447,36 @@ void WorkerClient::onFailed(const Message &m)
 
 void WorkerClient::onVersion(const Message &m)
 {
-    if (!m.hasU32("version") || !m.hasBlob("_")) {
+    std::optional<Message> authenticate;
+    switch (_login.answerVersion(m, authenticate)) {
+    case LoginHandshake::VersionVerdict::Accepted:
+        // A key that could not be derived sends nothing.
+        if (authenticate)
+            sendMessage(*authenticate);
+        break;
+    case LoginHandshake::VersionVerdict::MissingFields:
         emit error(tr("Failed to get authentication information from the service."));
-        return;
-    }
-    if (m.getU32("version") != PROTOCOL_VERSION) {
+        break;
+    case LoginHandshake::VersionVerdict::OutOfDate: {
         QString address;
         {
             QMutexLocker locker(&_lock);
             address = _downloadAddress;
         }
         emit error(tr("Client is out of date. Please download the latest version on ") + address);
-        return;
+        break;
     }
-    const BlobView blob = m.getBlob("_");
-    if (blob.length != CHALLENGE_SIZE) {
+    case LoginHandshake::VersionVerdict::BadChallenge:
         emit error(tr("Invalid authentication message received."));
-        return;
+        break;
     }
-    const QByteArray challenge(reinterpret_cast<const char *>(blob.data), CHALLENGE_SIZE);
-    {
-        QMutexLocker locker(&_lock);
-        if (_challenge.isEmpty())
-            _challenge = challenge;
-    }
-    if (std::optional<Message> authenticate = buildAuthenticate(challenge))
-        sendMessage(*authenticate);
 }
 
 void WorkerClient::onChangePassword(const Message &m)
 {
-    QString password;
-    {
-        QMutexLocker locker(&_lock);
-        if (m.hasU32("what") && !_pendingPassword.isEmpty()) {
-            wipe(_password);
-            wipe(_passwordKey);
-            _password = std::move(_pendingPassword);
-            _passwordKey = std::move(_pendingKey);
-            _pendingPassword.clear();
-            _pendingKey.clear();
-        }
-        password = _password;
-    }
-    if (m.hasU32("what"))
+    const bool confirmed = m.hasU32("what");
+    const QString password = _login.answerPasswordChange(confirmed);
+    if (confirmed)
         emit changedPassword();
     else
         emit changePassword(password);
@@ -780,13 +494,13 @@ void WorkerClient::onResetPassword(const Message &m)
 
 void WorkerClient::onGoodbye(const Message &)
 {
-    discardChallenge();
+    _login.discardChallenge();
     emit authenticationFailed();
 }
 
 void WorkerClient::onNoCluster(const Message &)
 {
-    discardChallenge();
+    _login.discardChallenge();
     emit authenticationNoCluster();
 }
 
@@ -805,7 +519,7 @@ void WorkerClient::onClusterInvites(const Message &m)
 
 void WorkerClient::onClusterList(const Message &m)
 {
-    discardChallenge();
+    _login.discardChallenge();
     if (!m.hasSharedBytes("clusters")) {
         emit authenticationNoCluster();
         return;
@@ -839,15 +553,8 @@ void WorkerClient::onClusterRadios(const Message &m)
         qCDebug(lcClient) << "Received radio list that has no radios.";
         return;
     }
-    Int32List_t serials = m.getI32List("radios");
-    {
-        // Each join starts the count of radios outside the team again.
-        QMutexLocker locker(&_lock);
-        _teamSerials = QSet<int32_t>(serials.cbegin(), serials.cend());
-        _extraSerials.clear();
-        _reportedDroppedSerials.clear();
-        _extraLimitLogged = false;
-    }
+    const Int32List_t serials = m.getI32List("radios");
+    _intake.joined(serials);
     emit clusterJoined(serials, static_cast<cluster_security_level>(m.getI32("sec")));
 }
 
@@ -918,9 +625,7 @@ void WorkerClient::onTelemetry(const Message &m)
         qCDebug(lcClient) << "Received telemetry message with no telemetry.";
         return;
     }
-    _telemetryBatch.push_back({m.getI32("radio"), m.getString("data")});
-    if (_telemetryBatch.size() >= TELEMETRY_BATCH)
-        handOnTelemetry();
+    _intake.collect(m.getI32("radio"), m.getString("data"));
 }
 
 void WorkerClient::onKeepalive(const Message &)
@@ -957,7 +662,7 @@ void WorkerClient::onUserJoinCluster(const Message &m)
 
 void WorkerClient::onAdmin(const Message &)
 {
-    discardChallenge();
+    _login.discardChallenge();
     emit admin();
 }
 

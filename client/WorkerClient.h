@@ -1,38 +1,35 @@
 #pragma once
 
 #include "LogFile.h"
+#include "LoginHandshake.h"
 #include "Message.h"
 #include "Records.h"
+#include "TelemetryIntake.h"
 #include "TelemetrySink.h"
 #include "TrafficCounter.h"
+#include "WorkerConnection.h"
 
 #include <QBasicTimer>
-#include <QByteArray>
-#include <QDeadlineTimer>
 #include <QMutex>
-#include <QSet>
 #include <QString>
 #include <QThread>
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <optional>
-#include <string>
 
 namespace kv {
 
 class MessageReceiver;
-class TcpSocket;
-namespace platform {
-class Waker;
-}
 
 // The service connection: a thread whose run() owns one TCP connection from
-// connect to drop, turning the service's messages into signals. Requests are
-// called on the GUI thread and written on the calling thread as far as the
-// socket takes them; the worker thread sends the rest, so a request never
-// waits on the network. stop() wakes the worker out of a connect or a wait.
+// connect to drop, turning the service's messages into signals. It is made
+// of three pieces: the connection (connect, wait, the request queue; the
+// socket's only writer is the worker thread), the login handshake (the
+// credentials, the key, the challenge) and the telemetry intake (admission,
+// batches, counters, the sink). The requests and the handlers are here, in
+// one place. Requests of any thread are queued and written by the worker
+// thread, so a request never waits on the network; stop() wakes the worker
+// out of a connect or a wait.
 class WorkerClient : public QThread
 {
     Q_OBJECT
@@ -46,25 +43,12 @@ public:
     };
     Q_ENUM(Status)
 
-    static constexpr uint16_t SERVICE_PORT = 13000;
+    static constexpr uint16_t SERVICE_PORT = WorkerConnection::SERVICE_PORT;
     // The worker's log, in the log directory.
     static constexpr const char *LOG_FILE = "logwc.txt";
-    static constexpr int SELECT_TIMEOUT_MS = 1000;
     static constexpr int REFRESH_INTERVAL_MS = 50;
-    // The most packets collected before they are handed on.
-    static constexpr size_t TELEMETRY_BATCH = 256;
-    // How long the worker may take to send what the socket did not take at
-    // once before the connection is given up.
-    static constexpr int WRITE_COMPLETION_TIMEOUT_MS = 2000;
-    // Requests waiting for room beyond this are dropped.
-    static constexpr int PENDING_WRITE_LIMIT = 256 * 1024;
     // Framing errors in a row that end a connection which has lost step.
     static constexpr int BAD_MAGIC_LIMIT = 8;
-    // Radios outside the joined team's list whose telemetry is taken per
-    // join; telemetry of further radios is dropped.
-    static constexpr int EXTRA_SERIAL_LIMIT = 1024;
-    // Dropped radios named in a debug line, at most.
-    static constexpr int DROPPED_SERIAL_REPORT_LIMIT = 64;
 
     explicit WorkerClient(QObject *parent = nullptr);
     ~WorkerClient() override;
@@ -72,7 +56,7 @@ public:
     // Endpoint and vendor address, set before start(); tests pass a free port.
     void setServiceEndpoint(const QString &host, uint16_t port = SERVICE_PORT);
     void setDownloadAddress(const QString &address);
-    // Bound on finishing a partly accepted write; tests shorten it.
+    // Bound on the wait for room for queued requests; tests shorten it.
     void setWriteCompletionTimeout(int ms);
     // Bound on resolving and connecting, in all.
     void setConnectTimeout(int ms);
@@ -92,7 +76,7 @@ public:
     ClusterVector_t clusters() const;
 
     // Traffic counters: counted on the worker thread as telemetry is handed
-    // on, taken by the window.
+    // on, taken by the window (TelemetryIntake).
     TrafficMap takeTraffic();
     // The refresh timer's id, so the parent can tell its events apart.
     int refreshTimerId() const { return _refreshTimer.timerId(); }
@@ -147,40 +131,18 @@ protected:
     void run() override;
 
 private:
-    enum class WriteResult
-    {
-        Sent,         // sent, or handed to the worker thread to finish
-        Dropped,      // too much already waits for room: the request is lost
-        Failed,       // the connection can no longer be written to
-        NoConnection, // nothing sent: no open connection
-    };
-
     // Runs receive steps while a whole packet is buffered, then hands the
     // telemetry on; false when the connection is to end.
     bool receiveBuffered(MessageReceiver &receiver);
     bool processIncoming(MessageReceiver &receiver);
-    // Sends the message and wipes its blobs and its packed bytes.
+    // Queues the message for the worker thread and wipes its blobs.
     void sendMessage(Message &message);
-    WriteResult writePacket(Message &message);
-    // On the worker thread: sends what requests left; false when the
-    // connection can no longer be written to or the time is up.
-    bool flushPendingWrite();
-    bool hasPendingWrite();
-    void clearPendingWrite();
-    // Counts the collected telemetry and hands it to the sink.
-    void handOnTelemetry();
     void reportWriteFailure();
-    // Whether telemetry of the radio is taken; the caller holds _lock.
-    bool admitTelemetry(int32_t serial);
     bool launch(const std::function<bool()> &prepare, const QString &logLine);
     bool runningFlag() const;
     void log(const QString &text);
     QObject *timerTarget();
-    std::unique_ptr<TcpSocket> connectSocket();
-    void releaseSocket();
     void registerHandlers(MessageReceiver &receiver);
-    std::optional<Message> buildAuthenticate(const QByteArray &challenge);
-    void discardChallenge();
 
     // Inbound handlers, one per handled type code.
     void onAck(const Message &m);
@@ -208,45 +170,17 @@ private:
     void onUserJoinCluster(const Message &m);
     void onAdmin(const Message &m);
 
+    // Guards the running flag, the log, the team list and the download address.
     mutable QMutex _lock;
-    QString _user;
-    QString _password;
-    // Derived from _user and _password at the first login, then reused.
-    QByteArray _passwordKey;
-    ClusterVector_t _clusters;
-    TrafficMap _traffic;
-    QSet<int32_t> _teamSerials;
-    QSet<int32_t> _extraSerials;
-    QSet<int32_t> _reportedDroppedSerials;
-    bool _extraLimitLogged = false;
-    int _badMagicRun = 0; // worker thread only
-    int _connectTimeoutMs;
-    std::unique_ptr<platform::Waker> _waker;
-    TelemetrySink *_telemetrySink = nullptr;
-    // Collected on the worker thread between hand-overs.
-    TelemetryBatch _telemetryBatch;
-    QBasicTimer _refreshTimer;
-    std::unique_ptr<TcpSocket> _socket;
     bool _running = false;
-    QByteArray _challenge;
     LogFile _log;
-    QString _host;
-    uint16_t _port = SERVICE_PORT;
+    ClusterVector_t _clusters;
     QString _downloadAddress;
-    // A new password sent with CHANGE_PW and its key, stored once the
-    // service confirms it.
-    QString _pendingPassword;
-    QByteArray _pendingKey;
-    // Orders every write against the socket's release and the reader's
-    // close on a peer's shutdown. Taken after _lock, never before it.
-    QMutex _writeLock;
-    bool _writeFailed = false;
-    int _writeCompletionTimeoutMs = WRITE_COMPLETION_TIMEOUT_MS;
-    // Bytes of whole packets the socket has not taken yet, from
-    // _pendingOffset on; sent by the worker thread before anything else.
-    QByteArray _pendingWrite;
-    qsizetype _pendingOffset = 0;
-    QDeadlineTimer _pendingDeadline;
+    QBasicTimer _refreshTimer;
+    int _badMagicRun = 0; // worker thread only
+    WorkerConnection _connection;
+    LoginHandshake _login;
+    TelemetryIntake _intake;
 };
 
 } // namespace kv

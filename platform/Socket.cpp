@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -22,6 +23,11 @@ bool startup()
 void cleanup()
 {
     WSACleanup();
+}
+
+std::string reserveDescriptors(long)
+{
+    return std::string();
 }
 
 SocketHandle openSocket(int family, int type, int protocol)
@@ -138,6 +144,19 @@ bool startup()
     return true;
 }
 
+std::string reserveDescriptors(long wanted)
+{
+    rlimit allowed{};
+    if (getrlimit(RLIMIT_NOFILE, &allowed) != 0 || allowed.rlim_cur >= rlim_t(wanted))
+        return std::string();
+    rlimit raised = allowed;
+    raised.rlim_cur = std::min(rlim_t(wanted), allowed.rlim_max);
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0 && raised.rlim_cur >= rlim_t(wanted))
+        return std::string();
+    return "too few file descriptors: " + std::to_string(allowed.rlim_max) +
+           " allowed, at least " + std::to_string(wanted) + " needed (ulimit -n, LimitNOFILE=)";
+}
+
 void cleanup() {}
 
 SocketHandle openSocket(int family, int type, int protocol)
@@ -233,8 +252,9 @@ std::string errorText(int code)
 
 #if defined(__linux__)
 
-long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count)
+long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count, SendMode mode)
 {
+    const int flags = mode == SendMode::NoWait ? MSG_DONTWAIT : 0;
     // Headers for one system call at a time, on the stack.
     constexpr size_t CALL_SIZE = 64;
     mmsghdr headers[CALL_SIZE];
@@ -252,7 +272,7 @@ long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count)
             headers[i].msg_hdr.msg_iov = &vectors[i];
             headers[i].msg_hdr.msg_iovlen = 1;
         }
-        const int result = sendmmsg(socket, headers, static_cast<unsigned>(batch), 0);
+        const int result = sendmmsg(socket, headers, static_cast<unsigned>(batch), flags);
         if (result < 0)
             return sent == 0 ? -1 : static_cast<long>(sent);
         sent += static_cast<size_t>(result);
@@ -264,7 +284,7 @@ long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count)
 
 #else
 
-long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count)
+long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count, SendMode)
 {
     for (size_t i = 0; i < count; ++i) {
         if (sendDatagram(socket, datagrams[i].data, datagrams[i].length, datagrams[i].to) < 0)

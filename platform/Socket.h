@@ -35,6 +35,16 @@ constexpr SocketHandle NO_SOCKET = static_cast<SocketHandle>(-1);
 bool startup();
 void cleanup();
 
+// Open descriptors (sockets, pipes, files) one of our programs needs at the
+// least, its event loops and threads included.
+constexpr long MIN_DESCRIPTORS = 64;
+
+// Makes sure the process may hold at least wanted open descriptors: raises
+// the soft limit towards wanted, up to the hard limit. Empty when that
+// holds, else why not, for the user. Always empty under Winsock, which has
+// no such limit.
+std::string reserveDescriptors(long wanted = MIN_DESCRIPTORS);
+
 // A new socket that no started program inherits (SOCK_CLOEXEC / a handle
 // that is not inheritable); NO_SOCKET on failure.
 SocketHandle openSocket(int family, int type, int protocol);
@@ -93,11 +103,22 @@ struct Datagram
     sockaddr_in to;
 };
 
+// Whether a send may wait for room in the socket's buffer.
+enum class SendMode
+{
+    Wait,
+    // A datagram that finds no room fails with would-block instead (Linux,
+    // MSG_DONTWAIT); where datagrams go one sendto at a time, the same as
+    // Wait.
+    NoWait,
+};
+
 // Sends datagrams in order, several per system call where the system has one
 // for it (sendmmsg), one sendto each elsewhere. Returns how many went out
 // before the first that failed, or -1 when the first failed (the reason in
 // lastError()).
-long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count);
+long sendDatagrams(SocketHandle socket, const Datagram *datagrams, size_t count,
+                   SendMode mode = SendMode::Wait);
 
 // The system's text for an error code of lastError().
 std::string errorText(int code);

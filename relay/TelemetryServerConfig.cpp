@@ -1,5 +1,6 @@
 #include "TelemetryServerConfig.h"
 
+#include "PrivateFile.h"
 #include "RelayLog.h"
 #include "TelemetryServerDefault.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QUuid>
 
 namespace kv {
@@ -100,45 +102,59 @@ TelemetryServerConfig::TelemetryServerConfig(const QString &addressName, const Q
     _content = root.arg(items);
 }
 
+QString TelemetryServerConfig::resolveProgram(const QString &program)
+{
+    if (program.isEmpty())
+        return QString();
+    if (!program.contains(QLatin1Char('/')) && !program.contains(QDir::separator()))
+        return QStandardPaths::findExecutable(program);
+    return QFileInfo(program).absoluteFilePath();
+}
+
+int TelemetryServerConfig::writeFile(QString &error)
+{
+    if (!_directory.isEmpty() && !PrivateFile::makeDirectory(_directory, error))
+        return FileNotCreated;
+    // Relative to the working directory when no directory is set.
+    const QString path = _directory.isEmpty() ? QLatin1String(FILE_NAME)
+                                              : QDir(_directory).filePath(QLatin1String(FILE_NAME));
+    switch (PrivateFile::replace(path, _content.toLatin1(), error)) {
+    case PrivateFile::Replaced::NotCreated:
+        return FileNotCreated;
+    case PrivateFile::Replaced::NotWritten:
+        return FileNotWritten;
+    case PrivateFile::Replaced::Done:
+        break;
+    }
+    _filePath = QFileInfo(path).absoluteFilePath();
+    return Success;
+}
+
 void TelemetryServerConfig::launch()
 {
     if (_status != Success)
         return;
-    if (!QFileInfo::exists(_serverProgram)) {
+    // Checked once and started as checked: no later look-up in PATH.
+    const QString program = resolveProgram(_serverProgram);
+    if (program.isEmpty() || !QFileInfo::exists(program)) {
         _status = ServerNotInstalled;
         return;
     }
-    QString fileTemplate = QStringLiteral("XXXXXXXXXX.q7cfg");
-    if (!_directory.isEmpty()) {
-        QDir().mkpath(_directory);
-        fileTemplate = QDir(_directory).filePath(fileTemplate);
-    }
-    _file.setFileTemplate(fileTemplate);
-    if (!_file.open()) {
-        _status = FileNotCreated;
+    QString error;
+    _status = writeFile(error);
+    if (_status != Success) {
+        qCDebug(lcRelay).noquote() << "Telemetry-server configuration:" << error;
         return;
     }
-    const QByteArray bytes = _content.toLatin1();
-    // Buffered bytes that cannot reach the disk count as not written.
-    if (_file.write(bytes) != bytes.size() || !_file.flush()) {
-        _status = FileNotWritten;
-        return;
-    }
-    _file.close();
+    _startedProgram = program;
     QProcess server;
-    server.setProgram(_serverProgram);
-    server.setArguments({QStringLiteral("-f"), QDir::toNativeSeparators(filePath())});
+    server.setProgram(program);
+    server.setArguments({QStringLiteral("-f"), QDir::toNativeSeparators(_filePath)});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QLatin1String(PASSWORD_ENV));
     server.setProcessEnvironment(environment);
     if (!server.startDetached())
         _status = LaunchFailed;
-}
-
-QString TelemetryServerConfig::filePath() const
-{
-    const QString name = _file.fileName();
-    return name.isEmpty() ? name : QFileInfo(name).absoluteFilePath();
 }
 
 } // namespace kv

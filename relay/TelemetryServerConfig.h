@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QString>
-#include <QTemporaryFile>
 
 #include <cstdint>
 
@@ -20,10 +19,12 @@ constexpr const char *PASSWORD_ENV = "KV_PASSWORD";
 QString xmlAttributeEscaped(const QString &text);
 
 // The telemetry server's configuration for a team's radios: built from the
-// compiled-in templates, written to "XXXXXXXXXX.q7cfg" in the working
-// directory (or the one set) by launch(), which then starts the server with "-f" and the
-// file. The file is removed when the object is destroyed. The server gets
-// the environment without PASSWORD_ENV, and no socket or file of ours.
+// compiled-in templates, written by launch() to FILE_NAME in the directory
+// set (else the working directory), replacing the one before in one step,
+// and then the server is started with "-f" and the file. The file stays
+// when the object goes, since the server may read it at any time. The
+// server gets the environment without PASSWORD_ENV, and no socket or file
+// of ours.
 class TelemetryServerConfig
 {
     Q_DECLARE_TR_FUNCTIONS(TelemetryServerConfig)
@@ -39,9 +40,14 @@ public:
         LaunchFailed = 5,
     };
 
+    static constexpr const char *FILE_NAME = "telemetry-server.q7cfg";
+
     // Where the product installs the server on this platform (the CMake cache
     // variable KV_DEFAULT_TELEMETRY_SERVER); the default program path.
     static QString defaultServerProgram();
+    // The program's absolute path: a bare name is looked up in PATH, any
+    // other path taken from the working directory. Empty when not found.
+    static QString resolveProgram(const QString &program);
     // The message shown for status(); empty for Success.
     QString statusMessage() const;
 
@@ -53,23 +59,29 @@ public:
 
     void setServerProgram(const QString &path) { _serverProgram = path; }
     // Where launch() writes the file; empty (the default) is the working
-    // directory. A directory that does not exist is created.
+    // directory. A directory that does not exist is created 0700.
     void setDirectory(const QString &directory) { _directory = directory; }
     QString serverProgram() const { return _serverProgram; }
+    // The absolute path launch() checked and started; empty until then.
+    QString startedProgram() const { return _startedProgram; }
 
-    // Writes the file and starts the server; does nothing unless status()
-    // is Success.
+    // Resolves the program once, writes the file and starts exactly the
+    // program checked; does nothing unless status() is Success.
     void launch();
 
     int status() const { return _status; }
     const QString &content() const { return _content; }
-    // The file's full path once it has been created, else empty.
-    QString filePath() const;
+    // The file's full path once it has been written, else empty.
+    QString filePath() const { return _filePath; }
 
 private:
+    // Writes the file; its status and, on failure, the reason.
+    int writeFile(QString &error);
+
     QString _content;
     int _status = Success;
-    QTemporaryFile _file;
+    QString _filePath;
+    QString _startedProgram;
     QString _serverProgram = defaultServerProgram();
     QString _directory;
 };

@@ -7,6 +7,9 @@
 #include <QDeadlineTimer>
 #include <QtCore/qtsan_impl.h>
 
+#include <algorithm>
+#include <iterator>
+
 #ifndef _WIN32
 #include <cerrno>
 #endif
@@ -34,25 +37,47 @@ void UDPBroadcast::takeTelemetry(TelemetryBatch &batch)
     if (!isRunning())
         return;
     QMutexLocker lock(&_queueLock);
+    keepRelayable(batch);
     // The sender takes the whole queue at once, so the wait is one send's.
     while (_queue.size() >= _queueLimit && isRunning() && !isInterruptionRequested())
         waitOn(_queueTaken, IDLE_PAUSE_MS);
     const bool wasEmpty = _queue.empty();
-    for (TelemetryPacket &packet : batch) {
-        if (relayPortFor(packet.serial, _basePort)) {
-            _queue.push_back(std::move(packet));
-        } else if (_reportedSerials.size() < REPORTED_SERIALS_CAP &&
-                   !_reportedSerials.contains(packet.serial)) {
-            _reportedSerials.insert(packet.serial);
-            reportNoRelayPort(packet.serial, _basePort);
-        }
+    size_t next = 0;
+    if (wasEmpty && canSendNow()) {
+        fillDatagrams(batch);
+        next = sendDatagramsFrom(0, platform::SendMode::NoWait);
     }
+    // The sender thread takes over from the first packet that did not go
+    // out, with its failure lines, its rebinding and its waits for room.
+    std::move(batch.begin() + qsizetype(next), batch.end(), std::back_inserter(_queue));
     const bool wake = wasEmpty && !_queue.empty();
     lock.unlock();
     // The sender waits only on an empty queue, and looks at it under the lock
     // before it waits: woken after the unlock, it finds the lock free.
     if (wake)
         _packetQueued.wakeOne();
+}
+
+void UDPBroadcast::keepRelayable(TelemetryBatch &batch)
+{
+    const auto unusable = std::remove_if(batch.begin(), batch.end(), [this](const auto &packet) {
+        if (relayPortFor(packet.serial, _basePort))
+            return false;
+        if (_reportedSerials.size() < REPORTED_SERIALS_CAP &&
+            !_reportedSerials.contains(packet.serial)) {
+            _reportedSerials.insert(packet.serial);
+            reportNoRelayPort(packet.serial, _basePort);
+        }
+        return true;
+    });
+    batch.erase(unusable, batch.end());
+}
+
+bool UDPBroadcast::canSendNow() const
+{
+    // _socket is looked at only while the sender thread is not sending.
+    return !_sending && _socket != platform::NO_SOCKET &&
+           _failingError.load(std::memory_order_relaxed) == 0 && !isInterruptionRequested();
 }
 
 QString UDPBroadcast::telemetryStatus() const
@@ -91,9 +116,10 @@ void UDPBroadcast::run()
         qCDebug(lcRelay) << "Failed to bind to UDP socket.";
         return;
     }
-    if (!bindSocket()) {
-        log.write(_bindError == 0 ? QStringLiteral("Failed to create udp socket")
-                                  : QStringLiteral("Failed to bind to udp socket"));
+    const Bound bound = lockedBind();
+    if (bound != Bound::Yes) {
+        log.write(bound == Bound::NoSocket ? QStringLiteral("Failed to create udp socket")
+                                           : QStringLiteral("Failed to bind to udp socket"));
         qCDebug(lcRelay) << "Failed to bind to UDP socket." << _bindError.load();
     }
 
@@ -101,7 +127,7 @@ void UDPBroadcast::run()
     QDeadlineTimer nextBind(REBIND_INTERVAL_MS);
     while (!isInterruptionRequested()) {
         if (_socket == platform::NO_SOCKET && nextBind.hasExpired()) {
-            if (bindSocket())
+            if (lockedBind() == Bound::Yes)
                 log.write(QStringLiteral("Bound to udp socket again"));
             nextBind.setRemainingTime(REBIND_INTERVAL_MS);
         }
@@ -122,24 +148,32 @@ void UDPBroadcast::run()
         sendBatch(log);
         _taken.clear();
     }
-    closeSocket();
     QMutexLocker lock(&_queueLock);
+    closeSocket();
     _sending = false;
     _queueTaken.wakeAll(); // a full queue is no longer waited for
 }
 
-bool UDPBroadcast::bindSocket()
+UDPBroadcast::Bound UDPBroadcast::lockedBind()
+{
+    QMutexLocker lock(&_queueLock);
+    return bindSocket();
+}
+
+UDPBroadcast::Bound UDPBroadcast::bindSocket()
 {
     _bindError = 0;
     _socket = platform::openSocket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (_socket == platform::NO_SOCKET)
-        return false;
+    if (_socket == platform::NO_SOCKET) {
+        _bindError = platform::lastError();
+        return Bound::NoSocket;
+    }
     if (::bind(_socket, reinterpret_cast<const sockaddr *>(&_local), sizeof(_local)) != 0) {
         _bindError = platform::lastError();
         closeSocket();
-        return false;
+        return Bound::NoAddress;
     }
-    return true;
+    return Bound::Yes;
 }
 
 void UDPBroadcast::closeSocket()
@@ -163,6 +197,31 @@ void UDPBroadcast::waitOn(QWaitCondition &condition, unsigned long milliseconds)
     QtTsan::mutexPostLock(&_queueLock, 0u, 0);
 }
 
+void UDPBroadcast::fillDatagrams(const TelemetryBatch &packets)
+{
+    sockaddr_in destination = _local;
+    _datagrams.clear();
+    for (const TelemetryPacket &packet : packets) {
+        destination.sin_port = htons(static_cast<uint16_t>(_basePort + packet.serial));
+        _datagrams.push_back({packet.data.data(), packet.data.size(), destination});
+    }
+}
+
+size_t UDPBroadcast::sendDatagramsFrom(size_t from, platform::SendMode mode)
+{
+    size_t next = from;
+    while (next < _datagrams.size()) {
+        const long sent = platform::sendDatagrams(_socket, _datagrams.data() + next,
+                                                  _datagrams.size() - next, mode);
+        if (sent <= 0)
+            break;
+        for (long i = 0; i < sent; ++i)
+            qCDebug(lcRelay) << "Sent";
+        next += size_t(sent);
+    }
+    return next;
+}
+
 void UDPBroadcast::sendBatch(LogFile &log)
 {
     if (_socket == platform::NO_SOCKET) {
@@ -170,20 +229,12 @@ void UDPBroadcast::sendBatch(LogFile &log)
             sendFailed(packet, _bindError.load(), log);
         return;
     }
-    sockaddr_in destination = _local;
-    _datagrams.clear();
-    for (const TelemetryPacket &packet : _taken) {
-        destination.sin_port = htons(static_cast<uint16_t>(_basePort + packet.serial));
-        _datagrams.push_back({packet.data.data(), packet.data.size(), destination});
-    }
+    fillDatagrams(_taken);
     size_t next = 0;
-    while (next < _datagrams.size()) {
-        const long sent =
-            platform::sendDatagrams(_socket, _datagrams.data() + next, _datagrams.size() - next);
-        if (sent > 0) {
-            for (long i = 0; i < sent; ++i)
-                qCDebug(lcRelay) << "Sent";
-            next += size_t(sent);
+    while (next < _taken.size()) {
+        const size_t sentUpTo = sendDatagramsFrom(next, platform::SendMode::Wait);
+        if (sentUpTo > next) {
+            next = sentUpTo;
             sendWorked(log);
             continue;
         }
@@ -191,8 +242,11 @@ void UDPBroadcast::sendBatch(LogFile &log)
         sendFailed(_taken[next], error, log);
         ++next;
         if (addressGone(error)) {
+            // The socket changes under the queue lock; see _sending.
+            QMutexLocker lock(&_queueLock);
             closeSocket();
             _bindError = error;
+            lock.unlock();
             for (; next < _taken.size(); ++next)
                 sendFailed(_taken[next], error, log);
         }

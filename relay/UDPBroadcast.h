@@ -19,10 +19,12 @@ namespace kv {
 
 class LogFile;
 
-// Re-sends every queued telemetry packet as one UDP datagram from
-// address:basePort to address:basePort + serial, on a thread of its own. The
-// thread wakes as soon as packets are queued and sends all that is queued in
-// batches; a queued packet never waits for a fixed pause. Stop it with
+// Re-sends every telemetry packet as one UDP datagram from address:basePort
+// to address:basePort + serial. While the sender is bound, healthy and has
+// nothing queued, takeTelemetry() sends the batch at once on the calling
+// thread, without waiting for room; what does not go out that way (no room,
+// a failure) is queued for the sender's own thread, which wakes as soon as
+// packets are queued and sends all that is queued in batches. Stop it with
 // requestInterruption() followed by wait(); the request is noticed within the
 // idle pause.
 //
@@ -62,9 +64,10 @@ public:
     // Tests make the queue small.
     void setQueueLimit(size_t packets) { _queueLimit = packets; }
 
-    // Queues the batch's packets while the thread runs (any thread; dropped
-    // otherwise); waits while the queue is full. Radios without a usable port
-    // (see relayPortFor) are dropped, with one debug line per radio.
+    // Sends or queues the batch's packets while the thread runs (any thread;
+    // dropped otherwise); waits while the queue is full. Radios without a
+    // usable port (see relayPortFor) are dropped, with one debug line per
+    // radio.
     void takeTelemetry(TelemetryBatch &batch) override;
     // Whether packets still wait to be sent; a batch being sent counts.
     bool hasQueuedPackets();
@@ -86,8 +89,27 @@ private:
     // Waits until the condition is woken or the time is up; the caller holds
     // the queue lock.
     void waitOn(QWaitCondition &condition, unsigned long milliseconds);
-    bool bindSocket();
+    // Leaves the packets that have a usable port in batch.
+    void keepRelayable(TelemetryBatch &batch);
+    // Whether takeTelemetry() may send at once; the caller holds the queue lock.
+    bool canSendNow() const;
+    enum class Bound
+    {
+        Yes,
+        NoSocket, // none could be made (out of descriptors, say)
+        NoAddress,
+    };
+    // Makes and binds the socket; on failure bindError() says why. The
+    // socket changes under the queue lock (lockedBind), so that the other
+    // sending thread never finds it changing.
+    Bound lockedBind();
+    Bound bindSocket();
     void closeSocket();
+    // The datagrams of packets, in _datagrams.
+    void fillDatagrams(const TelemetryBatch &packets);
+    // Sends _datagrams from index from on until one fails: the index of the
+    // first not sent, the reason in platform::lastError().
+    size_t sendDatagramsFrom(size_t from, platform::SendMode mode);
     // Sends the taken packets in order; a packet that fails is left out.
     void sendBatch(LogFile &log);
     void sendFailed(const TelemetryPacket &packet, int error, LogFile &log);
@@ -101,15 +123,19 @@ private:
     QWaitCondition _packetQueued; // with _queueLock
     QWaitCondition _queueTaken;   // with _queueLock: a full queue was taken
     TelemetryBatch _queue;
-    bool _sending = false;          // with _queueLock: a taken batch is being sent
+    // With _queueLock: the sender thread sends a taken batch, outside the
+    // lock. While it is clear, takeTelemetry() may send under the lock.
+    bool _sending = false;
     QSet<int32_t> _reportedSerials; // radios already named in a debug line
 
-    // The sender thread's own.
+    // Written by the sender thread, under the queue lock where the other
+    // sending thread may read them; see _sending.
     sockaddr_in _local{};
     platform::SocketHandle _socket = platform::NO_SOCKET;
-    std::atomic<int> _bindError{0};
-    TelemetryBatch _taken;
     std::vector<platform::Datagram> _datagrams;
+    std::atomic<int> _bindError{0};
+    // The sender thread's own.
+    TelemetryBatch _taken;
     QSet<quint64> _reportedFailures;
     std::atomic<int> _failingError{0};
     std::atomic<uint64_t> _failedPackets{0};

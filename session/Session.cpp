@@ -390,7 +390,7 @@ void Session::openTelemetryServer()
     _serverConfig->launch();
     const QString message = _serverConfig->statusMessage();
     if (message.isEmpty())
-        emit telemetryServerOpened(_serverConfig->serverProgram(), _serverConfig->filePath());
+        emit telemetryServerOpened(_serverConfig->startedProgram(), _serverConfig->filePath());
     else
         emit telemetryServerFailed(message);
 }

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "ConfigDirectory.h"
+#include "PrivateFile.h"
 #include "TcpSocket.h"
 #include "WorkerClient.h"
 
@@ -38,9 +39,11 @@ int secondsValue(const QSettings &file, const char *key, int most, int fallbackM
 
 Settings::Settings() : Settings(defaultFilePath()) {}
 
-Settings::Settings(const QString &filePath)
+Settings::Settings(const QString &filePath) : _refusal(PrivateFile::distrustReason(filePath))
 {
-    const QSettings file(filePath, QSettings::IniFormat);
+    // A file that another user could have written is not read at all; an
+    // empty path gives QSettings nothing to read.
+    const QSettings file(_refusal.isEmpty() ? filePath : QString(), QSettings::IniFormat);
     _serviceHost =
         value(file, SERVICE_HOST_KEY, SERVICE_HOST_ENV, QStringLiteral(KV_DEFAULT_SERVICE_HOST));
     _servicePort = portValue(value(file, SERVICE_PORT_KEY, SERVICE_PORT_ENV,

@@ -31,8 +31,13 @@ public:
 
     // Reads the file in the configuration directory once.
     Settings();
-    // Reads the given file; for tests.
+    // Reads the given file. A file that belongs to another user or that
+    // others may write to is not read: the defaults and the environment
+    // apply, and refusal() says why.
     explicit Settings(const QString &filePath);
+
+    // Why the file was not read; empty when it was (or does not exist).
+    QString refusal() const { return _refusal; }
 
     static QString defaultFilePath();
 
@@ -53,6 +58,7 @@ public:
     int connectTimeoutMs() const { return _connectTimeoutMs; }
 
 private:
+    QString _refusal;
     QString _serviceHost;
     uint16_t _servicePort;
     bool _serviceFromEnvironment;

@@ -667,6 +667,10 @@
         <translation>Keine nutzbare Netzwerkschnittstelle: die Telemetrie wird nicht weitergesendet</translation>
     </message>
     <message>
+        <source>Settings file not used: %1</source>
+        <translation>Einstellungsdatei nicht verwendet: %1</translation>
+    </message>
+    <message>
         <source>UDP: %1</source>
         <translation>UDP: %1</translation>
     </message>

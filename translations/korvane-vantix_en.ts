@@ -667,6 +667,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Settings file not used: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>UDP: %1</source>
         <translation type="unfinished"></translation>
     </message>

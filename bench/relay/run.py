@@ -9,8 +9,10 @@ Relays: the ceiling (kv-relay-baseline: one thread, large reads, packets cut
 from the buffer, sendmmsg batches) and kv-relay, plus kv-relay of a second
 build with --before. Prints one table: datagrams/s sustained, loss,
 duplicates, reordering, added latency p50/p99 (send time in the payload to
-arrival), CPU % of one core while the flood lasts, CPU seconds per 100k
-messages and peak RSS, and the relay's CPU % when joined and idle.
+arrival), CPU % of one core while the flood lasts, CPU milliseconds per 1,000
+messages of the flood and peak RSS, and the relay's CPU % when joined and
+idle. The service writes what is due every 10 ms (as a busy service does),
+every millisecond, or each message on its own (as spread-out radios arrive).
 
 Importable: other benchmarks register further relays in SYSTEMS and reuse
 run_once(), idle_cpu() and the table.
@@ -131,30 +133,49 @@ def write_config(path, base, radios=RADIOS, address="127.0.0.1", team=TEAM_NAME)
         f.write(root.replace("%1", "".join(items)))
 
 
+def task_stats(pid, read):
+    """The sum of read(file) over the files of the process's threads in
+    /proc/PID/task; a thread that has just ended counts nothing."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/%s" % (pid, task, read[0])) as f:
+                total += read[1](f)
+        except (OSError, ValueError):
+            pass
+    return total
+
+
 def cpu_seconds(pid):
-    """User and system CPU time of a running process, from /proc."""
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """CPU time of a running process's threads so far, from the scheduler's
+    own count in nanoseconds (/proc/PID/task/*/schedstat), not the clock
+    ticks of /proc/PID/stat, too coarse for a relay at 1k messages/s."""
+    return task_stats(pid, ("schedstat", lambda f: int(f.read().split()[0]))) / 1e9
+
+
+def context_switches(pid):
+    """Voluntary context switches of all the process's threads so far: each
+    is one sleep, so one wake-up."""
+    def voluntary(f):
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+        return 0
+    return task_stats(pid, ("status", voluntary))
 
 
 def start_kv_relay(build, port, base, count, env, workdir):
-    """kv-relay of a build; returns the program and the line that shows it has
-    handed on count messages."""
-    # The totals, printed four times a second, show when count messages are
-    # through; an idle run goes without them.
-    stats = ["--stats", "0.25"] if count else []
-    relay = Program([os.path.join(build, "tools/relay/kv-relay"), "--host", "127.0.0.1",
-                     "--port", port, "--user", USER, "--interface", "127.0.0.1",
-                     "--udp-base-port", str(base)] + stats, env=env, cwd=workdir)
-    return relay, r"traffic: total %d packets" % count
+    """kv-relay of a build, without traffic lines: the receiver tells when
+    the messages are through."""
+    return Program([os.path.join(build, "tools/relay/kv-relay"), "--host", "127.0.0.1",
+                    "--port", port, "--user", USER, "--interface", "127.0.0.1",
+                    "--udp-base-port", str(base)], env=env, cwd=workdir)
 
 
 def start_ceiling(build, port, base, count, env, workdir):
-    relay = Program([os.path.join(build, "bench/relay/kv-relay-baseline"), "127.0.0.1", port,
-                     USER, str(TEAM_ID), "127.0.0.1", str(base), str(count or 1 << 62)], env=env,
-                    cwd=workdir)
-    return relay, r"^relayed %d" % count
+    return Program([os.path.join(build, "bench/relay/kv-relay-baseline"), "127.0.0.1", port,
+                    USER, str(TEAM_ID), "127.0.0.1", str(base), str(count or 1 << 62)], env=env,
+                   cwd=workdir)
 
 
 # Relay name -> (build directory, starter); main() fills it in.
@@ -184,7 +205,7 @@ def idle_cpu(build, system, seconds, workdir):
     try:
         service, port = start_service(build, ["--telemetry-interval", "3600000"])
         programs.append(service)
-        relay, _ = start(relay_build, port, base, 0, relay_env(workdir), workdir)
+        relay = start(relay_build, port, base, 0, relay_env(workdir), workdir)
         programs.append(relay)
         if not service.wait_for(r"joined"):
             sys.exit("%s did not join" % system)
@@ -198,7 +219,7 @@ def idle_cpu(build, system, seconds, workdir):
             program.finish()
 
 
-def run_once(build, system, rate, size, duration, workdir):
+def run_once(build, system, rate, size, tick, duration, workdir):
     count = int(rate * duration)
     base = free_udp_base([0] + RADIOS)
     config = os.path.join(workdir, "bench.q7cfg")
@@ -209,28 +230,33 @@ def run_once(build, system, rate, size, duration, workdir):
     programs = []
     try:
         receiver = Program([os.path.join(build, "tools/q7-receiver/kv-q7-receiver"), "-f", config,
-                            "--json", summary, "--duration", str(duration * 3 + WAIT_S)])
+                            "--json", summary, "--duration", str(duration * 3 + WAIT_S),
+                            "--expect", str(count)])
         programs.append(receiver)
         if not receiver.wait_for(r"^ready: "):
             sys.exit("kv-q7-receiver did not start")
         service, port = start_service(build, ["--flood", str(rate), "--count", str(count),
-                                              "--telemetry-size", str(size)])
+                                              "--telemetry-size", str(size),
+                                              "--flood-tick", str(tick)])
         programs.append(service)
         relay_build, start = SYSTEMS[system]
-        relay, caught_up = start(relay_build, port, base, count, relay_env(workdir), workdir)
+        relay = start(relay_build, port, base, count, relay_env(workdir), workdir)
         programs.append(relay)
         if not service.wait_for(r"flood: \d+ messages over"):
             sys.exit("%s did not join" % system)
         cpu_start = cpu_seconds(relay.proc.pid)
+        switches_start = context_switches(relay.proc.pid)
         service_cpu_start = cpu_seconds(service.proc.pid)
         flood_start = time.monotonic()
         sent = service.wait_for(r"flood: (\d+) messages sent in (\d+) ms",
                                 timeout=duration * 3 + WAIT_S)
         if not sent:
             sys.exit("the flood did not finish")
-        done = relay.wait_for(caught_up, timeout=WAIT_S)
+        # Every message has arrived, or some never will.
+        done = receiver.wait_for(r"^received \d+ datagrams", timeout=max(duration, 5.0))
         elapsed = max(time.monotonic() - flood_start, int(sent.group(2)) / 1000.0)
         cpu_flood = cpu_seconds(relay.proc.pid) - cpu_start
+        switches = context_switches(relay.proc.pid) - switches_start
         service_cpu = cpu_seconds(service.proc.pid) - service_cpu_start
         relay.finish()
         receiver.finish()
@@ -245,7 +271,6 @@ def run_once(build, system, rate, size, duration, workdir):
     received = datagrams - duplicates
     p50s = [i["latency_ns"]["p50"] for i in items if "latency_ns" in i]
     p99s = [i["latency_ns"]["p99"] for i in items if "latency_ns" in i]
-    cpu = relay.rusage.ru_utime + relay.rusage.ru_stime
     return {
         "sent": int(sent.group(1)),
         "service_rate": int(sent.group(1)) * 1000.0 / max(int(sent.group(2)), 1),
@@ -259,22 +284,22 @@ def run_once(build, system, rate, size, duration, workdir):
         "p99_worst_ms": max(p99s) / 1e6 if p99s else 0.0,
         "cpu_pct": 100.0 * cpu_flood / elapsed,
         "service_cpu_pct": 100.0 * service_cpu / elapsed,
-        "cpu_per_100k": cpu * 100000.0 / max(count, 1),
+        "cpu_ms_per_1k": cpu_flood * 1e6 / max(int(sent.group(1)), 1),
+        "wakes_per_msg": switches / max(int(sent.group(1)), 1),
         "rss_mb": relay.rusage.ru_maxrss / 1024.0,
     }
 
 
-def median_run(build, system, rate, size, duration, repeat, workdir):
-    runs = [run_once(build, system, rate, size, duration, workdir) for _ in range(repeat)]
+def median(runs):
     return {key: statistics.median(r[key] for r in runs) for key in runs[0]}
 
 
-def highest_zero_loss(build, system, duration, workdir, steps):
+def highest_zero_loss(build, system, tick, duration, workdir, steps):
     """Doubling from 20k, then halving the gap; single runs. Stops where the
     service cannot send any faster: the relay's limit is then above it."""
     good, bad, rate = None, None, 20000
     for _ in range(steps):
-        result = run_once(build, system, rate, 64, duration, workdir)
+        result = run_once(build, system, rate, 64, tick, duration, workdir)
         # Short of the rate at a full core: the service is the limit. Short
         # of it with CPU to spare: the relay held it back through TCP and did
         # not sustain the rate.
@@ -303,30 +328,45 @@ def highest_zero_loss(build, system, duration, workdir, steps):
     return good
 
 
-ROW = "%-18s %-24s %10s %8s %6s %8s %8s %8s %7s %11s %8s"
+ROW = "%-18s %-24s %10s %8s %6s %8s %8s %8s %7s %10s %9s %8s"
 HEADER = ("relay", "load", "msg/s", "lost", "dup", "reorder", "p50 ms", "p99 ms", "CPU %",
-          "CPU s/100k", "RSS MB")
-FIXED = [("64 B @ 1k", 1000, 64), ("64 B @ 20k", 20000, 64), ("1024 B @ 5k", 5000, 1024)]
+          "CPU ms/1k", "wakes/msg", "RSS MB")
+# Label, messages/s, packet size, the service's write tick in ms (0: each
+# message written on its own).
+FIXED = [("64 B @ 1k", 1000, 64, 10), ("64 B @ 20k", 20000, 64, 10),
+         ("1024 B @ 5k", 5000, 1024, 10),
+         ("64 B @ 1k, 1 ms ticks", 1000, 64, 1), ("64 B @ 20k, 1 ms ticks", 20000, 64, 1),
+         ("64 B @ 1k, each alone", 1000, 64, 0), ("64 B @ 20k, each alone", 20000, 64, 0)]
+# The rows whose CPU per message is compared with the ceiling's.
+CPU_COMPARED = [label for label, rate, _, tick in FIXED if tick != 10 or rate == 20000]
 
 
 def print_row(system, label, r):
     print(ROW % (system, label, "%.0f" % r["rate"], "%d" % r["lost"], "%d" % r["duplicates"],
                  "%d" % r["reordered"], "%.2f" % r["p50_ms"],
                  "%.2f" % r["p99_ms"] + ("" if r["p99_worst_ms"] <= r["p99_ms"] * 2 else "*"),
-                 "%.1f" % r["cpu_pct"], "%.3f" % r["cpu_per_100k"], "%.1f" % r["rss_mb"]),
+                 "%.1f" % r["cpu_pct"], "%.1f" % r["cpu_ms_per_1k"], "%.2f" % r["wakes_per_msg"],
+                 "%.1f" % r["rss_mb"]),
           flush=True)
 
 
 def measure(build, systems, args, workdir):
     """Every row for each relay: the fixed loads, the top zero-loss rate and
-    the idle CPU."""
+    the idle CPU. The relays take turns run by run, so that a change in the
+    machine's other load falls on all of them alike."""
     results = {}
-    for system in systems:
-        for label, rate, size in FIXED:
-            results[(system, label)] = median_run(build, system, rate, size, args.duration,
-                                                  args.repeat, workdir)
+    for label, rate, size, tick in FIXED:
+        runs = {system: [] for system in systems}
+        for _ in range(args.repeat):
+            for system in systems:
+                runs[system].append(run_once(build, system, rate, size, tick, args.duration,
+                                             workdir))
+        for system in systems:
+            results[(system, label)] = median(runs[system])
             print_row(system, label, results[(system, label)])
-        best = highest_zero_loss(build, system, args.duration, workdir, args.search_steps)
+    for system in systems:
+        best = highest_zero_loss(build, system, args.search_tick, args.duration, workdir,
+                                 args.search_steps)
         if best:
             results[(system, "max")] = best[1]
         results[(system, "idle")] = idle_cpu(build, system, args.idle, workdir)
@@ -336,28 +376,34 @@ def measure(build, systems, args, workdir):
 
 def print_table(systems, results, args):
     print()
-    print("100 radios, %.0f s per run, loopback; latency = payload send time to arrival "
+    print("100 radios, %.0f s per run, median of %d, loopback; the service writes what is due "
+          "every 10 ms unless the row says otherwise; latency = payload send time to arrival "
           "(p50: median of the radios' p50, p99: median of their p99, * when the worst radio's "
-          "p99 is more than twice that); CPU %% of one core while the flood lasts; (>=): the "
-          "service could send no faster" % args.duration)
+          "p99 is more than twice that); CPU %% of one core, CPU ms per 1,000 messages and "
+          "voluntary context switches (wake-ups) per message while the flood lasts; max zero-loss with %d ms ticks, (>=): the service could send no "
+          "faster" % (args.duration, args.repeat, args.search_tick))
     print(ROW % HEADER)
     for system in systems:
-        for label, _, _ in FIXED:
+        for label, _, _, _ in FIXED:
             print_row(system, label, results[(system, label)])
         if (system, "max") in results:
             best = results[(system, "max")]
             print_row(system, "64 B max zero-loss" + (" (>=)" if best.get("service_bound") else ""),
                       best)
         print(ROW % (system, "idle, joined", "", "", "", "", "", "", "%.2f" % results[(system, "idle")],
-                     "", ""))
+                     "", "", ""))
     ceiling = results.get(("ceiling", "max"))
     for system in systems:
         if system != "ceiling" and ceiling and (system, "max") in results:
             print("zero-loss throughput, %s / ceiling: %.2f"
                   % (system, results[(system, "max")]["rate"] / ceiling["rate"]))
-            print("CPU at 20k, %s / ceiling: %.2f"
-                  % (system, results[(system, "64 B @ 20k")]["cpu_pct"]
-                     / max(results[("ceiling", "64 B @ 20k")]["cpu_pct"], 1e-9)))
+    for system in systems:
+        if system == "ceiling" or ("ceiling", CPU_COMPARED[0]) not in results:
+            continue
+        for label in CPU_COMPARED:
+            print("CPU per message at %s, %s / ceiling: %.2f"
+                  % (label, system, results[(system, label)]["cpu_ms_per_1k"]
+                     / max(results[("ceiling", label)]["cpu_ms_per_1k"], 1e-9)))
 
 
 def main():
@@ -369,6 +415,8 @@ def main():
                         help="runs per fixed row, median reported")
     parser.add_argument("--search-steps", type=int, default=7,
                         help="runs per relay for the highest zero-loss rate")
+    parser.add_argument("--search-tick", type=int, default=1,
+                        help="the service's write tick in ms during the search (0: each alone)")
     parser.add_argument("--idle", type=float, default=20.0, help="seconds of the idle CPU row")
     args = parser.parse_args()
     # Let a SIGTERM unwind through the clean-ups that end the programs.

@@ -172,6 +172,7 @@ private slots:
     void formActions();
     void configDirectoryAtStart_data();
     void configDirectoryAtStart();
+    void untrustedSettingsFileIsNotUsed();
     void oldLogsMoveToTheStateFolder();
     void loginCancelEndsProgram_data();
     void loginCancelEndsProgram();
@@ -221,7 +222,7 @@ private slots:
     void trayQuitEndsProgramFromLoginDialog();
     void closeWithoutTrayAsks_data();
     void closeWithoutTrayAsks();
-    void quitStopsThreadsAndRemovesServerFile();
+    void quitStopsThreadsAndKeepsServerFile();
 
 private:
     void createWindow(MainWindow::Options options = {});
@@ -448,6 +449,23 @@ void TestMainWindow::oldLogsMoveToTheStateFolder()
     QFile moved(config->appStateDir() + QStringLiteral("/logwc.txt"));
     QVERIFY(moved.open(QIODevice::ReadOnly));
     QVERIFY(moved.readAll().startsWith("[2026/1/2 3:4:5] an earlier run\n"));
+}
+
+// A settings.ini that others may write names no program the window starts:
+// it is not read, and the login form says why.
+void TestMainWindow::untrustedSettingsFileIsNotUsed()
+{
+    QVERIFY(QDir().mkpath(config->appConfigDir()));
+    QFile file(config->filePath(QStringLiteral("settings.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[telemetryServer]\nprogram=/tmp/planted\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                QFile::WriteOther));
+    createWindow(loopbackOptions());
+    QVERIFY2(loginDialog()->message().startsWith(QStringLiteral("Settings file not used: ")) &&
+                 loginDialog()->message().endsWith(QStringLiteral("other users may write to it")),
+             qPrintable(loginDialog()->message()));
 }
 
 void TestMainWindow::loginCancelEndsProgram_data()
@@ -1588,7 +1606,7 @@ void TestMainWindow::closeWithoutTrayAsks()
     QVERIFY(!window->systemTrayIcon());
 }
 
-void TestMainWindow::quitStopsThreadsAndRemovesServerFile()
+void TestMainWindow::quitStopsThreadsAndKeepsServerFile()
 {
     QTemporaryDir workDir;
     const QString previous = QDir::currentPath();
@@ -1610,7 +1628,8 @@ void TestMainWindow::quitStopsThreadsAndRemovesServerFile()
     // Destroying a running thread would abort; the destructor must stop both.
     window.reset();
     QCOMPARE(workerDone.size(), 1);
-    QVERIFY(dir.entryList({"*.q7cfg"}).isEmpty());
+    // The detached server may read it again: it stays at its one place.
+    QCOMPARE(dir.entryList({"*.q7cfg"}), QStringList{"telemetry-server.q7cfg"});
     QDir::setCurrent(previous);
 }
 

@@ -1,11 +1,20 @@
+#include "FileMode.h"
 #include "SingleInstance.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <vector>
 
 using kv::SingleInstance;
 
@@ -25,11 +34,16 @@ private slots:
     void secondAsksFirstToRaise();
     void lockOfEndedInstanceIsTaken_data();
     void lockOfEndedInstanceIsTaken();
+    void unusableRuntimeFolderFallsBackToOwn_data();
+    void unusableRuntimeFolderFallsBackToOwn();
+    void idleAndFloodingClientsAreClosed();
+    void secondProgramStartExitsZero_data();
     void secondProgramStartExitsZero();
 
 private:
     std::unique_ptr<QTemporaryDir> runtime;
     QByteArray previousRuntime;
+    QByteArray previousCache;
 };
 
 void TestSingleInstance::init()
@@ -38,13 +52,92 @@ void TestSingleInstance::init()
     QVERIFY(runtime->isValid());
     QFile::setPermissions(runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+    previousCache = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (runtime->path() + "/cache").toLocal8Bit());
 }
 
 void TestSingleInstance::cleanup()
 {
     qputenv("XDG_RUNTIME_DIR", previousRuntime);
+    qputenv("XDG_CACHE_HOME", previousCache);
     runtime.reset();
+}
+
+// A runtime folder that is missing, shared or another user's is never
+// used: the lock goes into a folder of the user's own in the cache folder.
+void TestSingleInstance::unusableRuntimeFolderFallsBackToOwn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("unset") << "unset";
+    QTest::newRow("open to all") << "0777";
+    QTest::newRow("another user's") << "given away";
+}
+
+void TestSingleInstance::unusableRuntimeFolderFallsBackToOwn()
+{
+    QFETCH(QString, kind);
+    const QString shared = runtime->path() + QStringLiteral("/shared");
+    QVERIFY(QDir().mkdir(shared));
+    if (kind == QLatin1String("unset")) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        const kv::test::FileMode::Result made =
+            kv::test::FileMode::set(shared, 0777, kind == QLatin1String("given away"));
+        if (made == kv::test::FileMode::NotPossible)
+            QSKIP(kv::test::FileMode::SKIP_REASON);
+        QCOMPARE(made, kv::test::FileMode::Done);
+        qputenv("XDG_RUNTIME_DIR", shared.toLocal8Bit());
+    }
+
+    SingleInstance first(QStringLiteral("kv-test"));
+    QVERIFY(first.acquire());
+    const QString own = runtime->path() + QStringLiteral("/cache/tst_singleinstance/instance");
+    QCOMPARE(QFileInfo(first.lockPath()).absolutePath(), own);
+    QCOMPARE(QFileInfo(first.serverPath()).absolutePath(), own);
+    QCOMPARE(QFileInfo(own).permissions() & 0x0077, QFile::Permissions());
+    QVERIFY(QDir(shared).isEmpty());
+
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    SingleInstance second(QStringLiteral("kv-test"));
+    QVERIFY(!second.acquire());
+    QVERIFY(raised.wait(5000));
+}
+
+// Connections are bounded: those beyond the limit are closed at once, idle
+// ones after the answer time-out, one that sends anything but a request at
+// once; the instance still answers a real request afterwards.
+void TestSingleInstance::idleAndFloodingClientsAreClosed()
+{
+    SingleInstance first(QStringLiteral("kv-test"));
+    QVERIFY(first.acquire());
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+
+    constexpr int CLIENTS = 3 * SingleInstance::MAX_CONNECTIONS;
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < CLIENTS; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(first.serverPath());
+    }
+    auto connectedCount = [&idle] {
+        return int(std::count_if(idle.cbegin(), idle.cend(), [](const auto &socket) {
+            return socket->state() == QLocalSocket::ConnectedState;
+        }));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(connectedCount() <= SingleInstance::MAX_CONNECTIONS, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(connectedCount(), 0, 3 * SingleInstance::ANSWER_TIMEOUT_MS);
+
+    QLocalSocket junk;
+    junk.connectToServer(first.serverPath());
+    QVERIFY(junk.waitForConnected(5000));
+    junk.write(QByteArray(4096, 'r'));
+    QTRY_COMPARE_WITH_TIMEOUT(junk.state(), QLocalSocket::UnconnectedState,
+                              SingleInstance::ANSWER_TIMEOUT_MS / 2);
+    QCOMPARE(raised.size(), 0);
+
+    SingleInstance second(QStringLiteral("kv-test"));
+    QVERIFY(!second.acquire());
+    QVERIFY(raised.wait(5000));
 }
 
 void TestSingleInstance::secondAsksFirstToRaise()
@@ -98,8 +191,19 @@ void TestSingleInstance::lockOfEndedInstanceIsTaken()
     QVERIFY(raised.wait(5000));
 }
 
+// The second start exits 0; a stop signal quits the first as File > Quit
+// does, with status 0, and its lock goes with it.
+void TestSingleInstance::secondProgramStartExitsZero_data()
+{
+    QTest::addColumn<int>("stopSignal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
 void TestSingleInstance::secondProgramStartExitsZero()
 {
+    QFETCH(int, stopSignal);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime->path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime->path() + "/config");
@@ -122,10 +226,17 @@ void TestSingleInstance::secondProgramStartExitsZero()
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
 
-    first.terminate();
-    if (!first.waitForFinished(START_TIMEOUT_MS))
+    QCOMPARE(::kill(pid_t(first.processId()), stopSignal), 0);
+    const bool ended = first.waitForFinished(START_TIMEOUT_MS);
+    if (!ended) {
         first.kill();
-    first.waitForFinished(START_TIMEOUT_MS);
+        first.waitForFinished(START_TIMEOUT_MS);
+    }
+    QVERIFY(ended);
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+    SingleInstance next(QStringLiteral("korvane-vantix"));
+    QVERIFY(next.acquire());
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestLogFile : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,7 @@ private slots:
     void oldLogsMoveOnce();
     void rotatesOnceAtTheCap();
     void repeatedLinesAreCounted();
+    void reopensAfterARotationByAnother();
 
 private:
     QTemporaryDir _home;
@@ -224,6 +227,26 @@ void TestLogFile::repeatedLinesAreCounted()
     QCOMPARE(texts(path), (QStringList{"bad magic", "other", "bad magic ... repeated 999 times",
                                        "bad CRC", "bad magic ... repeated 1 times", "quiet",
                                        "bad magic", "bad magic ... repeated 1 times"}));
+}
+
+// After logrotate moved the file away, reopenAll() (SIGHUP in kv-relay)
+// makes the next line start a new file, 0600 whatever the umask.
+void TestLogFile::reopensAfterARotationByAnother()
+{
+    kv::LogFile log(QStringLiteral("reopened.txt"));
+    const QString path = log.filePath();
+    QVERIFY(log.open());
+    log.write(QStringLiteral("before"));
+    QVERIFY(QFile::rename(path, path + QStringLiteral(".old")));
+    log.write(QStringLiteral("still into the moved file"));
+    const mode_t previousMask = umask(0);
+    kv::LogFile::reopenAll();
+    log.write(QStringLiteral("after"));
+    umask(previousMask);
+    QCOMPARE(texts(path + QStringLiteral(".old")),
+             (QStringList{"before", "still into the moved file"}));
+    QCOMPARE(texts(path), QStringList{"after"});
+    QCOMPARE(QFileInfo(path).permissions() & 0x0077, QFile::Permissions());
 }
 
 QTEST_GUILESS_MAIN(TestLogFile)

@@ -57,6 +57,12 @@ QString bigAddress(int index)
            QString(60000, QLatin1Char('a')) + QStringLiteral("@example.org");
 }
 
+// A USER_EXISTS request of a few bytes whose address starts with the index.
+QString smallAddress(int index)
+{
+    return QStringLiteral("%1@example.org").arg(index, 5, 10, QLatin1Char('0'));
+}
+
 int addressIndex(const WirePacket &packet)
 {
     const WireField *email = packet.field(FieldKind::String, "email");
@@ -84,6 +90,7 @@ private slots:
     void fastReconnect();
     void requestWithoutConnectionSendsNothing();
     void writesRacingAPeerReset();
+    void requestsOfSeveralThreadsArriveWhole();
     void partialWriteUnderBackPressure_data();
     void partialWriteUnderBackPressure();
     void logIsAppended();
@@ -346,6 +353,40 @@ void TestWorkerClient::writesRacingAPeerReset()
     QVERIFY(!reported.isEmpty());
 }
 
+void TestWorkerClient::requestsOfSeveralThreadsArriveWhole()
+{
+    WorkerFixture f;
+    QVERIFY(f.connect());
+    // The worker thread is the socket's only writer: requests made at once
+    // on several threads arrive as whole packets, each thread's in order.
+    constexpr int threads = 4;
+    constexpr int perThread = 100;
+    std::vector<std::unique_ptr<QThread>> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back(QThread::create([&f, t] {
+            for (int i = 0; i < perThread; ++i)
+                f.worker.checkUserExists(smallAddress(t * perThread + i));
+        }));
+    }
+    for (const auto &writer : writers)
+        writer->start();
+    for (const auto &writer : writers)
+        QVERIFY(writer->wait(10000));
+
+    QList<int> last(threads, -1);
+    for (int n = 0; n < threads * perThread; ++n) {
+        WirePacket packet;
+        QCOMPARE(f.peer.receive(packet), ScriptedPeer::Read::Packet);
+        const int index = addressIndex(packet);
+        QVERIFY(index >= 0);
+        QVERIFY2(index > last[index / perThread], qPrintable(QString::number(index)));
+        last[index / perThread] = index;
+    }
+    QCOMPARE(last,
+             QList<int>({perThread - 1, 2 * perThread - 1, 3 * perThread - 1, 4 * perThread - 1}));
+    QVERIFY(errors(f.recorder).isEmpty());
+}
+
 void TestWorkerClient::partialWriteUnderBackPressure_data()
 {
     QTest::addColumn<bool>("peerResumes");
@@ -363,9 +404,9 @@ void TestWorkerClient::partialWriteUnderBackPressure()
     f.worker.setWriteCompletionTimeout(peerResumes ? 20000 : 300);
     QVERIFY(f.connect());
 
-    // The peer stops reading; requests go out from another thread until a
-    // packet is only partly accepted. The requesting thread never waits for
-    // room: the worker sends the rest.
+    // The peer stops reading; requests come from another thread until a
+    // packet is only partly accepted. The requesting thread only queues them
+    // and never waits for room: the worker writes them.
     constexpr int requests = 100;
     std::unique_ptr<QThread> writer(QThread::create([&] {
         for (int i = 0; i < requests; ++i)

@@ -478,7 +478,7 @@ void TestWorkerHandlers::radiosOutsideTheTeamAreBounded()
     _f->worker.takeTraffic();
 
     // The team's radios, then radios of another team, more than are taken.
-    constexpr int32_t outside = WorkerClient::EXTRA_SERIAL_LIMIT + 100;
+    constexpr int32_t outside = TelemetryIntake::EXTRA_SERIAL_LIMIT + 100;
     QByteArray packets;
     for (int32_t serial : {1, 2})
         packets += Msg(MessageType::TELEMETRY).i32("radio", serial).str("data", "t");
@@ -488,9 +488,9 @@ void TestWorkerHandlers::radiosOutsideTheTeamAreBounded()
     packets += Msg(MessageType::TELEMETRY).i32("radio", 5000).str("data", "y");
     packets += Msg(MessageType::TELEMETRY).i32("radio", 2).str("data", "z");
     const QStringList emitted = emissionsFor(packets);
-    QCOMPARE(emitted.size(), 2 + WorkerClient::EXTRA_SERIAL_LIMIT + 2);
+    QCOMPARE(emitted.size(), 2 + TelemetryIntake::EXTRA_SERIAL_LIMIT + 2);
     QCOMPARE(emitted.constLast(), QStringLiteral("telemetry(2, \"z\")"));
-    QCOMPARE(_f->worker.takeTraffic().size(), 2 + WorkerClient::EXTRA_SERIAL_LIMIT);
+    QCOMPARE(_f->worker.takeTraffic().size(), 2 + TelemetryIntake::EXTRA_SERIAL_LIMIT);
 
     QCOMPARE(log.texts().size(), 1);
     QVERIFY(
@@ -498,7 +498,7 @@ void TestWorkerHandlers::radiosOutsideTheTeamAreBounded()
     qsizetype dropLines = 0;
     for (const QString &line : debug.lines())
         dropLines += line.contains(QStringLiteral("Telemetry dropped for radio"));
-    QCOMPARE(dropLines, qsizetype(WorkerClient::DROPPED_SERIAL_REPORT_LIMIT));
+    QCOMPARE(dropLines, qsizetype(TelemetryIntake::DROPPED_SERIAL_REPORT_LIMIT));
 
     // A new join takes radios outside the team again.
     QCOMPARE(emissionsFor(join).size(), 1);

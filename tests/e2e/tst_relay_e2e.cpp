@@ -5,12 +5,18 @@
 #include "TelemetryServerDefault.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
+#include <QScopeGuard>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
@@ -65,7 +71,10 @@ private slots:
     void refusalsEndTheRelay();
     void runsAsAService_data();
     void runsAsAService();
+    void signalsOfAService_data();
+    void signalsOfAService();
     void noUsableInterfaceHasItsOwnExitCode();
+    void tooFewDescriptorsIsAClearError();
     void linksNeitherWidgetsNorGui();
     void versionOfEachTool_data();
     void versionOfEachTool();
@@ -168,7 +177,8 @@ void TestRelayEndToEnd::relaysEveryDatagramAcrossAReconnection()
     QVERIFY(relay.exitedNormally());
     QCOMPARE(relay.exitCode(), 0);
     QVERIFY(relay.output().contains(QStringLiteral("relay stopped")));
-    QVERIFY2(!QFile::exists(configFile), "the configuration file outlived the relay");
+    // The server may read it again at any time: it stays.
+    QVERIFY2(QFile::exists(configFile), "the configuration file went with the relay");
 
     QVERIFY2(server.stop(LONG_WAIT_MS), qPrintable(server.output()));
     const QJsonArray items = server.summary().value(QStringLiteral("items")).toArray();
@@ -379,6 +389,60 @@ void TestRelayEndToEnd::runsAsAService()
         QVERIFY(QDir(home).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
+// Started carelessly (umask 000), the relay still keeps its files private
+// (the metrics readable, writable by none but it);
+// SIGHUP reopens its logs, SIGPIPE is ignored, and SIGINT and SIGTERM end it
+// through its orderly stop.
+void TestRelayEndToEnd::signalsOfAService_data()
+{
+    QTest::addColumn<QList<int>>("signalsSent"); // the last one ends the relay
+    QTest::newRow("SIGTERM") << QList<int>{SIGTERM};
+    QTest::newRow("SIGINT") << QList<int>{SIGINT};
+    QTest::newRow("SIGHUP reopens the logs") << QList<int>{SIGHUP, SIGTERM};
+    QTest::newRow("SIGPIPE is ignored") << QList<int>{SIGPIPE, SIGTERM};
+}
+
+void TestRelayEndToEnd::signalsOfAService()
+{
+    QFETCH(QList<int>, signalsSent);
+    const std::optional<uint16_t> base = freeUdpBase({0, 1, 2, 3});
+    QVERIFY(base);
+    ChildProgram service;
+    QVERIFY(startService(service, {QStringLiteral("--telemetry-interval"), QStringLiteral("50")}));
+    const QString metrics = _dir->filePath(QStringLiteral("m.prom"));
+    ChildProgram relay;
+    {
+        const mode_t previousMask = umask(0);
+        const auto restoreMask = qScopeGuard([previousMask] { umask(previousMask); });
+        startRelay(relay, QLatin1String(RELAY_PASSWORD),
+                   {QStringLiteral("--user"), QLatin1String(RELAY_USER),
+                    QStringLiteral("--udp-base-port"), QString::number(*base),
+                    QStringLiteral("--stats"), QStringLiteral("0.2"),
+                    QStringLiteral("--metrics-file"), metrics});
+    }
+    QVERIFY2(relay.waitForOutput(QStringLiteral("joined team Green: 3 radios")),
+             qPrintable(relay.output()));
+    const QString state = _dir->filePath(QStringLiteral("state/kv-relay"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(metrics), LONG_WAIT_MS);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    for (const QString &path : {state, state + QStringLiteral("/logwc.txt")})
+        QVERIFY2((QFileInfo(path).permissions() & others) == 0, qPrintable(path));
+    // The metrics hold no secret and are read by another account: 0644.
+    QCOMPARE(QFileInfo(metrics).permissions() & others, QFile::ReadGroup | QFile::ReadOther);
+
+    for (const int number : signalsSent) {
+        QCOMPARE(::kill(pid_t(relay.processId()), number), 0);
+        if (number == SIGHUP)
+            QVERIFY2(relay.waitForOutput(QStringLiteral("log files reopened")),
+                     qPrintable(relay.output()));
+    }
+    QVERIFY2(relay.waitForExit(), qPrintable(relay.output()));
+    QVERIFY(relay.exitedNormally());
+    QCOMPARE(relay.exitCode(), 0);
+    QVERIFY2(relay.output().contains(QStringLiteral("relay stopped")), qPrintable(relay.output()));
+}
+
 void TestRelayEndToEnd::noUsableInterfaceHasItsOwnExitCode()
 {
     ChildProgram relay;
@@ -388,6 +452,31 @@ void TestRelayEndToEnd::noUsableInterfaceHasItsOwnExitCode()
                 QStringLiteral("192.0.2.1")});
     QVERIFY(relay.waitForExit());
     QCOMPARE(relay.exitCode(), 4);
+}
+
+// Started with far too few descriptors (ulimit -n 12), the relay says so and
+// ends with the configuration status instead of crashing in its set-up.
+void TestRelayEndToEnd::tooFewDescriptorsIsAClearError()
+{
+    QProcess relay;
+    relay.setChildProcessModifier([] {
+        const rlimit tight{12, 12};
+        setrlimit(RLIMIT_NOFILE, &tight);
+    });
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KV_PASSWORD"), QLatin1String(RELAY_PASSWORD));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), _dir->filePath(QStringLiteral("state")));
+    relay.setProcessEnvironment(environment);
+    relay.start(QStringLiteral(KV_RELAY_PROGRAM),
+                {QStringLiteral("--user"), QLatin1String(RELAY_USER), QStringLiteral("--host"),
+                 QStringLiteral("127.0.0.1"), QStringLiteral("--interface"),
+                 QStringLiteral("127.0.0.1")});
+    QVERIFY(relay.waitForFinished(LONG_WAIT_MS));
+    QCOMPARE(relay.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(relay.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(relay.readAllStandardError()),
+             QStringLiteral("kv-relay: too few file descriptors: 12 allowed, at least 64 needed "
+                            "(ulimit -n, LimitNOFILE=)\n"));
 }
 
 void TestRelayEndToEnd::linksNeitherWidgetsNorGui()

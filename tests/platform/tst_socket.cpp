@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #ifdef _WIN32
 #define KV_ECONNREFUSED WSAECONNREFUSED
@@ -14,6 +15,9 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #define KV_ECONNREFUSED ECONNREFUSED
 #define KV_EADDRINUSE EADDRINUSE
 #endif
@@ -172,6 +176,45 @@ void newSocketsAreNotInherited()
     }
 }
 
+// A soft limit below what the programs need is raised when the hard limit
+// allows; a hard limit below it is reported, never run into.
+void descriptorsAreReserved()
+{
+#ifdef _WIN32
+    CHECK(platform::reserveDescriptors().empty());
+#else
+    rlimit previous{};
+    CHECK(getrlimit(RLIMIT_NOFILE, &previous) == 0);
+    const rlim_t wanted = rlim_t(platform::MIN_DESCRIPTORS);
+    if (previous.rlim_max < wanted + 1)
+        return; // cannot be made here
+    rlimit low = previous;
+    low.rlim_cur = 9;
+    CHECK(setrlimit(RLIMIT_NOFILE, &low) == 0);
+    CHECK(platform::reserveDescriptors().empty());
+    rlimit now{};
+    CHECK(getrlimit(RLIMIT_NOFILE, &now) == 0 && now.rlim_cur == wanted);
+    CHECK(setrlimit(RLIMIT_NOFILE, &previous) == 0);
+
+    // A hard limit cannot be raised again: in a child of its own.
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit tight{12, 12};
+        const std::string reason = setrlimit(RLIMIT_NOFILE, &tight) == 0
+                                       ? platform::reserveDescriptors()
+                                       : std::string();
+        _exit(reason == "too few file descriptors: 12 allowed, at least 64 needed "
+                        "(ulimit -n, LimitNOFILE=)"
+                  ? 0
+                  : 1);
+    }
+    int status = 1;
+    CHECK(child > 0 && waitpid(child, &status, 0) == child);
+    CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#endif
+}
+
 void wakerEndsAWait()
 {
     const platform::Waker waker;
@@ -229,6 +272,7 @@ int main()
     datagramsBindAndSend();
     datagramBatchesStopAtAFailure();
     newSocketsAreNotInherited();
+    descriptorsAreReserved();
     wakerEndsAWait();
     connectWithinReportsEachEnd();
     platform::cleanup();

@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -67,6 +69,9 @@ private slots:
 
     void unresolvableHostNamesItself();
     void refusedConnectionFails();
+    void outOfDescriptorsSaysSoAndRecovers();
+    void everyResolvedAddressIsTried_data();
+    void everyResolvedAddressIsTried();
     void silentHostEndsByDeadlineOrWaker_data();
     void silentHostEndsByDeadlineOrWaker();
     void connectedSocketIsCloseOnExecAndBlocking();
@@ -146,6 +151,104 @@ void TestTcpSocket::refusedConnectionFails()
     QCOMPARE(socket.errorText(), std::string("Failed to connect to server"));
     QVERIFY(!socket.isOpen());
     QVERIFY(clientLines.isEmpty());
+}
+
+namespace {
+
+// A TCP socket listening on ::1 only, on a free port; NO_SOCKET where the
+// host has no IPv6 loopback.
+SocketHandle listenIpv6Loopback()
+{
+    const SocketHandle socket = platform::openSocket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+    if (socket == NO_SOCKET)
+        return NO_SOCKET;
+    const int only = 1;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    if (setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) != 0 ||
+        bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        listen(socket, 4) != 0) {
+        platform::closeSocket(socket);
+        return NO_SOCKET;
+    }
+    return socket;
+}
+
+uint16_t ipv6Port(SocketHandle socket)
+{
+    sockaddr_in6 address{};
+    socklen_t length = sizeof address;
+    return getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0
+               ? ntohs(address.sin6_port)
+               : 0;
+}
+
+bool resolvesToIpv6Loopback(const char *host)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET6;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(host, "1", &hints, &found) != 0)
+        return false;
+    freeaddrinfo(found);
+    return true;
+}
+
+} // namespace
+
+// Without a free descriptor the connect fails with the reason, and the next
+// attempt, once one is free again, connects: no crash, no lasting harm.
+void TestTcpSocket::outOfDescriptorsSaysSoAndRecovers()
+{
+    _listener = test::listenLoopback();
+    QVERIFY(_listener != NO_SOCKET);
+    TcpSocket socket("127.0.0.1", test::localPort(_listener));
+    rlimit previous{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &previous), 0);
+    // The lowest free descriptor: below it every one is taken.
+    const int lowestFree = ::dup(0);
+    QVERIFY(lowestFree >= 0);
+    ::close(lowestFree);
+    rlimit exhausted = previous;
+    exhausted.rlim_cur = rlim_t(lowestFree);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+    const bool connected = socket.connect(WAIT_MS);
+    setrlimit(RLIMIT_NOFILE, &previous);
+    QVERIFY(!connected);
+    QCOMPARE(socket.errorText(), "Socket protocol error: " + platform::errorText(EMFILE));
+
+    QVERIFY2(socket.connect(WAIT_MS), socket.errorText().c_str());
+    _server = accept(_listener, nullptr, nullptr);
+    QVERIFY(_server != NO_SOCKET);
+}
+
+// Each address of the host is tried in turn, IPv6 ones included.
+void TestTcpSocket::everyResolvedAddressIsTried_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<bool>("serverOnIpv6");
+    QTest::newRow("IPv6 literal") << QByteArray("::1") << true;
+    QTest::newRow("name, the service on IPv6 only") << QByteArray("localhost") << true;
+    QTest::newRow("name, the service on IPv4 only") << QByteArray("localhost") << false;
+}
+
+void TestTcpSocket::everyResolvedAddressIsTried()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(bool, serverOnIpv6);
+    if (serverOnIpv6 && !resolvesToIpv6Loopback(host.constData()))
+        QSKIP("no IPv6 loopback address for this host here");
+    _listener = serverOnIpv6 ? listenIpv6Loopback() : test::listenLoopback();
+    if (serverOnIpv6 && _listener == NO_SOCKET)
+        QSKIP("no IPv6 loopback here");
+    QVERIFY(_listener != NO_SOCKET);
+    const uint16_t port = serverOnIpv6 ? ipv6Port(_listener) : test::localPort(_listener);
+    TcpSocket socket(host.toStdString(), port);
+    QVERIFY2(socket.connect(WAIT_MS), socket.errorText().c_str());
+    _server = accept(_listener, nullptr, nullptr);
+    QVERIFY(_server != NO_SOCKET);
 }
 
 void TestTcpSocket::silentHostEndsByDeadlineOrWaker_data()

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -218,7 +219,8 @@ private slots:
 
         QProcess receiver;
         receiver.start(QStringLiteral(KV_Q7_RECEIVER),
-                       {QStringLiteral("-f"), path, QStringLiteral("--json"), json});
+                       {QStringLiteral("-f"), path, QStringLiteral("--json"), json,
+                        QStringLiteral("--expect"), QStringLiteral("6")});
         QByteArray output;
         QDeadlineTimer deadline(WAIT_MS);
         while (!output.contains("ready:") && !deadline.hasExpired() &&
@@ -237,6 +239,17 @@ private slots:
         sender.writeDatagram("abc", QHostAddress::LocalHost, ports.base());
         if (!loopback.isEmpty())
             sender.writeDatagram("xy", QHostAddress::LocalHost, ports.base() + 1);
+        // The expected count is told once it is reached.
+        while (!output.contains("received ") && !deadline.hasExpired() &&
+               receiver.state() != QProcess::NotRunning) {
+            receiver.waitForReadyRead(100);
+            output += receiver.readAllStandardOutput();
+        }
+        QVERIFY2(QRegularExpression(QStringLiteral("^received [67] datagrams$"),
+                                    QRegularExpression::MultilineOption)
+                     .match(QString::fromUtf8(output))
+                     .hasMatch(),
+                 output.constData());
 
         receiver.terminate();
         QVERIFY(receiver.waitForFinished(WAIT_MS));

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 using kv::TelemetryServerConfig;
@@ -23,6 +25,9 @@ using kv::TelemetryServerConfig;
 namespace {
 
 constexpr int WAIT_MS = 15000;
+const QFile::Permissions GROUP_AND_OTHERS = QFile::ReadGroup | QFile::WriteGroup |
+                                            QFile::ExeGroup | QFile::ReadOther |
+                                            QFile::WriteOther | QFile::ExeOther;
 
 std::unique_ptr<TelemetryServerConfig> build(const QString &interface, const QString &team,
                                              const std::vector<int32_t> &serials,
@@ -277,6 +282,9 @@ private slots:
             serials.push_back(serial);
         auto config = build("Ethernet", "Red", serials);
         config->setServerProgram(QCoreApplication::applicationFilePath());
+        QVERIFY(!writeFile(QLatin1String(TelemetryServerConfig::FILE_NAME), "good\n",
+                           QFile::ReadOwner | QFile::WriteOwner)
+                     .isEmpty());
 
         // Provoke the short write with a file-size limit well below the content.
         rlimit previous{};
@@ -291,11 +299,11 @@ private slots:
 
         QCOMPARE(config->status(), int(TelemetryServerConfig::FileNotWritten));
         QCOMPARE(config->statusMessage(), QStringLiteral("File system access denied."));
-        const QString path = config->filePath();
-        QVERIFY(QFileInfo(path).size() < config->content().size());
-        QVERIFY(QFileInfo::exists(path));
-        config.reset();
-        QVERIFY(!QFileInfo::exists(path));
+        // The good file before stays as it was; the short one is gone.
+        QCOMPARE(config->filePath(), QString());
+        QCOMPARE(readFile(QLatin1String(TelemetryServerConfig::FILE_NAME)), QByteArray("good\n"));
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QLatin1String(TelemetryServerConfig::FILE_NAME)});
     }
 
     void startFailure()
@@ -310,9 +318,8 @@ private slots:
         QCOMPARE(config->status(), int(TelemetryServerConfig::LaunchFailed));
         QCOMPARE(config->statusMessage(), QStringLiteral("Failed to launch Q7 Server."));
         const QString path = config->filePath();
-        QVERIFY(QFileInfo::exists(path));
         config.reset();
-        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(QFileInfo::exists(path));
     }
 
     void launchesTheServerWithTheFile()
@@ -334,10 +341,10 @@ private slots:
         config->launch();
         QCOMPARE(config->status(), int(TelemetryServerConfig::Success));
         QCOMPARE(config->statusMessage(), QString());
+        QCOMPARE(config->startedProgram(), script);
         const QString path = config->filePath();
         QCOMPARE(QFileInfo(path).absolutePath(), QDir::current().absolutePath());
-        QVERIFY(QFileInfo(path).fileName().contains(
-            QRegularExpression(QStringLiteral("^[A-Za-z0-9]{10}\\.q7cfg$"))));
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("telemetry-server.q7cfg"));
         QCOMPARE(readFile(path), config->content().toLatin1());
 
         QJsonObject summary;
@@ -351,12 +358,44 @@ private slots:
         QCOMPARE(items[0].toObject().value("address").toString(), QStringLiteral("127.0.0.1"));
         QCOMPARE(items[1].toObject().value("port").toInt(), ports.base() + 102);
 
+        // The server may read it again later: it outlives the object.
         config.reset();
-        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(QFileInfo::exists(path));
+    }
+
+    // A bare name is looked up in PATH once; that file, not one of the same
+    // name in the working directory, is what is checked and started.
+    void programResolvedOnce_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("resolved"); // relative to the work folder; empty: none
+        QTest::newRow("bare name through PATH") << "kv-stand-in" << "bin/kv-stand-in";
+        QTest::newRow("relative path") << "./kv-stand-in" << "kv-stand-in";
+        QTest::newRow("path into a folder") << "bin/kv-stand-in" << "bin/kv-stand-in";
+        QTest::newRow("bare name not in PATH") << "kv-absent" << "";
+    }
+
+    void programResolvedOnce()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, resolved);
+        const QFile::Permissions executable =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        QVERIFY(QDir().mkdir(QStringLiteral("bin")));
+        for (const char *path : {"kv-stand-in", "bin/kv-stand-in"})
+            QVERIFY(!writeFile(QLatin1String(path), "#!/bin/sh\n", executable).isEmpty());
+        const QByteArray previousPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(workDir->filePath(QStringLiteral("bin"))));
+        const QString found = TelemetryServerConfig::resolveProgram(program);
+        qputenv("PATH", previousPath);
+        QCOMPARE(found, resolved.isEmpty() ? QString() : workDir->filePath(resolved));
     }
 
     void fileGoesIntoTheDirectorySet()
     {
+        // Private whatever the umask.
+        const mode_t previousMask = umask(0);
+        const auto restoreMask = qScopeGuard([previousMask] { umask(previousMask); });
         const QString directory = workDir->filePath(QStringLiteral("cache/korvane-vantix"));
         auto config = build("Ethernet", "Red", {101});
         config->setServerProgram(QStringLiteral("/bin/true"));
@@ -367,8 +406,20 @@ private slots:
         QCOMPARE(QFileInfo(path).absolutePath(), directory);
         QCOMPARE(readFile(path), config->content().toLatin1());
         QVERIFY(QDir().entryList({QStringLiteral("*.q7cfg")}, QDir::Files).isEmpty());
-        config.reset();
-        QVERIFY(!QFileInfo::exists(path));
+        // Private whatever the umask: nothing for group or others.
+        QCOMPARE(int(QFileInfo(path).permissions() & GROUP_AND_OTHERS), 0);
+        QCOMPARE(int(QFileInfo(directory).permissions() & GROUP_AND_OTHERS), 0);
+
+        // A second launch replaces the file in place: one file, new content.
+        auto second = build("Ethernet", "Blue", {102});
+        second->setServerProgram(QStringLiteral("/bin/true"));
+        second->setDirectory(directory);
+        second->launch();
+        QCOMPARE(second->status(), int(TelemetryServerConfig::Success));
+        QCOMPARE(second->filePath(), path);
+        QCOMPARE(readFile(path), second->content().toLatin1());
+        QCOMPARE(QDir(directory).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("telemetry-server.q7cfg")});
     }
 
 private:

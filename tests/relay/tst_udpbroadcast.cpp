@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QNetworkDatagram>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -54,13 +55,38 @@ void queue(UDPBroadcast &sender, int32_t serial, const QList<QByteArray> &packet
     sender.takeTelemetry(batch);
 }
 
+// Debug lines of the relay room and the threads that wrote them.
+QMutex capturedLock;
 QStringList capturedDebug;
+QList<QThread *> capturedThreads;
 
 void captureDebug(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (type == QtDebugMsg && qstrcmp(context.category, "kv.relay") == 0)
-        capturedDebug << text;
+    if (type != QtDebugMsg || qstrcmp(context.category, "kv.relay") != 0)
+        return;
+    QMutexLocker lock(&capturedLock);
+    capturedDebug << text;
+    capturedThreads << QThread::currentThread();
 }
+
+// Captures the relay room's debug lines while it lives.
+struct DebugCapture
+{
+    DebugCapture()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("kv.relay.debug=true"));
+        QMutexLocker lock(&capturedLock);
+        capturedDebug.clear();
+        capturedThreads.clear();
+        previous = qInstallMessageHandler(captureDebug);
+    }
+    ~DebugCapture()
+    {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    QtMessageHandler previous;
+};
 
 } // namespace
 
@@ -181,6 +207,43 @@ private slots:
                  QStringLiteral("Transmitting again, 4 telemetry packets not sent so far"));
     }
 
+    void idleSenderSendsOnTheCallersThread()
+    {
+        kv::test::LoopbackPorts ports;
+        QVERIFY(ports.open({7}));
+        sender->setBasePort(ports.base());
+        sender->start();
+        queue(*sender, 7, {"bound"});
+        QCOMPARE(receiveAll(ports.receiver(7), 1), QList<QByteArray>{"bound"});
+        QTRY_VERIFY_WITH_TIMEOUT(!sender->hasQueuedPackets(), WAIT_MS);
+
+        // The first packet leaves before takeTelemetry() returns; the sender
+        // thread takes over from the one that fails, and sends the rest.
+        const QByteArray tooLarge(70000, 'x');
+        {
+            const DebugCapture capture;
+            queue(*sender, 7, {"one", tooLarge, "two"});
+            QCOMPARE(receiveAll(ports.receiver(7), 2), (QList<QByteArray>{"one", "two"}));
+            // The lines follow the datagrams.
+            const auto sentLines = [] {
+                QMutexLocker lock(&capturedLock);
+                return capturedDebug.count(QStringLiteral("Sent"));
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(sentLines(), qsizetype(2), WAIT_MS);
+        }
+        QCOMPARE(sender->failedPackets(), uint64_t(1));
+        QMutexLocker lock(&capturedLock);
+        const qsizetype firstSent = capturedDebug.indexOf(QStringLiteral("Sent"));
+        const qsizetype lastSent = capturedDebug.lastIndexOf(QStringLiteral("Sent"));
+        QVERIFY2(firstSent >= 0 && lastSent > firstSent, qPrintable(capturedDebug.join('|')));
+        QCOMPARE(capturedThreads[firstSent], QThread::currentThread());
+        QCOMPARE(capturedThreads[lastSent], static_cast<QThread *>(sender.get()));
+        // The count goes up before the line is written.
+        QTRY_VERIFY_WITH_TIMEOUT(logTexts().value(1).startsWith(QStringLiteral(
+                                     "Failed to transmit telemetry packet for radio 7 -> ")),
+                                 WAIT_MS);
+    }
+
     void unparsableAddressEndsThread()
     {
         sender->setAddress(QStringLiteral("not-an-address"));
@@ -234,16 +297,14 @@ private slots:
         kv::test::LoopbackPorts ports;
         QVERIFY(ports.open({42}));
         sender->setBasePort(ports.base());
-        QLoggingCategory::setFilterRules(QStringLiteral("kv.relay.debug=true"));
-        capturedDebug.clear();
         sender->start();
-        const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
-        for (int round = 0; round < 2; ++round) {
-            for (const int32_t serial : {65536 + 42, 42 - 65536, 0, 65535 - ports.base() + 1})
-                queue(*sender, serial, {"wrong radio"});
+        {
+            const DebugCapture capture;
+            for (int round = 0; round < 2; ++round) {
+                for (const int32_t serial : {65536 + 42, 42 - 65536, 0, 65535 - ports.base() + 1})
+                    queue(*sender, serial, {"wrong radio"});
+            }
         }
-        qInstallMessageHandler(previous);
-        QLoggingCategory::setFilterRules(QString());
         queue(*sender, 42, {"right radio"});
 
         QCOMPARE(receiveAll(ports.receiver(42), 1), QList<QByteArray>{"right radio"});

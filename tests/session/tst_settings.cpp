@@ -1,3 +1,4 @@
+#include "FileMode.h"
 #include "Settings.h"
 
 #include <QSettings>
@@ -20,6 +21,8 @@ private slots:
     void badSecondsFallBack();
     void badPortFallsBack_data();
     void badPortFallsBack();
+    void untrustedFileIsNotRead_data();
+    void untrustedFileIsNotRead();
 
 private:
     void unsetEnvironment();
@@ -138,6 +141,35 @@ void TestSettings::badPortFallsBack()
     QFETCH(QString, port);
     qputenv(Settings::SERVICE_PORT_ENV, port.toLatin1());
     QCOMPARE(Settings(_dir.filePath(QStringLiteral("missing.ini"))).servicePort(), uint16_t(13000));
+}
+
+// A file that another user could have written names no program to start.
+void TestSettings::untrustedFileIsNotRead_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("givenAway");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("the user's own") << 0600 << false << "";
+    QTest::newRow("writable by all") << 0666 << false << "other users may write to it";
+    QTest::newRow("writable by the group") << 0660 << false << "other users may write to it";
+    QTest::newRow("another user's") << 0644 << true << "belongs to another user";
+}
+
+void TestSettings::untrustedFileIsNotRead()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, givenAway);
+    QFETCH(QString, refusal);
+    const QString path = writeFile({{Settings::TELEMETRY_SERVER_KEY, "/tmp/planted"}});
+    const test::FileMode::Result made = test::FileMode::set(path, mode, givenAway);
+    if (made == test::FileMode::NotPossible)
+        QSKIP(test::FileMode::SKIP_REASON);
+    QCOMPARE(made, test::FileMode::Done);
+    const Settings settings(path);
+    QVERIFY2(settings.refusal().contains(refusal), qPrintable(settings.refusal()));
+    QCOMPARE(settings.refusal().isEmpty(), refusal.isEmpty());
+    QCOMPARE(settings.telemetryServerProgram(),
+             refusal.isEmpty() ? QStringLiteral("/tmp/planted") : QString());
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

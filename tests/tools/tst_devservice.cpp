@@ -64,6 +64,7 @@ private slots:
     void invitationsBecomeMembership();
     void telemetryLayout();
     void silentRadioSendsNothing();
+    void flood_data();
     void flood();
     void badInputClosesOnlyThatConnection_data();
     void badInputClosesOnlyThatConnection();
@@ -358,11 +359,21 @@ void TestDevService::silentRadioSendsNothing()
     QCOMPARE(sending, (QSet<int>{1, 3}));
 }
 
+void TestDevService::flood_data()
+{
+    QTest::addColumn<QStringList>("pacing");
+    QTest::newRow("as fast as possible") << QStringList{"--flood", "0"};
+    QTest::newRow("each alone, as fast as possible")
+        << QStringList{"--flood", "0", "--flood-tick", "0"};
+    QTest::newRow("each alone, paced") << QStringList{"--flood", "6000", "--flood-tick", "0"};
+    QTest::newRow("1 ms ticks, paced") << QStringList{"--flood", "6000", "--flood-tick", "1"};
+}
+
 void TestDevService::flood()
 {
+    QFETCH(QStringList, pacing);
     ServiceProcess service;
-    QVERIFY(service.start({QStringLiteral("--flood"), QStringLiteral("0"),
-                           QStringLiteral("--count"), QStringLiteral("300")}));
+    QVERIFY(service.start(pacing + QStringList{QStringLiteral("--count"), QStringLiteral("300")}));
     ServiceClient client;
     QVERIFY(client.connectTo(service.port()));
     QCOMPARE(client.loginAndJoin(ADMIN, QStringLiteral("Pw-admin1"), 10)->type(),
@@ -514,6 +525,9 @@ void TestDevService::startUpErrors_data()
         << QStringList{"--silence", "2", "--seed", seed} << "--silence";
     QTest::newRow("flood without count")
         << QStringList{"--flood", "10", "--seed", seed} << "--count";
+    QTest::newRow("negative flood tick")
+        << QStringList{"--flood", "10", "--count", "5", "--flood-tick", "-1", "--seed", seed}
+        << "--flood-tick";
 }
 
 void TestDevService::startUpErrors()

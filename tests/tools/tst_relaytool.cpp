@@ -1,3 +1,4 @@
+#include "FileMode.h"
 #include "InterfaceChoice.h"
 #include "NotifyListener.h"
 #include "NotifySocket.h"
@@ -72,9 +73,16 @@ private slots:
     void passwordSources();
     void refusedCommandLines_data();
     void refusedCommandLines();
+    void passwordFileChecks_data();
+    void passwordFileChecks();
+    void statsBounds_data();
+    void statsBounds();
     void configFile();
+    void quotedValues();
     void refusedConfigFiles_data();
     void refusedConfigFiles();
+    void untrustedConfigFile_data();
+    void untrustedConfigFile();
     void stateAndOutput_data();
     void stateAndOutput();
     void linePriorities_data();
@@ -162,6 +170,12 @@ void TestRelayTool::refusedCommandLines_data()
         << QStringList{"--user", "ada", "--stats", "0"} << pw << "--stats";
     QTest::newRow("stats above a day")
         << QStringList{"--user", "ada", "--stats", "100000"} << pw << "at most 86400";
+    QTest::newRow("stats not a number")
+        << QStringList{"--user", "ada", "--stats", "nan"} << pw << "at least 0.1";
+    QTest::newRow("stats infinite")
+        << QStringList{"--user", "ada", "--stats", "inf"} << pw << "at least 0.1";
+    QTest::newRow("stats below the floor")
+        << QStringList{"--user", "ada", "--stats", "0.0004"} << pw << "at least 0.1";
     QTest::newRow("stray argument")
         << QStringList{"--user", "ada", "extra"} << pw << "unexpected argument: extra";
     QTest::newRow("missing config file")
@@ -182,6 +196,101 @@ void TestRelayTool::refusedCommandLines()
     QVERIFY(!options);
     QVERIFY(!help);
     QVERIFY2(message.contains(reason), qPrintable(message));
+}
+
+void TestRelayTool::statsBounds_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("the floor") << "0.1" << 0.1;
+    QTest::newRow("a minute") << "60" << 60.0;
+    QTest::newRow("the cap") << "86400" << 86400.0;
+}
+
+void TestRelayTool::statsBounds()
+{
+    QFETCH(QString, value);
+    QFETCH(double, seconds);
+    QString message;
+    bool help = false;
+    const std::optional<RelayOptions> options = parseRelayOptions(
+        {"kv-relay", "--user", "ada", "--stats", value}, environmentWith("pw"), defaults(),
+        message, help);
+    QVERIFY2(options, qPrintable(message));
+    QCOMPARE(options->statsSeconds, seconds);
+}
+
+// Each kind of password file: read with or without a warning, or refused at
+// once (a FIFO and a device are never waited on, a huge file never read).
+void TestRelayTool::passwordFileChecks_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("private") << "0600" << ""
+                             << "";
+    QTest::newRow("readable by all") << "0644" << ""
+                                     << "may be read by other users";
+    QTest::newRow("link to another user's file")
+        << "foreign link" << ""
+        << "is a link to another user's file";
+    QTest::newRow("200 MB") << "huge" << "larger than 4096 bytes"
+                            << "";
+    QTest::newRow("FIFO") << "fifo" << "not a plain file"
+                          << "";
+    QTest::newRow("device") << "/dev/zero" << "not a plain file"
+                            << "";
+}
+
+void TestRelayTool::passwordFileChecks()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    QFETCH(QString, warning);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath(QStringLiteral("pw"));
+    const QString target = dir.filePath(QStringLiteral("target"));
+    QFile file(kind == QLatin1String("foreign link") ? target : path);
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind.startsWith(QLatin1Char('/'))) {
+        path = kind;
+    } else {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("secret\n"), qint64(7));
+        if (kind == QLatin1String("huge"))
+            QVERIFY(file.resize(200 * 1024 * 1024)); // sparse: no disk used
+        file.close();
+        QVERIFY(file.setPermissions(kind == QLatin1String("0644")
+                                        ? QFile::ReadOwner | QFile::WriteOwner |
+                                              QFile::ReadGroup | QFile::ReadOther
+                                        : QFile::ReadOwner | QFile::WriteOwner));
+    }
+    if (kind == QLatin1String("foreign link")) {
+        const test::FileMode::Result made = test::FileMode::set(target, 0600, true);
+        if (made == test::FileMode::NotPossible)
+            QSKIP(test::FileMode::SKIP_REASON);
+        QCOMPARE(made, test::FileMode::Done);
+        QVERIFY(QFile::link(target, path));
+    }
+
+    QString message;
+    bool help = false;
+    const std::optional<RelayOptions> options =
+        parseRelayOptions({"kv-relay", "--user", "ada", "--password-file", path},
+                          environmentWith(QString()), defaults(), message, help);
+    QCOMPARE(bool(options), refusal.isEmpty());
+    if (!options) {
+        QVERIFY2(message.contains(QStringLiteral("cannot read the password file")) &&
+                     message.contains(refusal),
+                 qPrintable(message));
+        return;
+    }
+    QCOMPARE(options->password, QStringLiteral("secret"));
+    QCOMPARE(options->warnings.size(), warning.isEmpty() ? 0 : 1);
+    if (!warning.isEmpty())
+        QVERIFY2(options->warnings.first().contains(warning), qPrintable(options->warnings.first()));
 }
 
 namespace {
@@ -227,6 +336,22 @@ void TestRelayTool::configFile()
     QCOMPARE(options->metricsIntervalMs, 5000);
 }
 
+void TestRelayTool::quotedValues()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString config = writeConfig(
+        dir, "# relay\n[General]\nuser = ada\n\n; the team\nteam=\"Red, \\\"North\\\"\"\r\n");
+    QVERIFY(!config.isEmpty());
+    QString message;
+    bool help = false;
+    const std::optional<RelayOptions> options = parseRelayOptions(
+        {"kv-relay", "--config", config}, environmentWith("pw"), defaults(), message, help);
+    QVERIFY2(options, qPrintable(message));
+    QCOMPARE(options->user, QStringLiteral("ada"));
+    QCOMPARE(options->team, QStringLiteral("Red, \"North\""));
+}
+
 void TestRelayTool::refusedConfigFiles_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -240,6 +365,17 @@ void TestRelayTool::refusedConfigFiles_data()
     QTest::newRow("bad port") << QByteArray("user=ada\nport=http\n") << "--port";
     QTest::newRow("unquoted comma") << QByteArray("user=ada\nteam=Red, North\n")
                                     << "the value of \"team\" has a comma; put it in double quotes";
+    QTest::newRow("duplicate key") << QByteArray("user=ada\nteam=Red\n\nteam=Blue\n")
+                                   << "relay.conf:4: \"team\" is set again (first on line 2)";
+    QTest::newRow("value above 4 KiB")
+        << QByteArray("user=ada\nteam=" + QByteArray(4097, 'r') + "\n")
+        << "relay.conf:2: the value of \"team\" is longer than 4096 characters";
+    QTest::newRow("value of 4 KiB, then an error")
+        << QByteArray("team=" + QByteArray(4096, 'r') + "\nuser\n") << "relay.conf:2: not a KEY=VALUE line";
+    QTest::newRow("file above 1 MiB")
+        << QByteArray("user=ada\n" + QByteArray(1024 * 1024, '#')) << "larger than 1048576 bytes";
+    QTest::newRow("unclosed quote") << QByteArray("user=\"ada\n") << "has an unclosed quote";
+    QTest::newRow("a section") << QByteArray("[relay]\nuser=ada\n") << "relay.conf:1: not a KEY=VALUE line";
 }
 
 void TestRelayTool::refusedConfigFiles()
@@ -255,6 +391,38 @@ void TestRelayTool::refusedConfigFiles()
                                message, help));
     QVERIFY(!help);
     QVERIFY2(message.contains(reason), qPrintable(message));
+}
+
+// A file that another user could have written names no program to start.
+void TestRelayTool::untrustedConfigFile_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("givenAway");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("writable by all") << 0666 << false << "other users may write to it";
+    QTest::newRow("writable by the group") << 0664 << false << "other users may write to it";
+    QTest::newRow("another user's") << 0644 << true << "belongs to another user";
+}
+
+void TestRelayTool::untrustedConfigFile()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, givenAway);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString config = writeConfig(dir, "user=ada\nserver-program=/tmp/planted\n");
+    const test::FileMode::Result made = test::FileMode::set(config, mode, givenAway);
+    if (made == test::FileMode::NotPossible)
+        QSKIP(test::FileMode::SKIP_REASON);
+    QCOMPARE(made, test::FileMode::Done);
+    QString message;
+    bool help = false;
+    QVERIFY(!parseRelayOptions({"kv-relay", "--config", config}, environmentWith("pw"), defaults(),
+                               message, help));
+    QVERIFY2(message.startsWith(QStringLiteral("refusing the configuration file")) &&
+                 message.contains(reason),
+             qPrintable(message));
 }
 
 void TestRelayTool::stateAndOutput_data()

@@ -7,7 +7,13 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace kv {
 
@@ -17,9 +23,9 @@ namespace {
 constexpr qint64 WRITE_LIMIT = 1 << 20;
 // Flood messages per timer tick at most, so that reading goes on meanwhile.
 constexpr qint64 FLOOD_BATCH = 5000;
-// A paced flood produces what is due every tick, so that each socket write
-// carries many messages, as a busy service's do.
-constexpr int FLOOD_TICK_MS = 10;
+// A flood that writes each message on its own looks this far ahead per
+// timer tick and waits for each message's time within it.
+constexpr qint64 FLOOD_LOOKAHEAD_NS = 1000000;
 // How often the flood looks for a joined connection before it starts.
 constexpr int FLOOD_WAIT_MS = 10;
 
@@ -34,6 +40,12 @@ DevService::DevService(const ServiceOptions &options, ServiceStore store, QObjec
         _telemetryTimer.setTimerType(Qt::PreciseTimer);
         _telemetryTimer.setInterval(FLOOD_WAIT_MS);
         connect(&_telemetryTimer, &QTimer::timeout, this, &DevService::sendFlood);
+#ifdef __linux__
+        // Messages written one by one are spaced tens of microseconds apart;
+        // the default timer slack would bunch them.
+        if (_options.floodTickMs == 0)
+            prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
     } else {
         _telemetryTimer.setInterval(_options.telemetryIntervalMs);
         connect(&_telemetryTimer, &QTimer::timeout, this, &DevService::sendTelemetry);
@@ -144,17 +156,20 @@ void DevService::sendFlood()
     const Audience radios = audience();
     if (radios.empty())
         return;
+    const bool paced = _options.floodRate > 0;
+    const bool eachAlone = _options.floodTickMs == 0;
     if (!_floodClock.isValid()) {
         print(QStringLiteral("flood: %1 messages over %2 radios")
                   .arg(_options.floodCount)
                   .arg(radios.size()));
         _floodClock.start();
-        _telemetryTimer.setInterval(_options.floodRate > 0 ? FLOOD_TICK_MS : 0);
+        _telemetryTimer.setInterval(paced ? std::max(_options.floodTickMs, 1) : 0);
     }
     qint64 due = _options.floodCount;
-    if (_options.floodRate > 0)
-        due = std::min(
-            due, qint64(std::floor(_options.floodRate * double(_floodClock.nsecsElapsed()) / 1e9)));
+    if (paced) {
+        const qint64 horizonNs = _floodClock.nsecsElapsed() + (eachAlone ? FLOOD_LOOKAHEAD_NS : 0);
+        due = std::min(due, qint64(std::floor(_options.floodRate * double(horizonNs) / 1e9)));
+    }
     due = std::min(due, _floodSent + FLOOD_BATCH);
 
     std::vector<const Audience::value_type *> order;
@@ -162,8 +177,13 @@ void DevService::sendFlood()
         order.push_back(&entry);
     while (_floodSent < due) {
         const auto *entry = order[size_t(_floodSent % qint64(order.size()))];
+        if (eachAlone && paced)
+            waitUntilDue(_floodSent);
         if (!deliver(entry->first, entry->second, true))
             break;
+        if (eachAlone)
+            for (ServiceConnection *connection : entry->second)
+                connection->flush();
         ++_floodSent;
     }
     if (_floodSent >= _options.floodCount) {
@@ -172,6 +192,15 @@ void DevService::sendFlood()
                   .arg(_floodSent)
                   .arg(_floodClock.elapsed()));
     }
+}
+
+void DevService::waitUntilDue(qint64 index)
+{
+    // Message index is due once rate x elapsed time reaches index + 1.
+    const auto dueNs = qint64(double(index + 1) * 1e9 / _options.floodRate);
+    const qint64 waitNs = dueNs - _floodClock.nsecsElapsed();
+    if (waitNs > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
 }
 
 } // namespace kv

@@ -46,6 +46,8 @@ private:
     void onClosed(ServiceConnection *connection);
     void sendTelemetry();
     void sendFlood();
+    // Sleeps until the flood's message index is due.
+    void waitUntilDue(qint64 index);
     // Which joined connections see each radio.
     Audience audience() const;
     // Sends the radio's next packet; connections whose output backs up are

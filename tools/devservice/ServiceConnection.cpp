@@ -54,6 +54,11 @@ qint64 ServiceConnection::bytesToWrite() const
     return _socket->bytesToWrite();
 }
 
+void ServiceConnection::flush()
+{
+    _socket->flush();
+}
+
 void ServiceConnection::send(const Message &message)
 {
     write(message.pack());

@@ -27,6 +27,8 @@ public:
     // The joined team, 0 before a join.
     int32_t team() const { return _team; }
     qint64 bytesToWrite() const;
+    // Hands what is written so far to the system at once, without waiting.
+    void flush();
     void send(const Message &message);
     void write(const PackedMessage &packet);
 

@@ -57,13 +57,18 @@ std::optional<ServiceOptions> parseOptions(const QStringList &arguments, QString
     const QCommandLineOption count(QStringLiteral("count"),
                                    QStringLiteral("Benchmark mode: messages to send."),
                                    QStringLiteral("N"));
+    const QCommandLineOption floodTick(
+        QStringLiteral("flood-tick"),
+        QStringLiteral("Benchmark mode: write what is due every MS, 0 for each message on its "
+                       "own."),
+        QStringLiteral("MS"), QStringLiteral("10"));
     const QCommandLineOption silence(QStringLiteral("silence"),
                                      QStringLiteral("Radio RADIO falls silent MS after the start."),
                                      QStringLiteral("RADIO:MS"));
     const QCommandLineOption events(QStringLiteral("events"),
                                     QStringLiteral("Write one JSON line per client event."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({listen, seed, interval, size, silence, flood, count, events});
+    parser.addOptions({listen, seed, interval, size, silence, flood, count, floodTick, events});
 
     if (!parseToolArguments(parser, helpOption, arguments, help, message))
         return std::nullopt;
@@ -113,6 +118,11 @@ std::optional<ServiceOptions> parseOptions(const QStringList &arguments, QString
         options.floodCount = parser.value(count).toLongLong(&countOk);
         if (!ok || !countOk || options.floodRate < 0 || options.floodCount < 0) {
             message = QStringLiteral("--flood needs a rate of 0 or more and --count a number");
+            return std::nullopt;
+        }
+        options.floodTickMs = parser.value(floodTick).toInt(&ok);
+        if (!ok || options.floodTickMs < 0) {
+            message = QStringLiteral("--flood-tick needs 0 or more milliseconds");
             return std::nullopt;
         }
     }

@@ -22,6 +22,9 @@ struct ServiceOptions
     bool flood = false;
     double floodRate = 0; // messages per second, 0: as fast as possible
     qint64 floodCount = 0;
+    // What the flood writes at once: all that is due every floodTickMs, or,
+    // at 0, each packet on its own at its due time.
+    int floodTickMs = 10;
     QString eventsPath;
 };
 

@@ -1,7 +1,7 @@
 // kv-q7-receiver: a stand-in for the telemetry server. Reads the
 // configuration the client writes, listens on every item's UDP port and
 // reports what arrived when it is stopped (SIGINT, SIGTERM) or after
-// --duration seconds.
+// --duration seconds; with --expect N it says when N datagrams have arrived.
 
 #include "ItemReceiver.h"
 #include "KvVersion.h"
@@ -20,6 +20,9 @@
 #include <vector>
 
 namespace {
+
+// How often the count of datagrams is looked at for --expect.
+constexpr int EXPECT_POLL_MS = 5;
 
 QTextStream &out()
 {
@@ -81,7 +84,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption jsonOption(QStringLiteral("json"),
                                         QStringLiteral("Also write the summary as JSON to FILE."),
                                         QStringLiteral("FILE"));
-    parser.addOptions({fileOption, durationOption, jsonOption});
+    const QCommandLineOption expectOption(
+        QStringLiteral("expect"),
+        QStringLiteral("Print \"received N datagrams\" once N datagrams have arrived."),
+        QStringLiteral("N"));
+    parser.addOptions({fileOption, durationOption, jsonOption, expectOption});
     parser.process(app);
 
     if (!parser.isSet(fileOption))
@@ -92,6 +99,14 @@ int main(int argc, char *argv[])
         durationSeconds = parser.value(durationOption).toDouble(&valid);
         if (!valid || durationSeconds <= 0 || durationSeconds > 1e6)
             return fail(QStringLiteral("--duration needs a positive number of seconds"));
+    }
+
+    qulonglong expected = 0;
+    if (parser.isSet(expectOption)) {
+        bool valid = false;
+        expected = parser.value(expectOption).toULongLong(&valid);
+        if (!valid || expected == 0)
+            return fail(QStringLiteral("--expect needs a positive number of datagrams"));
     }
 
     const QString configFile = parser.value(fileOption);
@@ -122,6 +137,19 @@ int main(int argc, char *argv[])
     }
     out() << "ready: " << receivers.size() << " items" << Qt::endl;
 
+    QTimer expectPoll;
+    expectPoll.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&expectPoll, &QTimer::timeout, &app, [&] {
+        qulonglong received = 0;
+        for (const auto &receiver : receivers)
+            received += receiver->stats().datagrams();
+        if (received >= expected) {
+            out() << "received " << received << " datagrams" << Qt::endl;
+            expectPoll.stop();
+        }
+    });
+    if (expected > 0)
+        expectPoll.start(EXPECT_POLL_MS);
     if (durationSeconds > 0)
         QTimer::singleShot(static_cast<int>(durationSeconds * 1000), &app, &QCoreApplication::quit);
     app.exec();

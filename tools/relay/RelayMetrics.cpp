@@ -1,8 +1,9 @@
 #include "RelayMetrics.h"
 
+#include "PrivateFile.h"
+
 #include <QDateTime>
 #include <QMetaEnum>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QTimerEvent>
 
@@ -126,15 +127,13 @@ void RelayMetrics::writeIfStarted()
 
 void RelayMetrics::write()
 {
-    QSaveFile file(_path);
     // No secret in it, and the exporter that reads it runs as another user.
-    const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    // A write that fails (a full disk) leaves the file before it.
     QString error;
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(readable) ||
-        file.write(render().toUtf8()) < 0 || !file.commit())
-        error = QStringLiteral("%1: %2").arg(_path, file.errorString());
-    if (!error.isEmpty() && error != _lastError)
+    const bool written = PrivateFile::replace(_path, render().toUtf8(), error,
+                                              PrivateFile::Readers::All) ==
+                         PrivateFile::Replaced::Done;
+    if (!written && error != _lastError)
         emit writeFailed(error);
     _lastError = error;
 }

@@ -1,10 +1,11 @@
 #include "RelayOptions.h"
+#include "PasswordFile.h"
+#include "RelayConfigFile.h"
 #include "ToolArguments.h"
 
 #include <QCommandLineParser>
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
+
+#include <cmath>
 
 namespace kv {
 
@@ -18,21 +19,6 @@ std::optional<uint16_t> portValue(const QString &text)
     if (!ok || value == 0 || value > 65535)
         return std::nullopt;
     return static_cast<uint16_t>(value);
-}
-
-// The first line of the file, without its line end.
-std::optional<QString> readPasswordFile(const QString &path, QString &message)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        message =
-            QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    QByteArray line = file.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromUtf8(line);
 }
 
 } // namespace
@@ -112,35 +98,14 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
         return std::nullopt;
 
     // The file's keys are the long option names; the command line wins.
-    std::optional<QSettings> file;
+    std::optional<RelayConfigFile> file;
     if (parser.isSet(config)) {
-        const QString path = parser.value(config);
-        if (!QFileInfo(path).isReadable()) {
-            message = QStringLiteral("cannot read the configuration file %1").arg(path);
-            return std::nullopt;
-        }
-        file.emplace(path, QSettings::IniFormat);
-        if (file->status() != QSettings::NoError) {
-            message = QStringLiteral("%1: not a valid configuration file").arg(path);
-            return std::nullopt;
-        }
         QStringList settable;
         for (const QCommandLineOption &option : fileOptions)
             settable.append(option.names().first());
-        const QStringList keys = file->allKeys();
-        for (const QString &key : keys) {
-            if (!settable.contains(key)) {
-                message = QStringLiteral("%1: unknown key \"%2\"").arg(path, key);
-                return std::nullopt;
-            }
-            // An unquoted comma makes the value a list, which no option takes.
-            if (file->value(key).userType() == QMetaType::QStringList) {
-                message =
-                    QStringLiteral("%1: the value of \"%2\" has a comma; put it in double quotes")
-                        .arg(path, key);
-                return std::nullopt;
-            }
-        }
+        file = RelayConfigFile::read(parser.value(config), settable, message);
+        if (!file)
+            return std::nullopt;
     }
     const auto isGiven = [&](const QCommandLineOption &option) {
         return parser.isSet(option) || (file && file->contains(option.names().first()));
@@ -149,7 +114,7 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
         if (parser.isSet(option))
             return parser.value(option);
         if (file && file->contains(option.names().first()))
-            return file->value(option.names().first()).toString();
+            return file->value(option.names().first());
         return fallback;
     };
 
@@ -181,7 +146,7 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
     }
     if (isGiven(passwordFile)) {
         const std::optional<QString> password =
-            readPasswordFile(valueOf(passwordFile, QString()), message);
+            PasswordFile::read(valueOf(passwordFile, QString()), message, options.warnings);
         if (!password)
             return std::nullopt;
         options.password = *password;
@@ -199,7 +164,7 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
     if (parser.isSet(openServer)) {
         options.openServer = true;
     } else if (file && file->contains(openServer.names().first())) {
-        const QString value = file->value(openServer.names().first()).toString();
+        const QString value = file->value(openServer.names().first());
         if (value != QLatin1String("true") && value != QLatin1String("false")) {
             message = QStringLiteral("open-server needs true or false");
             return std::nullopt;
@@ -211,8 +176,13 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
     if (isGiven(stats)) {
         bool ok = false;
         options.statsSeconds = valueOf(stats, QString()).toDouble(&ok);
-        if (!ok || options.statsSeconds <= 0 || options.statsSeconds > 86400) {
-            message = QStringLiteral("--stats needs a number of seconds above 0, at most 86400");
+        // A finite number: NaN passes every comparison.
+        if (!ok || !std::isfinite(options.statsSeconds) ||
+            options.statsSeconds < RelayOptions::STATS_FLOOR_SECONDS ||
+            options.statsSeconds > RelayOptions::STATS_CAP_SECONDS) {
+            message = QStringLiteral("--stats needs a number of seconds, at least %1 and at most %2")
+                          .arg(RelayOptions::STATS_FLOOR_SECONDS)
+                          .arg(RelayOptions::STATS_CAP_SECONDS);
             return std::nullopt;
         }
     }

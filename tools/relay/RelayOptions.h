@@ -18,6 +18,10 @@ constexpr int DEFAULT_METRICS_INTERVAL_MS = 10000;
 // What kv-relay was asked to do.
 struct RelayOptions
 {
+    // --stats bounds, in seconds.
+    static constexpr double STATS_FLOOR_SECONDS = 0.1;
+    static constexpr int STATS_CAP_SECONDS = 86400;
+
     QString host;
     uint16_t port = 0;
     QString user;
@@ -31,6 +35,7 @@ struct RelayOptions
     QString metricsFile;                                  // empty: none
     int metricsIntervalMs = DEFAULT_METRICS_INTERVAL_MS;  // --stats, when given
     int connectTimeoutMs = TcpSocket::CONNECT_TIMEOUT_MS; // resolving and connecting, in all
+    QStringList warnings; // about options that were taken all the same
 };
 
 // Values used for options that are not given.

@@ -5,6 +5,7 @@
 #include "ConfigDirectory.h"
 #include "InterfaceChoice.h"
 #include "KvVersion.h"
+#include "LogFile.h"
 #include "Records.h"
 #include "RelayEnvironment.h"
 #include "RelayMetrics.h"
@@ -60,16 +61,34 @@ int fail(const QString &text, int exitCode = kv::RelaySession::ExitUsage)
 
 int main(int argc, char *argv[])
 {
+    // Before anything opens one: too few descriptors would end the event
+    // loop's own set-up in a crash.
+    const std::string shortage = kv::platform::reserveDescriptors();
+    if (!shortage.empty())
+        return fail(QString::fromStdString(shortage));
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kv-relay"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
     kv::registerProtocolMetaTypes();
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
+    // From the start: SIGINT and SIGTERM stop through the session's orderly
+    // end once the loop runs; SIGHUP reopens the log files (after a
+    // rotation); SIGPIPE is ignored, so a closed stdout ends nothing.
+    kv::StopSignals stopSignals(kv::StopSignals::HangUp::ReopensLogs);
+    QObject::connect(&stopSignals, &kv::StopSignals::stopRequested, &app,
+                     [] { QCoreApplication::exit(kv::RelaySession::ExitStopped); });
+    QObject::connect(&stopSignals, &kv::StopSignals::reopenLogsRequested, &app, [] {
+        kv::LogFile::reopenAll();
+        printLine(QStringLiteral("log files reopened"));
+    });
 
     // The relay's own state folder, never the desktop client's.
     const QString stateDirectory = kv::relayStateDirectory(environment());
     kv::setConfigDirectory(stateDirectory);
     const kv::Settings settings(kv::Settings::defaultFilePath());
+    // A settings file another user could have written names no program we run.
+    if (!settings.refusal().isEmpty())
+        return fail(QStringLiteral("refusing the settings file %1").arg(settings.refusal()));
     kv::RelayDefaults defaults;
     defaults.host = settings.serviceHost();
     defaults.port = settings.servicePort();
@@ -100,6 +119,8 @@ int main(int argc, char *argv[])
         }
         return fail(message);
     }
+    for (const QString &warning : options->warnings)
+        printError(QStringLiteral("warning: %1").arg(warning));
     const std::optional<kv::InterfaceEntry> interfaceEntry =
         kv::chooseInterface(kv::hostInterfaces(), options->interfaceName, message);
     // The network may not be up yet: a service manager starts the relay again.
@@ -107,9 +128,10 @@ int main(int argc, char *argv[])
         return fail(message, kv::RelaySession::ExitNoInterface);
 
     // Without its folder the relay still relays; only the log files are lost.
-    if (!kv::ensureConfigDirectory())
-        printError(QStringLiteral("cannot create the state directory \"%1\"; no log files")
-                       .arg(stateDirectory));
+    QString directoryError;
+    if (!kv::ensureConfigDirectory(&directoryError))
+        printError(QStringLiteral("cannot use the state directory: %1; no log files")
+                       .arg(directoryError));
     if (!kv::platform::startup())
         return fail(QStringLiteral("unable to initialize network sockets"));
     int result = 0;
@@ -125,7 +147,6 @@ int main(int argc, char *argv[])
                 });
         }
 
-        kv::exitOnStopSignals(kv::RelaySession::ExitStopped);
 
         session.start();
         notifier.follow(session.session());

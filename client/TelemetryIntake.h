@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Records.h"
+#include "TelemetrySink.h"
+#include "TrafficCounter.h"
+
+#include <QMutex>
+#include <QSet>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kv {
+
+// The worker's telemetry on its way out: which radios' telemetry is taken,
+// the packets collected between hand-overs, the traffic counters and the
+// sink the packets go to. Collected on the worker thread; the sink and the
+// counters are reached from any thread.
+class TelemetryIntake
+{
+public:
+    // The most packets collected before they are handed on.
+    static constexpr size_t BATCH_LIMIT = 256;
+    // Radios outside the joined team's list whose telemetry is taken per
+    // join; telemetry of further radios is dropped.
+    static constexpr int EXTRA_SERIAL_LIMIT = 1024;
+    // Dropped radios named in a debug line, at most.
+    static constexpr int DROPPED_SERIAL_REPORT_LIMIT = 64;
+
+    // log writes a line to the worker's log file.
+    explicit TelemetryIntake(std::function<void(const QString &)> log);
+
+    // Where telemetry goes, set before the worker starts and kept until its
+    // thread has ended; without one telemetry is only counted.
+    void setSink(TelemetrySink *sink);
+    // The counters since the last take.
+    TrafficMap takeTraffic();
+
+    // The worker thread. A join: the team's radios, and the count of radios
+    // outside it starts again.
+    void joined(const Int32List_t &serials);
+    // Collects one packet; a full batch is handed on at once.
+    void collect(int32_t serial, std::string data);
+    // Counts the collected packets and hands them to the sink.
+    void handOn();
+
+private:
+    // Whether telemetry of the radio is taken; the caller holds _lock.
+    bool admit(int32_t serial, bool &limitReached);
+
+    std::function<void(const QString &)> _log;
+    mutable QMutex _lock;
+    TrafficMap _traffic;
+    QSet<int32_t> _teamSerials;
+    QSet<int32_t> _extraSerials;
+    QSet<int32_t> _reportedDroppedSerials;
+    bool _extraLimitLogged = false;
+    TelemetrySink *_sink = nullptr;
+    // The worker thread's own.
+    TelemetryBatch _batch;
+};
+
+} // namespace kv
