@@ -233,6 +233,9 @@ void TestLogFile::repeatedLinesAreCounted()
 // makes the next line start a new file, 0600 whatever the umask.
 void TestLogFile::reopensAfterARotationByAnother()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows moves no file that is open: there is no rotation by another");
+#else
     kv::LogFile log(QStringLiteral("reopened.txt"));
     const QString path = log.filePath();
     QVERIFY(log.open());
@@ -247,6 +250,7 @@ void TestLogFile::reopensAfterARotationByAnother()
              (QStringList{"before", "still into the moved file"}));
     QCOMPARE(texts(path), QStringList{"after"});
     QCOMPARE(QFileInfo(path).permissions() & 0x0077, QFile::Permissions());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestLogFile)

@@ -10,8 +10,6 @@
 
 #include <csignal>
 #include <memory>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -19,6 +17,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 using namespace kv;
@@ -166,7 +166,8 @@ SocketHandle listenIpv6Loopback()
     sockaddr_in6 address{};
     address.sin6_family = AF_INET6;
     address.sin6_addr = in6addr_loopback;
-    if (setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) != 0 ||
+    if (setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char *>(&only),
+                   sizeof only) != 0 ||
         bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
         listen(socket, 4) != 0) {
         platform::closeSocket(socket);
@@ -202,6 +203,9 @@ bool resolvesToIpv6Loopback(const char *host)
 // attempt, once one is free again, connects: no crash, no lasting harm.
 void TestTcpSocket::outOfDescriptorsSaysSoAndRecovers()
 {
+#ifdef _WIN32
+    QSKIP("Winsock sockets are no file descriptors: there is no descriptor limit to reach");
+#else
     _listener = test::listenLoopback();
     QVERIFY(_listener != NO_SOCKET);
     TcpSocket socket("127.0.0.1", test::localPort(_listener));
@@ -222,6 +226,7 @@ void TestTcpSocket::outOfDescriptorsSaysSoAndRecovers()
     QVERIFY2(socket.connect(WAIT_MS), socket.errorText().c_str());
     _server = accept(_listener, nullptr, nullptr);
     QVERIFY(_server != NO_SOCKET);
+#endif
 }
 
 // Each address of the host is tried in turn, IPv6 ones included.
