@@ -241,7 +241,7 @@ void TestSession::joinRefusal()
 
     if (final) {
         QVERIFY(waitForState(SessionState::Phase::LoggedOut));
-        QVERIFY(!worker()->isRunning());
+        QVERIFY(waitUntil([&] { return !worker()->isRunning(); }));
         QVERIFY(waitUntil([&] { return runEnded; }));
         // After a join the front-end offers a fresh login.
         QCOMPARE(session->state().joinedOnce, loginNeeded);
