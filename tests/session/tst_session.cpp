@@ -327,9 +327,6 @@ void TestSession::loginAnswers()
     QFETCH(bool, final);
     service->script.login = static_cast<ScriptedService::Login>(login);
     service->script.teams = {{7, "Red"}, {9, "Blue"}};
-    // Pending invitations keep a teamless login open for their review
-    // (without any, the session ends as soon as the list arrives).
-    service->script.invites = {{11, "Green"}};
     frontEnd.choice = choice;
     createSession(true);
     QSignalSpy errors(session.get(), &Session::connectionError);
