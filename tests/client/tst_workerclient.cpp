@@ -233,6 +233,14 @@ void TestWorkerClient::silentHost()
              (QList<int>{WorkerClient::Connecting, WorkerClient::Disconnected}));
     QCOMPARE(errors(recorder),
              stopped ? QStringList() : QStringList{QStringLiteral("Failed to connect to server")});
+    // The deadline is a time-out; a stop is no failure at all.
+    if (stopped) {
+        QCOMPARE(recorder.count("connectionFailed"), 0);
+    } else {
+        QCOMPARE(recorder.count("connectionFailed"), 1);
+        QCOMPARE(recorder.args("connectionFailed").first().value<ConnectionCause>(),
+                 ConnectionCause::TimedOut);
+    }
     worker.stop();
 }
 
