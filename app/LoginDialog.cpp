@@ -12,6 +12,8 @@ namespace kv {
 LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
 {
     setupUi(this);
+    // The user name first, above the service rows when there are some.
+    _leUsername->setFocus();
     _formHeight = height();
     _chkQ7->setChecked(false);
     _messageLabel = new QLabel(this);
