@@ -164,6 +164,16 @@ void DesktopIntegration::bringToFront()
         _tray->setWindowShown(true);
 }
 
+void DesktopIntegration::startMinimised()
+{
+    if (_tray) {
+        _window.hide();
+        _tray->setWindowShown(false);
+    } else {
+        _window.showMinimized();
+    }
+}
+
 void DesktopIntegration::setSwitchTeamVisible(bool visible)
 {
     if (_tray)

@@ -44,6 +44,8 @@ public:
     // Shows the window (or the login dialog over it) in front, from the tray
     // or minimised alike.
     void bringToFront();
+    // The window starts in the tray, or minimised without one.
+    void startMinimised();
     void setSwitchTeamVisible(bool visible);
     // A radio of the traffic view fell silent.
     void radioSilent(int32_t serial, qint64 silentMs);

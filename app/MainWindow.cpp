@@ -120,6 +120,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     desktop = new DesktopIntegration(
         *this, *session, *statusBarFlow, *loginDialog, *ui->actFileLogOut,
         options.systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable()), serviceEndpoint);
+    loginDialog->setAutostartAvailable(desktop->trayIcon() != nullptr);
     loginFlow = new LoginFlow(*session, *loginDialog, *notices, remembered, interfaces,
                               serviceEndpoint, settings.serviceHost(), this);
     passwordFlow = new PasswordChangeFlow(*session, *notices, this);
@@ -166,6 +167,14 @@ TrayIcon *MainWindow::systemTrayIcon() const
 void MainWindow::bringToFront()
 {
     desktop->bringToFront();
+}
+
+void MainWindow::showAtStart(bool minimised)
+{
+    if (minimised)
+        desktop->startMinimised();
+    else
+        show();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -347,9 +356,14 @@ void MainWindow::on_actFileLogOut_triggered()
 
 void MainWindow::on_actFileQuit_triggered()
 {
+    close();
+    // The session ends here rather than with the window's destruction.
+    session->logOut();
     // From the tray the login dialog may be up: it must not keep the program.
     loginDialog->hide();
-    close();
+    // A window hidden in the tray closes without being the last one to
+    // close, so the loop would go on.
+    QCoreApplication::quit();
 }
 
 void MainWindow::rememberLayout()

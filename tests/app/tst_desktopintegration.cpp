@@ -14,6 +14,9 @@ private slots:
     void closeHidesToTrayAndRestores();
     void trayFollowsTheSession();
     void trayQuitEndsProgramFromLoginDialog();
+    void trayQuitWhileHiddenQuitsAndLogsOut();
+    void startMinimised_data();
+    void startMinimised();
     void closeWithoutTrayAsks_data();
     void closeWithoutTrayAsks();
 };
@@ -133,22 +136,77 @@ void TestDesktopIntegration::trayFollowsTheSession()
     QVERIFY(loginDialog()->password().isEmpty());
 }
 
+namespace {
+
+// Triggers the tray's Quit once the loop runs; the loop's exit code, 1 when
+// the program did not quit.
+int quitFromTray(const TrayIcon *tray)
+{
+    QTimer::singleShot(0, tray, [tray] {
+        menuAction(tray->contextMenu(), QStringLiteral("Quit"))->trigger();
+    });
+    QTimer guard; // ends with the call, so it cannot fire into a later test
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
 void TestDesktopIntegration::trayQuitEndsProgramFromLoginDialog()
 {
     MainWindow::Options options = loopbackOptions();
     options.systemTray = true;
     createWindow(options);
-    QTimer::singleShot(0, window.get(), [&] {
-        menuAction(window->systemTrayIcon()->contextMenu(), QStringLiteral("Quit"))->trigger();
-    });
-    QTimer guard; // ends with the test, so it cannot fire into a later one
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    guard.start(5000);
     // The visible login dialog does not keep the program running.
-    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(quitFromTray(window->systemTrayIcon()), 0);
     QVERIFY(!loginDialog()->isVisible());
     QVERIFY(!window->isVisible());
+}
+
+void TestDesktopIntegration::trayQuitWhileHiddenQuitsAndLogsOut()
+{
+    MainWindow::Options options = loopbackOptions();
+    options.systemTray = true;
+    createWindow(options);
+    logInAndJoin();
+    closeLikeTheUser(window.get());
+    QVERIFY(!window->isVisible());
+    TrayIcon *tray = window->systemTrayIcon();
+    QCOMPARE(quitFromTray(tray), 0);
+    // The session ends as at File > Quit.
+    QCOMPARE(tray->state(), TrayIcon::State::Offline);
+    QVERIFY(waitForWorkerStopped());
+}
+
+void TestDesktopIntegration::startMinimised_data()
+{
+    QTest::addColumn<bool>("systemTray");
+    QTest::newRow("to the tray") << true;
+    QTest::newRow("no tray: minimised") << false;
+}
+
+void TestDesktopIntegration::startMinimised()
+{
+    QFETCH(bool, systemTray);
+    MainWindow::Options options = loopbackOptions();
+    options.systemTray = systemTray;
+    window = std::make_unique<MainWindow>(options);
+    window->showAtStart(true);
+    auto *autostart = loginDialog()->findChild<QCheckBox *>(QStringLiteral("_chkAutostart"));
+    // Starting with the session means starting in the tray.
+    QCOMPARE(autostart->isVisibleTo(loginDialog()), systemTray);
+    if (!systemTray) {
+        QVERIFY(window->isMinimized());
+        return;
+    }
+    QVERIFY(!window->isVisible());
+    TrayIcon *tray = window->systemTrayIcon();
+    QCOMPARE(tray->contextMenu()->actions().first()->text(), QStringLiteral("Show"));
+    emit tray->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(window->isVisible());
+    QCOMPARE(tray->contextMenu()->actions().first()->text(), QStringLiteral("Hide"));
 }
 
 void TestDesktopIntegration::closeWithoutTrayAsks_data()
