@@ -112,8 +112,8 @@ void DesktopIntegration::askQuitOrMinimise()
                         tr("Quit Korvane Vantix, or keep it running minimised?"),
                         QMessageBox::Close | QMessageBox::Ok | QMessageBox::Cancel, &_window);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->button(QMessageBox::Close)->setText(tr("Quit"));
-    box->button(QMessageBox::Ok)->setText(tr("Minimise"));
+    box->button(QMessageBox::Close)->setText(tr("&Quit"));
+    box->button(QMessageBox::Ok)->setText(tr("&Minimise"));
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Cancel);
     connect(box, &QDialog::finished, this, [this, box] {

@@ -37,7 +37,7 @@ TrayIcon::TrayIcon(QObject *parent) : QSystemTrayIcon(parent), _menu(std::make_u
     _stateLine = _menu->addAction(QString());
     _stateLine->setEnabled(false);
     _menu->addSeparator();
-    _switchTeam = _menu->addAction(tr("Switch Team..."), this, &TrayIcon::switchTeamRequested);
+    _switchTeam = _menu->addAction(tr("Switch Team…"), this, &TrayIcon::switchTeamRequested);
     _logOut = _menu->addAction(tr("Log Out"), this, &TrayIcon::logOutRequested);
     _menu->addAction(tr("Quit"), this, &TrayIcon::quitRequested);
     setContextMenu(_menu.get());

@@ -92,8 +92,8 @@ void TestDesktopIntegration::closeHidesToTrayAndRestores()
     QVERIFY(tray);
     QCOMPARE(tray->toolTip(), QStringLiteral("Korvane Vantix\nOffline"));
     QCOMPARE(menuTexts(tray->contextMenu()),
-             (QStringList{"Hide", "Offline", "Switch Team...", "Log Out", "Quit"}));
-    QVERIFY(!menuAction(tray->contextMenu(), QStringLiteral("Switch Team..."))->isVisible());
+             (QStringList{"Hide", "Offline", "Switch Team…", "Log Out", "Quit"}));
+    QVERIFY(!menuAction(tray->contextMenu(), QStringLiteral("Switch Team…"))->isVisible());
     loginDialog()->hide();
     window->move(123, 77);
     const QPoint placed = window->pos();
