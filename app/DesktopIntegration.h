@@ -49,6 +49,9 @@ public:
     void setSwitchTeamVisible(bool visible);
     // A radio of the traffic view fell silent.
     void radioSilent(int32_t serial, qint64 silentMs);
+    void radioHeardAgain(int32_t serial);
+    // The traffic view went: its silent radios with it.
+    void forgetSilentRadios();
 
 signals:
     void logOutRequested();
@@ -85,6 +88,8 @@ private:
     QByteArray _geometryBeforeTray;
     // Fallen silent since the last notification.
     QList<SilentRadio> _silentRadios;
+    // Silent now, in the order they fell silent.
+    QList<int32_t> _silentNow;
 };
 
 } // namespace kv

@@ -256,6 +256,7 @@ void MainWindow::onState(const SessionState &state)
         views->removeWidget(trafficView);
         trafficView->deleteLater();
         trafficView = nullptr;
+        desktop->forgetSilentRadios();
     }
     // No view until the next join.
     if (QWidget *current = views->currentWidget())
@@ -293,12 +294,15 @@ void MainWindow::replaceTrafficView(const Int32List_t &radios)
     if (trafficView) {
         remembered.saveTables(*trafficView);
         trafficView->deleteLater();
+        desktop->forgetSilentRadios();
     }
     trafficView = new RadioTraffic(views);
     trafficView->setUdpBasePort(options.udpBasePort);
     trafficView->setSilenceThreshold(silenceThresholdMs);
     trafficView->setChartVisible(ui->actViewRateChart->isChecked());
     connect(trafficView, &RadioTraffic::radioSilent, desktop, &DesktopIntegration::radioSilent);
+    connect(trafficView, &RadioTraffic::radioHeardAgain, desktop,
+            &DesktopIntegration::radioHeardAgain);
     views->addWidget(trafficView);
     trafficView->setRadios(radios);
     remembered.restoreTables(*trafficView);
