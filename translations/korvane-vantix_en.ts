@@ -632,14 +632,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Minimise</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Radio %1 has sent nothing for %2 s.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -652,6 +644,14 @@
     </message>
     <message>
         <source>Radio silent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Minimise</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1127,10 +1127,6 @@
 <context>
     <name>kv::TrayIcon</name>
     <message>
-        <source>Switch Team...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Log Out</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1152,6 +1148,18 @@
     </message>
     <message>
         <source>Show</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Switch Team…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retry now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Silent radios: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1193,6 +1201,10 @@
     </message>
     <message>
         <source>unexpected argument &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start hidden in the system tray (minimised when there is no tray), as the desktop session&apos;s autostart does.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1278,10 +1290,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>&amp;Invite User</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Teams</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1302,7 +1310,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>&amp;Switch Team...</source>
+        <source>&amp;Invite User…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Switch Team…</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
