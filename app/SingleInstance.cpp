@@ -3,8 +3,10 @@
 #include "AppLog.h"
 #include "PrivateFile.h"
 
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #ifdef Q_OS_LINUX
@@ -16,6 +18,7 @@ namespace kv {
 
 namespace {
 
+constexpr int CONNECT_RETRY_MS = 100;
 const QByteArray RAISE_REQUEST = QByteArrayLiteral("raise\n");
 
 // The runtime folder when it is the user's alone, else one of the user's
@@ -84,8 +87,13 @@ bool SingleInstance::acquire()
     if (_folder.isEmpty())
         return true;
     if (!_lockFile.tryLock(0)) {
-        askRunningToRaise();
-        return false;
+        if (askRunningToRaise())
+            return false;
+        // Nobody answers: the lock was left by an ended run whose process id
+        // now belongs to another process (ids are reused; under wine at once).
+        qCDebug(lcApp) << "Single instance: no instance answers; its lock is stale.";
+        if (!_lockFile.removeStaleLockFile() || !_lockFile.tryLock(0))
+            return false;
     }
     // A socket left by an instance that crashed would refuse the listen.
     QLocalServer::removeServer(_serverPath);
@@ -117,21 +125,27 @@ void SingleInstance::takeConnections()
     }
 }
 
-void SingleInstance::askRunningToRaise() const
+bool SingleInstance::askRunningToRaise() const
 {
+    // An instance that has just taken the lock listens a moment later.
+    const QDeadlineTimer deadline(ANSWER_TIMEOUT_MS);
     QLocalSocket socket;
-    socket.connectToServer(_serverPath);
-    if (!socket.waitForConnected(ANSWER_TIMEOUT_MS)) {
-        qCDebug(lcApp) << "Single instance: the running instance does not answer.";
-        return;
+    for (;;) {
+        socket.connectToServer(_serverPath);
+        if (socket.waitForConnected(int(deadline.remainingTime())))
+            break;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(CONNECT_RETRY_MS);
     }
     if (!peerIsThisUser(socket)) {
         qCWarning(lcApp) << "Single instance: the socket belongs to another user; not asked.";
-        return;
+        return true;
     }
     socket.write(RAISE_REQUEST);
     socket.waitForBytesWritten(ANSWER_TIMEOUT_MS);
     socket.disconnectFromServer();
+    return true;
 }
 
 } // namespace kv

@@ -26,8 +26,9 @@ public:
     explicit SingleInstance(const QString &name, QObject *parent = nullptr);
 
     // True when this is the only instance (it then answers later starts),
-    // or when no private folder can be had (then nothing is locked); false
-    // when another runs, which has been asked to come forward.
+    // also when a lock is held but no instance answers for it, or when no
+    // private folder can be had (then nothing is locked); false when another
+    // runs, which has been asked to come forward.
     bool acquire();
 
     QString lockPath() const { return _lockFile.fileName(); }
@@ -39,7 +40,8 @@ signals:
 
 private:
     void takeConnections();
-    void askRunningToRaise() const;
+    // True when an instance answered (and was asked, if it is this user's).
+    bool askRunningToRaise() const;
 
     QString _folder; // empty: no private folder
     QString _serverPath;

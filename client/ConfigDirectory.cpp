@@ -55,6 +55,12 @@ bool ensureConfigDirectory(QString *error)
 
 QString stateDirectory(const QProcessEnvironment &environment, const QString &folder)
 {
+#ifdef Q_OS_WIN
+    const QString base =
+        QDir::fromNativeSeparators(environment.value(QStringLiteral("LOCALAPPDATA")));
+    if (base.isEmpty())
+        return QString();
+#else
     QString base = environment.value(QStringLiteral("XDG_STATE_HOME"));
     if (base.isEmpty()) {
         const QString home = environment.value(QStringLiteral("HOME"));
@@ -62,6 +68,7 @@ QString stateDirectory(const QProcessEnvironment &environment, const QString &fo
             return QString();
         base = home + QStringLiteral("/.local/state");
     }
+#endif
     return QDir::cleanPath(base + QLatin1Char('/') + folder);
 }
 

@@ -21,7 +21,7 @@ void setConfigDirectory(const QString &directory);
 bool ensureConfigDirectory(QString *error = nullptr);
 
 // The per-user state folder of that name: below XDG_STATE_HOME, else below
-// ~/.local/state; empty when neither can be named.
+// ~/.local/state; on Windows below %LOCALAPPDATA%. Empty when none can be named.
 QString stateDirectory(const QProcessEnvironment &environment, const QString &folder);
 
 // Where both log files live: the directory a program set, else on Windows

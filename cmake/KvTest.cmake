@@ -4,6 +4,19 @@
 # offscreen; every suite gets its own temporary configuration directory.
 # Suites start helper programs with QProcess while threads run; the child
 # execs at once, so forking there is safe under TSan (die_after_fork=0).
+# In the Windows cross build the suites run under wine, in the build's own
+# wine prefix (made by the fixture wine_prefix), with the DLLs and plugins of
+# KV_WINDOWS_DEPS; kv_wine_test(NAME) sets that up for a test.
+set(KV_WINE_ENVIRONMENT WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
+    WINEPATH=Z:${KV_WINDOWS_DEPS}/bin QT_PLUGIN_PATH=Z:${KV_WINDOWS_DEPS}/plugins)
+
+function(kv_wine_test name)
+    if(CMAKE_CROSSCOMPILING)
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${KV_WINE_ENVIRONMENT})
+        set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED wine_prefix)
+    endif()
+endfunction()
+
 function(kv_add_test)
     cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -12,6 +25,7 @@ function(kv_add_test)
     set_tests_properties(${T_NAME} PROPERTIES
         LABELS "${T_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.config;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:die_after_fork=0")
+    kv_wine_test(${T_NAME})
     if("threaded" IN_LIST T_LABELS)
         set_property(GLOBAL APPEND PROPERTY KV_THREADED_TESTS ${T_NAME})
     endif()

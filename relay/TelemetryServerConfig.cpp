@@ -149,7 +149,7 @@ void TelemetryServerConfig::launch()
     _startedProgram = program;
     QProcess server;
     server.setProgram(program);
-    server.setArguments({QStringLiteral("-f"), _filePath});
+    server.setArguments({QStringLiteral("-f"), QDir::toNativeSeparators(_filePath)});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QLatin1String(PASSWORD_ENV));
     server.setProcessEnvironment(environment);

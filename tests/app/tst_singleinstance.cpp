@@ -32,6 +32,7 @@ private slots:
     void init();
     void cleanup();
     void secondAsksFirstToRaise();
+    void lockOfEndedInstanceIsTaken_data();
     void lockOfEndedInstanceIsTaken();
     void unusableRuntimeFolderFallsBackToOwn_data();
     void unusableRuntimeFolderFallsBackToOwn();
@@ -152,8 +153,21 @@ void TestSingleInstance::secondAsksFirstToRaise()
     QCOMPARE(raised.size(), 1);
 }
 
+void TestSingleInstance::lockOfEndedInstanceIsTaken_data()
+{
+    QTest::addColumn<qint64>("pid");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("process gone") << qint64(999999999) << QStringLiteral("kv-test");
+    // Process ids are reused (under wine at once): the ended run's id may be
+    // this process's own, under this program's name.
+    QTest::newRow("id of this process")
+        << QCoreApplication::applicationPid() << QCoreApplication::applicationName();
+}
+
 void TestSingleInstance::lockOfEndedInstanceIsTaken()
 {
+    QFETCH(qint64, pid);
+    QFETCH(QString, program);
     {
         SingleInstance ended(QStringLiteral("kv-test"));
         QVERIFY(ended.acquire());
@@ -162,7 +176,8 @@ void TestSingleInstance::lockOfEndedInstanceIsTaken()
     // process that no longer runs.
     QFile stale(runtime->path() + QStringLiteral("/kv-test.lock"));
     QVERIFY(stale.open(QIODevice::WriteOnly));
-    stale.write("999999999\nkv-test\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.write(QByteArray::number(pid) + '\n' + program.toUtf8() + '\n' +
+                QSysInfo::machineHostName().toUtf8() + "\n");
     stale.close();
     QFile socket(runtime->path() + QStringLiteral("/kv-test.socket"));
     QVERIFY(socket.open(QIODevice::WriteOnly));

@@ -33,10 +33,16 @@ private:
 void TestLogFile::initTestCase()
 {
     QVERIFY(_home.isValid());
+#ifdef Q_OS_WIN
+    // Windows names its folders without the environment: the program's own
+    // seam instead, a folder whose parent folders do not exist yet.
+    kv::setConfigDirectory(_home.filePath(QStringLiteral("a/b/tst_logfile")));
+#else
     // A configuration home and a state home whose parent folders do not
     // exist yet.
     qputenv("XDG_CONFIG_HOME", _home.filePath(QStringLiteral("a/b")).toLocal8Bit());
     qputenv("XDG_STATE_HOME", _home.filePath(QStringLiteral("c/d")).toLocal8Bit());
+#endif
 }
 
 void TestLogFile::formatsWithoutLeadingZeros_data()
@@ -97,6 +103,9 @@ void TestLogFile::logsGoToTheStateFolder_data()
 
 void TestLogFile::logsGoToTheStateFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps the logs beside the settings");
+#endif
     QFETCH(QString, stateHome);
     QFETCH(QString, home);
     QFETCH(QString, chosen);
@@ -123,6 +132,9 @@ void TestLogFile::logsGoToTheStateFolder()
 // later starts leave whatever is there alone.
 void TestLogFile::oldLogsMoveOnce()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps the logs beside the settings: nothing moves");
+#endif
     const QDir config(kv::configDirectory());
     const QDir logs(kv::logDirectory());
     QVERIFY(kv::ensureConfigDirectory());
@@ -221,6 +233,9 @@ void TestLogFile::repeatedLinesAreCounted()
 // makes the next line start a new file, 0600 whatever the umask.
 void TestLogFile::reopensAfterARotationByAnother()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows moves no file that is open: there is no rotation by another");
+#else
     kv::LogFile log(QStringLiteral("reopened.txt"));
     const QString path = log.filePath();
     QVERIFY(log.open());
@@ -235,6 +250,7 @@ void TestLogFile::reopensAfterARotationByAnother()
              (QStringList{"before", "still into the moved file"}));
     QCOMPARE(texts(path), QStringList{"after"});
     QCOMPARE(QFileInfo(path).permissions() & 0x0077, QFile::Permissions());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestLogFile)

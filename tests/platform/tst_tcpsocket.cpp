@@ -9,12 +9,17 @@
 #include <QTest>
 
 #include <csignal>
-#include <fcntl.h>
 #include <memory>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 using namespace kv;
 using platform::NO_SOCKET;
@@ -90,8 +95,10 @@ private:
 void TestTcpSocket::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("kv.client.debug=true"));
+#ifdef SIGPIPE
     // The default action, so a write that raised SIGPIPE would end the suite.
     std::signal(SIGPIPE, SIG_DFL);
+#endif
 }
 
 void TestTcpSocket::init()
@@ -159,7 +166,8 @@ SocketHandle listenIpv6Loopback()
     sockaddr_in6 address{};
     address.sin6_family = AF_INET6;
     address.sin6_addr = in6addr_loopback;
-    if (setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) != 0 ||
+    if (setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char *>(&only),
+                   sizeof only) != 0 ||
         bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
         listen(socket, 4) != 0) {
         platform::closeSocket(socket);
@@ -195,6 +203,9 @@ bool resolvesToIpv6Loopback(const char *host)
 // attempt, once one is free again, connects: no crash, no lasting harm.
 void TestTcpSocket::outOfDescriptorsSaysSoAndRecovers()
 {
+#ifdef _WIN32
+    QSKIP("Winsock sockets are no file descriptors: there is no descriptor limit to reach");
+#else
     _listener = test::listenLoopback();
     QVERIFY(_listener != NO_SOCKET);
     TcpSocket socket("127.0.0.1", test::localPort(_listener));
@@ -215,6 +226,7 @@ void TestTcpSocket::outOfDescriptorsSaysSoAndRecovers()
     QVERIFY2(socket.connect(WAIT_MS), socket.errorText().c_str());
     _server = accept(_listener, nullptr, nullptr);
     QVERIFY(_server != NO_SOCKET);
+#endif
 }
 
 // Each address of the host is tried in turn, IPv6 ones included.
@@ -285,10 +297,18 @@ void TestTcpSocket::silentHostEndsByDeadlineOrWaker()
 void TestTcpSocket::connectedSocketIsCloseOnExecAndBlocking()
 {
     connectPair();
+#ifdef _WIN32
+    // Winsock cannot tell whether a socket blocks; a program started later
+    // must not inherit it.
+    DWORD handleFlags = 0;
+    QVERIFY(GetHandleInformation(reinterpret_cast<HANDLE>(_client->handle()), &handleFlags));
+    QVERIFY(!(handleFlags & HANDLE_FLAG_INHERIT));
+#else
     const int descriptorFlags = fcntl(_client->handle(), F_GETFD);
     QVERIFY(descriptorFlags & FD_CLOEXEC);
     const int statusFlags = fcntl(_client->handle(), F_GETFL);
     QVERIFY(!(statusFlags & O_NONBLOCK));
+#endif
 }
 
 void TestTcpSocket::readIsCappedAtOneChunk_data()
@@ -391,7 +411,9 @@ void TestTcpSocket::writeToClosedPeerRaisesNoSignal()
     connectPair();
     // Close with a reset, so the client's next send fails at once.
     const linger reset{1, 0};
-    QCOMPARE(setsockopt(_server, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    QCOMPARE(setsockopt(_server, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&reset),
+                        sizeof reset),
+             0);
     platform::closeSocket(_server);
     _server = NO_SOCKET;
     QCOMPARE(platform::waitReadable(_client->handle(), WAIT_MS), WaitResult::Ready);

@@ -90,6 +90,8 @@ private slots:
     void lostConnectionRejoinsSameTeam();
     void loginAnswers_data();
     void loginAnswers();
+    void teamlessLoginEndsWithItsInvitations_data();
+    void teamlessLoginEndsWithItsInvitations();
     void passwordChangeAskedOfFrontEnd();
     void outOfDateUntilFreshLogin();
     void unreachableServiceBeforeFirstJoin_data();
@@ -117,6 +119,13 @@ void TestSession::initTestCase()
 {
     QNetworkProxyFactory::setUseSystemConfiguration(false);
     qRegisterMetaType<kv::SessionState>();
+    // Qt guards this thread's posted-event list with a lock ThreadSanitizer
+    // cannot see: grown once here, the workers' posts never reallocate it
+    // while this thread takes events out.
+    QObject receiver;
+    for (int i = 0; i < 1024; ++i)
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&receiver);
 }
 
 void TestSession::init()
@@ -232,7 +241,7 @@ void TestSession::joinRefusal()
 
     if (final) {
         QVERIFY(waitForState(SessionState::Phase::LoggedOut));
-        QVERIFY(!worker()->isRunning());
+        QVERIFY(waitUntil([&] { return !worker()->isRunning(); }));
         QVERIFY(waitUntil([&] { return runEnded; }));
         // After a join the front-end offers a fresh login.
         QCOMPARE(session->state().joinedOnce, loginNeeded);
@@ -336,12 +345,47 @@ void TestSession::loginAnswers()
         // That close is no connection error.
         QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
     } else {
-        // The account may be invited to a team: the invitations are asked for.
+        // The account may be invited to a team: the invitations are asked
+        // for; there are none, so the login ends there, for the same reason.
         QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
         QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
-        QVERIFY(worker()->isRunning());
-        QCOMPARE(session->phase(), SessionState::Phase::Teamless);
+        QVERIFY(waitForState(SessionState::Phase::LoggedOut));
+        QCOMPARE(int(session->state().reason),
+                 int(kind == SessionRefusal::NoTeam ? SessionState::Reason::NoTeam
+                                                    : SessionState::Reason::NoTeamChosen));
+        QVERIFY(waitUntil([&] { return !worker()->isRunning(); }));
     }
+}
+
+void TestSession::teamlessLoginEndsWithItsInvitations_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("accepted") << true << int(SessionState::Reason::InvitationsAccepted);
+    QTest::newRow("rejected") << false << int(SessionState::Reason::NoTeam);
+}
+
+// Pending invitations keep a login without a team until they are answered.
+void TestSession::teamlessLoginEndsWithItsInvitations()
+{
+    QFETCH(bool, accept);
+    QFETCH(int, reason);
+    service->script.login = ScriptedService::Login::NoCluster;
+    service->script.invites = {{8, "Blue"}};
+    createSession();
+    QSignalSpy invitations(session.get(), &Session::invitations);
+    QSignalSpy answered(session.get(), &Session::invitationsAnswered);
+    logIn();
+    QVERIFY(invitations.wait(10000));
+    QCOMPARE(session->phase(), SessionState::Phase::Teamless);
+    QVERIFY(worker()->isRunning());
+    session->answerInvitations(accept);
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(answered.first().first().toBool(), accept);
+    QCOMPARE(service->receivedOf(MessageType::CLUSTER_INVITES_ACT).size(), 1);
+    QCOMPARE(session->phase(), SessionState::Phase::LoggedOut);
+    QCOMPARE(int(session->state().reason), reason);
+    QVERIFY(waitUntil([&] { return !worker()->isRunning(); }));
 }
 
 void TestSession::passwordChangeAskedOfFrontEnd()

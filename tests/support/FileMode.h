@@ -14,7 +14,7 @@ public:
     {
         Done,
         Failed,
-        NotPossible, // not root, or no "nobody" account
+        NotPossible, // not root, no "nobody" account, or Windows (no such modes)
     };
 
     static Result set(const QString &path, int mode, bool givenAway = false);

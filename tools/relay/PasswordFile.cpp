@@ -5,7 +5,9 @@
 
 #include <QFileInfo>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace kv {
 
@@ -21,9 +23,11 @@ std::optional<QString> PasswordFile::read(const QString &path, QString &error,
     const QFileInfo info(path);
     if (info.permissions() & (QFile::ReadGroup | QFile::ReadOther))
         warnings << QStringLiteral("the password file %1 may be read by other users").arg(path);
+#ifndef _WIN32 // Windows has no owner ids to compare
     if (info.isSymLink() && info.ownerId() != geteuid())
         warnings << QStringLiteral("the password file %1 is a link to another user's file")
                         .arg(path);
+#endif
     const int end = bytes->indexOf('\n');
     QByteArray line = end < 0 ? *bytes : bytes->left(end);
     if (line.endsWith('\r'))

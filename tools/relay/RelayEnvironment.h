@@ -8,7 +8,8 @@ namespace kv {
 
 // Where kv-relay keeps its state (its two logs, a settings file): the first
 // folder of STATE_DIRECTORY, which systemd sets, else XDG_STATE_HOME/kv-relay,
-// else ~/.local/state/kv-relay. Empty when none can be named.
+// else ~/.local/state/kv-relay; on Windows %LOCALAPPDATA%\kv-relay. Empty when
+// none can be named.
 QString relayStateDirectory(const QProcessEnvironment &environment);
 
 // The journal's priorities (syslog levels) that the relay's lines carry.

@@ -1,0 +1,51 @@
+# cmake -P Deploy.cmake: copies PROGRAMS, the PLUGINS of QT_PREFIX/plugins,
+# TRANSLATIONS and QT_CONF into DEPLOY_DIR, then every DLL of DLL_DIRS that
+# those load, directly or through another, and strips the programs and DLLs
+# with STRIP. A DLL found nowhere must be the system's own. Windows matches
+# DLL names without regard to case, so the names are compared in lower case.
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE ${DEPLOY_DIR})
+file(MAKE_DIRECTORY ${DEPLOY_DIR}/translations)
+file(COPY ${PROGRAMS} ${QT_CONF} DESTINATION ${DEPLOY_DIR})
+file(COPY ${TRANSLATIONS} DESTINATION ${DEPLOY_DIR}/translations)
+
+set(pending ${PROGRAMS})
+foreach(plugin IN LISTS PLUGINS)
+    get_filename_component(folder ${plugin} DIRECTORY)
+    file(COPY ${QT_PREFIX}/plugins/${plugin} DESTINATION ${DEPLOY_DIR}/plugins/${folder})
+    list(APPEND pending ${QT_PREFIX}/plugins/${plugin})
+endforeach()
+
+# Every DLL on offer, by its lower-case name.
+foreach(dir IN LISTS DLL_DIRS)
+    file(GLOB dlls ${dir}/*.dll)
+    foreach(dll IN LISTS dlls)
+        get_filename_component(name ${dll} NAME)
+        string(TOLOWER ${name} key)
+        set(offer_${key} ${dll})
+    endforeach()
+endforeach()
+
+set(seen)
+while(pending)
+    list(POP_FRONT pending file)
+    execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+    foreach(import IN LISTS imports)
+        string(REPLACE "DLL Name: " "" name "${import}")
+        string(TOLOWER ${name} key)
+        if(key IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${key})
+        if(DEFINED offer_${key})
+            file(COPY ${offer_${key}} DESTINATION ${DEPLOY_DIR})
+            list(APPEND pending ${offer_${key}})
+        elseif(key MATCHES "^(qt6|lib)")
+            message(FATAL_ERROR "${name}, loaded by ${file}, is not in ${DLL_DIRS}")
+        endif()
+    endforeach()
+endwhile()
+
+file(GLOB_RECURSE binaries ${DEPLOY_DIR}/*.exe ${DEPLOY_DIR}/*.dll)
+execute_process(COMMAND ${STRIP} --strip-unneeded ${binaries} COMMAND_ERROR_IS_FATAL ANY)
