@@ -45,6 +45,7 @@ DesktopIntegration::DesktopIntegration(QMainWindow &window, Session &session,
         connect(_tray, &TrayIcon::logOutRequested, this, &DesktopIntegration::logOutRequested);
         connect(_tray, &TrayIcon::switchTeamRequested, this,
                 &DesktopIntegration::switchTeamRequested);
+        connect(_tray, &TrayIcon::retryRequested, &session, &Session::retryNow);
         connect(_tray, &TrayIcon::quitRequested, this, &DesktopIntegration::quitRequested);
         _tray->show();
     }
@@ -78,6 +79,8 @@ void DesktopIntegration::updateTray()
     if (!_tray)
         return;
     _tray->setLogOutEnabled(connecting);
+    // The countdown is shown while an attempt is scheduled.
+    _tray->setRetryVisible(!_statusBar.countdownText().isEmpty());
     if (joined) {
         _tray->setState(TrayIcon::State::Connected, tr("Connected: %1").arg(_session.teamName()));
     } else if (reconnecting) {
@@ -112,8 +115,8 @@ void DesktopIntegration::askQuitOrMinimise()
                         tr("Quit Korvane Vantix, or keep it running minimised?"),
                         QMessageBox::Close | QMessageBox::Ok | QMessageBox::Cancel, &_window);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->button(QMessageBox::Close)->setText(tr("Quit"));
-    box->button(QMessageBox::Ok)->setText(tr("Minimise"));
+    box->button(QMessageBox::Close)->setText(tr("&Quit"));
+    box->button(QMessageBox::Ok)->setText(tr("&Minimise"));
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Cancel);
     connect(box, &QDialog::finished, this, [this, box] {
@@ -164,6 +167,16 @@ void DesktopIntegration::bringToFront()
         _tray->setWindowShown(true);
 }
 
+void DesktopIntegration::startMinimised()
+{
+    if (_tray) {
+        _window.hide();
+        _tray->setWindowShown(false);
+    } else {
+        _window.showMinimized();
+    }
+}
+
 void DesktopIntegration::setSwitchTeamVisible(bool visible)
 {
     if (_tray)
@@ -172,6 +185,11 @@ void DesktopIntegration::setSwitchTeamVisible(bool visible)
 
 void DesktopIntegration::radioSilent(int32_t serial, qint64 silentMs)
 {
+    if (!_silentNow.contains(serial)) {
+        _silentNow.append(serial);
+        if (_tray)
+            _tray->setSilentRadios(_silentNow);
+    }
     // Shown in the window itself; a notification only while joined (a drop
     // has its own). Radios that fall silent together share one.
     if (_session.phase() != Phase::Joined)
@@ -179,6 +197,19 @@ void DesktopIntegration::radioSilent(int32_t serial, qint64 silentMs)
     if (_silentRadios.isEmpty())
         QTimer::singleShot(0, this, &DesktopIntegration::notifySilentRadios);
     _silentRadios.append({serial, silentMs});
+}
+
+void DesktopIntegration::radioHeardAgain(int32_t serial)
+{
+    if (_silentNow.removeOne(serial) && _tray)
+        _tray->setSilentRadios(_silentNow);
+}
+
+void DesktopIntegration::forgetSilentRadios()
+{
+    _silentNow.clear();
+    if (_tray)
+        _tray->setSilentRadios(_silentNow);
 }
 
 void DesktopIntegration::notifySilentRadios()

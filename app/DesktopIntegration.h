@@ -44,9 +44,14 @@ public:
     // Shows the window (or the login dialog over it) in front, from the tray
     // or minimised alike.
     void bringToFront();
+    // The window starts in the tray, or minimised without one.
+    void startMinimised();
     void setSwitchTeamVisible(bool visible);
     // A radio of the traffic view fell silent.
     void radioSilent(int32_t serial, qint64 silentMs);
+    void radioHeardAgain(int32_t serial);
+    // The traffic view went: its silent radios with it.
+    void forgetSilentRadios();
 
 signals:
     void logOutRequested();
@@ -83,6 +88,8 @@ private:
     QByteArray _geometryBeforeTray;
     // Fallen silent since the last notification.
     QList<SilentRadio> _silentRadios;
+    // Silent now, in the order they fell silent.
+    QList<int32_t> _silentNow;
 };
 
 } // namespace kv

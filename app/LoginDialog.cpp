@@ -151,6 +151,13 @@ void LoginDialog::setPasswordStoreAvailable(bool available)
     }
 }
 
+void LoginDialog::setAutostartAvailable(bool available)
+{
+    formLayout->setRowVisible(_chkAutostart, available);
+    if (!available)
+        _chkAutostart->setChecked(false);
+}
+
 void LoginDialog::setLoginOptions(bool rememberPassword, bool logInAutomatically,
                                   bool startWithSession)
 {

@@ -52,6 +52,8 @@ public:
     // Shows "Remember password" and "Log in automatically" only where a
     // keychain keeps the password.
     void setPasswordStoreAvailable(bool available);
+    // Starting with the desktop session goes to the tray: no tray, no box.
+    void setAutostartAvailable(bool available);
     void setLoginOptions(bool rememberPassword, bool logInAutomatically, bool startWithSession);
     bool remembersPassword() const;
     bool logsInAutomatically() const;

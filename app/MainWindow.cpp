@@ -119,6 +119,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     desktop = new DesktopIntegration(
         *this, *session, *statusBarFlow, *loginDialog, *ui->actFileLogOut,
         options.systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable()), serviceEndpoint);
+    loginDialog->setAutostartAvailable(desktop->trayIcon() != nullptr);
     loginFlow = new LoginFlow(*session, *loginDialog, *notices, remembered, interfaces, this);
     // Each login names the service it chose.
     connect(session, &Session::stateChanged, helpMenu, [this, helpMenu](const SessionState &state) {
@@ -170,6 +171,14 @@ TrayIcon *MainWindow::systemTrayIcon() const
 void MainWindow::bringToFront()
 {
     desktop->bringToFront();
+}
+
+void MainWindow::showAtStart(bool minimised)
+{
+    if (minimised)
+        desktop->startMinimised();
+    else
+        show();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -251,6 +260,7 @@ void MainWindow::onState(const SessionState &state)
         views->removeWidget(trafficView);
         trafficView->deleteLater();
         trafficView = nullptr;
+        desktop->forgetSilentRadios();
     }
     // No view until the next join.
     if (QWidget *current = views->currentWidget())
@@ -288,12 +298,15 @@ void MainWindow::replaceTrafficView(const Int32List_t &radios)
     if (trafficView) {
         remembered.saveTables(*trafficView);
         trafficView->deleteLater();
+        desktop->forgetSilentRadios();
     }
     trafficView = new RadioTraffic(views);
     trafficView->setUdpBasePort(options.udpBasePort);
     trafficView->setSilenceThreshold(silenceThresholdMs);
     trafficView->setChartVisible(ui->actViewRateChart->isChecked());
     connect(trafficView, &RadioTraffic::radioSilent, desktop, &DesktopIntegration::radioSilent);
+    connect(trafficView, &RadioTraffic::radioHeardAgain, desktop,
+            &DesktopIntegration::radioHeardAgain);
     views->addWidget(trafficView);
     trafficView->setRadios(radios);
     remembered.restoreTables(*trafficView);
@@ -362,9 +375,14 @@ void MainWindow::on_actFileLogOut_triggered()
 
 void MainWindow::on_actFileQuit_triggered()
 {
+    close();
+    // The session ends here rather than with the window's destruction.
+    session->logOut();
     // From the tray the login dialog may be up: it must not keep the program.
     loginDialog->hide();
-    close();
+    // A window hidden in the tray closes without being the last one to
+    // close, so the loop would go on.
+    QCoreApplication::quit();
 }
 
 void MainWindow::rememberLayout()

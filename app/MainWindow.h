@@ -64,6 +64,9 @@ public:
     // Shows the window (or the login dialog over it) in front, from the tray
     // or minimised alike.
     void bringToFront();
+    // The first show: the window itself, or hidden in the tray (minimised
+    // without a tray) for a start with --minimised.
+    void showAtStart(bool minimised);
 
     // The tray icon for the whole run while a system tray exists, else null.
     TrayIcon *systemTrayIcon() const;

@@ -40,6 +40,7 @@ RadioTraffic::RadioTraffic(QWidget *parent)
     _treeView->header()->setStretchLastSection(true);
 
     connect(trafficModel, &TrafficModel::radioSilent, this, &RadioTraffic::radioSilent);
+    connect(trafficModel, &TrafficModel::radioHeardAgain, this, &RadioTraffic::radioHeardAgain);
     connect(trafficModel, &TrafficModel::modelReset, this, &RadioTraffic::showEmptyHintWhileNoRows);
     connect(trafficModel, &TrafficModel::rowsInserted, this,
             &RadioTraffic::showEmptyHintWhileNoRows);

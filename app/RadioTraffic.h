@@ -48,6 +48,7 @@ public:
 signals:
     // Once per silence of a radio that had been sending.
     void radioSilent(int32_t serial, qint64 silentMs);
+    void radioHeardAgain(int32_t serial);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -89,6 +89,10 @@ ClusterAdmin &TeamAdministration::usersView()
     connect(_usersView, &ClusterAdmin::inviteUser, this, &TeamAdministration::inviteUser);
     connect(_usersView, &ClusterAdmin::radioSecurity, &_session, &Session::requestMemberRadios);
     connect(_usersView, &ClusterAdmin::back, this, &TeamAdministration::backRequested);
+    // Each join names its team: a switch or a reconnection may bring another.
+    _usersView->setTeamName(_session.teamName());
+    connect(&_session, &Session::joined, _usersView,
+            [this] { _usersView->setTeamName(_session.teamName()); });
     _views.addWidget(_usersView);
     _remembered.restoreTables(*_usersView);
     return *_usersView;
@@ -115,7 +119,6 @@ void TeamAdministration::toggleUsers()
         emit backRequested();
         return;
     }
-    view.setTeamName(_session.teamName());
     show(view);
     view.refresh();
 }

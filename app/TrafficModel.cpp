@@ -205,7 +205,10 @@ TrafficModel::Changes TrafficModel::addTraffic(const TrafficMap &taken)
         row.lastRx = it->lastRx;
         row.lastDataMs = now;
         row.window.add(second, uint32_t(it->packets), it->bytes);
-        row.silent = false;
+        if (row.silent) {
+            row.silent = false;
+            emit radioHeardAgain(row.serial);
+        }
         markChanged(slot);
         changes.sortKeys |= bit(DataColumn) | bit(LastRxColumn) | bit(PacketsColumn);
     }

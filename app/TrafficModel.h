@@ -94,6 +94,8 @@ signals:
     // Once per silence: the radio has been quiet for longer than the
     // threshold, since its last packet or, never heard, since the join.
     void radioSilent(int32_t serial, qint64 silentMs);
+    // A silent radio sent again.
+    void radioHeardAgain(int32_t serial);
 
 private:
     struct Row

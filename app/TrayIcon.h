@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QList>
 #include <QSystemTrayIcon>
 
+#include <cstdint>
 #include <memory>
 
 class QAction;
@@ -38,6 +41,11 @@ public:
     void setLogOutEnabled(bool enabled);
     // Switch Team only for an account in several teams.
     void setSwitchTeamVisible(bool visible);
+    // Retry now while a reconnection attempt is scheduled.
+    void setRetryVisible(bool visible);
+    // While joined, silent radios turn the mark amber and are named in the
+    // tooltip.
+    void setSilentRadios(const QList<int32_t> &serials);
     // A desktop notification.
     void notify(const QString &title, const QString &text);
 
@@ -45,18 +53,26 @@ signals:
     void showHideRequested();
     void logOutRequested();
     void switchTeamRequested();
+    void retryRequested();
     void quitRequested();
     void notified(const QString &title, const QString &text);
 
 private:
-    static QIcon stateIcon(State state);
+    // The icon and the tooltip for the state and the silent radios.
+    void render();
+    static QIcon markedIcon(const QColor &mark);
 
     std::unique_ptr<QMenu> _menu;
     QAction *_showHide = nullptr;
     QAction *_stateLine = nullptr;
     QAction *_logOut = nullptr;
     QAction *_switchTeam = nullptr;
+    QAction *_retry = nullptr;
     State _state = State::Offline;
+    QString _stateText;
+    QList<int32_t> _silentRadios;
+    // The mark's colour the icon was drawn with.
+    QColor _mark;
 };
 
 } // namespace kv

@@ -19,8 +19,8 @@ bool WindowCommandLine::asksForText(int argc, char **argv)
     return false;
 }
 
-std::optional<int> WindowCommandLine::handle(const QStringList &arguments, QTextStream &out,
-                                             QTextStream &err)
+WindowCommandLine::Outcome WindowCommandLine::handle(const QStringList &arguments,
+                                                    QTextStream &out, QTextStream &err)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -29,28 +29,33 @@ std::optional<int> WindowCommandLine::handle(const QStringList &arguments, QText
            "options, such as -platform NAME, apply as well."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption minimised(
+        QStringLiteral("minimised"),
+        tr("Start hidden in the system tray (minimised when there is no tray), as the "
+           "desktop session's autostart does."));
+    parser.addOption(minimised);
     const QString program = QCoreApplication::applicationName();
     if (!parser.parse(arguments)) {
         err << program << ": " << parser.errorText() << '\n'
             << tr("Try \"%1 --help\".").arg(program) << '\n';
-        return 1;
+        return {1};
     }
     // The parser offers --help-all as well; Qt's options are in the description.
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         out << parser.helpText();
-        return 0;
+        return {0};
     }
     if (parser.isSet(version)) {
         out << program << ' ' << KV_VERSION << '\n';
-        return 0;
+        return {0};
     }
     if (!parser.positionalArguments().isEmpty()) {
         err << program << ": "
             << tr("unexpected argument \"%1\"").arg(parser.positionalArguments().first()) << '\n'
             << tr("Try \"%1 --help\".").arg(program) << '\n';
-        return 1;
+        return {1};
     }
-    return std::nullopt;
+    return {std::nullopt, parser.isSet(minimised)};
 }
 
 } // namespace kv

@@ -9,7 +9,7 @@
 namespace kv {
 
 // The window's command line: --help and --version print their text and end
-// the program; it takes nothing else of its own. Qt's options (-platform,
+// the program; --minimised starts it in the tray (minimised without one). Qt's options (-platform,
 // -style, ...) are QApplication's, which takes them out of the arguments.
 class WindowCommandLine
 {
@@ -19,10 +19,15 @@ public:
     // Whether the arguments ask for --help or --version: answered without
     // a window, so without a display.
     static bool asksForText(int argc, char **argv);
-    // The exit code when the program ends here, after the help or version
-    // on out or the reason on err; nothing when the window should run.
-    static std::optional<int> handle(const QStringList &arguments, QTextStream &out,
-                                     QTextStream &err);
+    struct Outcome
+    {
+        // Set when the program ends here, after the help or version on out
+        // or the reason on err; unset when the window should run.
+        std::optional<int> exitCode;
+        bool minimised = false;
+    };
+
+    static Outcome handle(const QStringList &arguments, QTextStream &out, QTextStream &err);
 };
 
 } // namespace kv

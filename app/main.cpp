@@ -29,13 +29,14 @@ int main(int argc, char **argv)
     if (kv::WindowCommandLine::asksForText(argc, argv)) {
         QCoreApplication app(argc, argv);
         kv::installTranslators(app, QLocale::system());
-        return kv::WindowCommandLine::handle(app.arguments(), out, err).value_or(0);
+        return kv::WindowCommandLine::handle(app.arguments(), out, err).exitCode.value_or(0);
     }
     QApplication app(argc, argv);
     kv::installTranslators(app, QLocale::system());
-    if (const std::optional<int> exitCode =
-            kv::WindowCommandLine::handle(app.arguments(), out, err))
-        return *exitCode;
+    const kv::WindowCommandLine::Outcome commandLine =
+        kv::WindowCommandLine::handle(app.arguments(), out, err);
+    if (commandLine.exitCode)
+        return *commandLine.exitCode;
 
     kv::registerProtocolMetaTypes();
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
@@ -53,7 +54,7 @@ int main(int argc, char **argv)
     }
 
     auto *window = new kv::MainWindow;
-    window->show();
+    window->showAtStart(commandLine.minimised);
     QObject::connect(&instance, &kv::SingleInstance::raiseRequested, window,
                      &kv::MainWindow::bringToFront);
     // SIGTERM, SIGINT and SIGHUP quit as File > Quit does; the loop then ends

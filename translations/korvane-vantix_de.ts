@@ -670,14 +670,6 @@
         <translation>Korvane Vantix beenden oder minimiert weiterlaufen lassen?</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>Beenden</translation>
-    </message>
-    <message>
-        <source>Minimise</source>
-        <translation>Minimieren</translation>
-    </message>
-    <message>
         <source>Radio %1 has sent nothing for %2 s.</source>
         <translation>Funkgerät %1 hat seit %2 s nichts gesendet.</translation>
     </message>
@@ -691,6 +683,14 @@
     <message>
         <source>Radio silent</source>
         <translation>Funkgerät stumm</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Minimise</source>
+        <translation>&amp;Minimieren</translation>
     </message>
 </context>
 <context>
@@ -1232,8 +1232,16 @@
         <translation>Anzeigen</translation>
     </message>
     <message>
-        <source>Switch Team...</source>
+        <source>Switch Team…</source>
         <translation>Team wechseln …</translation>
+    </message>
+    <message>
+        <source>Retry now</source>
+        <translation>Jetzt erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Silent radios: %1</source>
+        <translation>Stumme Funkgeräte: %1</translation>
     </message>
 </context>
 <context>
@@ -1275,6 +1283,10 @@
     <message>
         <source>unexpected argument &quot;%1&quot;</source>
         <translation>unerwartetes Argument „%1“</translation>
+    </message>
+    <message>
+        <source>Start hidden in the system tray (minimised when there is no tray), as the desktop session&apos;s autostart does.</source>
+        <translation>Verborgen im Infobereich starten (minimiert, wenn es keinen Infobereich gibt), wie es der Autostart der Desktop-Sitzung tut.</translation>
     </message>
 </context>
 <context>
@@ -1363,10 +1375,6 @@
         <translation>&amp;Benutzer</translation>
     </message>
     <message>
-        <source>&amp;Invite User</source>
-        <translation>Benutzer &amp;einladen</translation>
-    </message>
-    <message>
         <source>Teams</source>
         <translation>Teams</translation>
     </message>
@@ -1383,7 +1391,11 @@
         <translation>Die Raten der letzten 5 Minuten unter der Verkehrstabelle zeigen</translation>
     </message>
     <message>
-        <source>&amp;Switch Team...</source>
+        <source>&amp;Invite User…</source>
+        <translation>Benutzer &amp;einladen …</translation>
+    </message>
+    <message>
+        <source>&amp;Switch Team…</source>
         <translation>Team &amp;wechseln …</translation>
     </message>
 </context>

@@ -670,14 +670,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Minimise</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Radio %1 has sent nothing for %2 s.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -690,6 +682,14 @@
     </message>
     <message>
         <source>Radio silent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Minimise</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1208,10 +1208,6 @@
 <context>
     <name>kv::TrayIcon</name>
     <message>
-        <source>Switch Team...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Log Out</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1233,6 +1229,18 @@
     </message>
     <message>
         <source>Show</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Switch Team…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retry now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Silent radios: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1274,6 +1282,10 @@
     </message>
     <message>
         <source>unexpected argument &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start hidden in the system tray (minimised when there is no tray), as the desktop session&apos;s autostart does.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1359,10 +1371,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>&amp;Invite User</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Teams</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1383,7 +1391,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>&amp;Switch Team...</source>
+        <source>&amp;Invite User…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Switch Team…</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

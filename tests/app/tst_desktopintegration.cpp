@@ -9,17 +9,30 @@ class TestDesktopIntegration : public WindowFixture
     Q_OBJECT
 
 private slots:
+    void reconnectionShownAndNotified_data();
     void reconnectionShownAndNotified();
     void finalRefusalNotifiedWhileHidden();
     void closeHidesToTrayAndRestores();
     void trayFollowsTheSession();
+    void trayAmberWhileRadiosSilent();
     void trayQuitEndsProgramFromLoginDialog();
+    void trayQuitWhileHiddenQuitsAndLogsOut();
+    void startMinimised_data();
+    void startMinimised();
     void closeWithoutTrayAsks_data();
     void closeWithoutTrayAsks();
 };
 
+void TestDesktopIntegration::reconnectionShownAndNotified_data()
+{
+    QTest::addColumn<bool>("fromTray");
+    QTest::newRow("Retry now in the status bar") << false;
+    QTest::newRow("Retry now in the tray") << true;
+}
+
 void TestDesktopIntegration::reconnectionShownAndNotified()
 {
+    QFETCH(bool, fromTray);
     MainWindow::Options options = loopbackOptions();
     options.systemTray = true;
     createWindow(options);
@@ -44,14 +57,20 @@ void TestDesktopIntegration::reconnectionShownAndNotified()
     QVERIFY(retry->toolTip().startsWith(QStringLiteral("Attempt ")));
     QCOMPARE(tray->state(), TrayIcon::State::Reconnecting);
     QVERIFY(tray->toolTip().contains(QStringLiteral("Reconnect")));
+    QAction *trayRetry = menuAction(tray->contextMenu(), QStringLiteral("Retry now"));
+    QVERIFY(trayRetry->isVisible());
 
     // Retry now does not wait for the countdown.
     QVERIFY(service->listen());
     const int before = service->connectionsAccepted();
-    retry->click();
+    if (fromTray)
+        trayRetry->trigger();
+    else
+        retry->click();
     QVERIFY(service->waitForConnections(before + 1, 900));
     QVERIFY(waitUntil([&] { return tray->state() == TrayIcon::State::Connected; }));
     QVERIFY(!countdown->isVisibleTo(window.get()));
+    QVERIFY(!trayRetry->isVisible());
     QVERIFY(waitUntil([&] { return notified.size() == 2; }));
     QCOMPARE(notified.at(1).at(0).toString(), QStringLiteral("Connected again"));
     QCOMPARE(notified.at(1).at(1).toString(), QStringLiteral("Team: Red"));
@@ -89,8 +108,9 @@ void TestDesktopIntegration::closeHidesToTrayAndRestores()
     QVERIFY(tray);
     QCOMPARE(tray->toolTip(), QStringLiteral("Korvane Vantix\nOffline"));
     QCOMPARE(menuTexts(tray->contextMenu()),
-             (QStringList{"Hide", "Offline", "Switch Team...", "Log Out", "Quit"}));
-    QVERIFY(!menuAction(tray->contextMenu(), QStringLiteral("Switch Team..."))->isVisible());
+             (QStringList{"Hide", "Offline", "Switch Team…", "Retry now", "Log Out", "Quit"}));
+    QVERIFY(!menuAction(tray->contextMenu(), QStringLiteral("Retry now"))->isVisible());
+    QVERIFY(!menuAction(tray->contextMenu(), QStringLiteral("Switch Team…"))->isVisible());
     loginDialog()->hide();
     window->move(123, 77);
     const QPoint placed = window->pos();
@@ -121,16 +141,85 @@ void TestDesktopIntegration::trayFollowsTheSession()
     QVERIFY(waitUntil([&] { return tray->state() == TrayIcon::State::Connected; }));
     QCOMPARE(tray->toolTip(), QStringLiteral("Korvane Vantix\nConnected: Red"));
     QVERIFY(logOut->isEnabled());
+    QAction *retry = menuAction(tray->contextMenu(), QStringLiteral("Retry now"));
+    QVERIFY(!retry->isVisible());
 
     service->stopListening();
     service->dropConnections();
     QVERIFY(waitUntil([&] { return tray->state() == TrayIcon::State::Reconnecting; }));
     QVERIFY(tray->toolTip().startsWith(QStringLiteral("Korvane Vantix\nReconnecting")));
+    // Offered once the next attempt is scheduled.
+    QVERIFY(waitUntil([&] { return retry->isVisible(); }));
 
     logOut->trigger();
     QCOMPARE(tray->state(), TrayIcon::State::Offline);
+    QVERIFY(!retry->isVisible());
     QVERIFY(loginDialog()->isVisible());
     QVERIFY(loginDialog()->password().isEmpty());
+}
+
+namespace {
+
+// Triggers the tray's Quit once the loop runs; the loop's exit code, 1 when
+// the program did not quit.
+int quitFromTray(const TrayIcon *tray)
+{
+    QTimer::singleShot(0, tray, [tray] {
+        menuAction(tray->contextMenu(), QStringLiteral("Quit"))->trigger();
+    });
+    QTimer guard; // ends with the call, so it cannot fire into a later test
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+namespace {
+
+// The colour in the middle of the tray icon's state mark.
+QColor markColour(const TrayIcon *tray)
+{
+    return tray->icon().pixmap(64, 64).toImage().pixelColor(49, 49);
+}
+
+} // namespace
+
+void TestDesktopIntegration::trayAmberWhileRadiosSilent()
+{
+    MainWindow::Options options = loopbackOptions();
+    options.systemTray = true;
+    createWindow(options);
+    logInAndJoin();
+    TrayIcon *tray = window->systemTrayIcon();
+    QVERIFY(waitUntil([&] { return tray->state() == TrayIcon::State::Connected; }));
+    const QColor green = markColour(tray);
+    const QString joined = QStringLiteral("Korvane Vantix\nConnected: Red");
+    auto *traffic = window->findChild<RadioTraffic *>();
+
+    emit traffic->radioSilent(101, 6000);
+    const QColor amber(0xe0, 0xb0, 0x00);
+    QCOMPARE(markColour(tray), amber);
+    QCOMPARE(tray->toolTip(), joined + QStringLiteral("\nSilent radios: 101"));
+    emit traffic->radioSilent(102, 6000);
+    QCOMPARE(tray->toolTip(), joined + QStringLiteral("\nSilent radios: 101, 102"));
+
+    // A radio that sends again is no longer named; the last one brings the green back.
+    emit traffic->radioHeardAgain(101);
+    QCOMPARE(tray->toolTip(), joined + QStringLiteral("\nSilent radios: 102"));
+    QCOMPARE(markColour(tray), amber);
+    emit traffic->radioHeardAgain(102);
+    QCOMPARE(tray->toolTip(), joined);
+    QCOMPARE(markColour(tray), green);
+
+    // The silence goes with the session's traffic view.
+    emit traffic->radioSilent(102, 6000);
+    window->findChild<QAction *>(QStringLiteral("actFileLogOut"))->trigger();
+    logInAndJoin();
+    QVERIFY(waitUntil([&] { return tray->state() == TrayIcon::State::Connected; }));
+    QCOMPARE(tray->toolTip(), joined);
+    QCOMPARE(markColour(tray), green);
 }
 
 void TestDesktopIntegration::trayQuitEndsProgramFromLoginDialog()
@@ -138,17 +227,54 @@ void TestDesktopIntegration::trayQuitEndsProgramFromLoginDialog()
     MainWindow::Options options = loopbackOptions();
     options.systemTray = true;
     createWindow(options);
-    QTimer::singleShot(0, window.get(), [&] {
-        menuAction(window->systemTrayIcon()->contextMenu(), QStringLiteral("Quit"))->trigger();
-    });
-    QTimer guard; // ends with the test, so it cannot fire into a later one
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    guard.start(5000);
     // The visible login dialog does not keep the program running.
-    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(quitFromTray(window->systemTrayIcon()), 0);
     QVERIFY(!loginDialog()->isVisible());
     QVERIFY(!window->isVisible());
+}
+
+void TestDesktopIntegration::trayQuitWhileHiddenQuitsAndLogsOut()
+{
+    MainWindow::Options options = loopbackOptions();
+    options.systemTray = true;
+    createWindow(options);
+    logInAndJoin();
+    closeLikeTheUser(window.get());
+    QVERIFY(!window->isVisible());
+    TrayIcon *tray = window->systemTrayIcon();
+    QCOMPARE(quitFromTray(tray), 0);
+    // The session ends as at File > Quit.
+    QCOMPARE(tray->state(), TrayIcon::State::Offline);
+    QVERIFY(waitForWorkerStopped());
+}
+
+void TestDesktopIntegration::startMinimised_data()
+{
+    QTest::addColumn<bool>("systemTray");
+    QTest::newRow("to the tray") << true;
+    QTest::newRow("no tray: minimised") << false;
+}
+
+void TestDesktopIntegration::startMinimised()
+{
+    QFETCH(bool, systemTray);
+    MainWindow::Options options = loopbackOptions();
+    options.systemTray = systemTray;
+    window = std::make_unique<MainWindow>(options);
+    window->showAtStart(true);
+    auto *autostart = loginDialog()->findChild<QCheckBox *>(QStringLiteral("_chkAutostart"));
+    // Starting with the session means starting in the tray.
+    QCOMPARE(autostart->isVisibleTo(loginDialog()), systemTray);
+    if (!systemTray) {
+        QVERIFY(window->isMinimized());
+        return;
+    }
+    QVERIFY(!window->isVisible());
+    TrayIcon *tray = window->systemTrayIcon();
+    QCOMPARE(tray->contextMenu()->actions().first()->text(), QStringLiteral("Show"));
+    emit tray->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(window->isVisible());
+    QCOMPARE(tray->contextMenu()->actions().first()->text(), QStringLiteral("Hide"));
 }
 
 void TestDesktopIntegration::closeWithoutTrayAsks_data()

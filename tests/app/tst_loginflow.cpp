@@ -706,7 +706,7 @@ void TestLoginFlow::switchTeamChoosesAnother()
     auto *switchTeam = window->findChild<QAction *>(QStringLiteral("actClusterSwitchTeam"));
     QVERIFY(team->menuAction()->isVisible());
     QVERIFY(switchTeam->isVisible());
-    QCOMPARE(switchTeam->text(), QStringLiteral("&Switch Team..."));
+    QCOMPARE(switchTeam->text(), QStringLiteral("&Switch Team…"));
     // Not an administrator: only the switch.
     QVERIFY(!window->findChild<QAction *>(QStringLiteral("actClusterUsers"))->isVisible());
     const QPointer<RadioTraffic> blueTraffic = window->findChild<RadioTraffic *>();

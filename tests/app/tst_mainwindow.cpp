@@ -77,7 +77,7 @@ void TestMainWindow::formActions_data()
     row("quit", "actFileQuit", "&Quit", "Ctrl+Q", "menuFile");
     row("log out", "actFileLogOut", "&Log Out", "", "menuFile");
     row("admin users", "actAdminUsers", "&Users", "F3", "menuAdmin");
-    row("invite", "actClusterInviteUser", "&Invite User", "", "menuCluster");
+    row("invite", "actClusterInviteUser", "&Invite User…", "", "menuCluster");
     row("team users", "actClusterUsers", "&Users", "", "menuCluster");
     row("teams", "actAdminTeams", "Teams", "F4", "menuAdmin");
     row("rate chart", "actViewRateChart", "Rate &Chart", "", "menuView");

@@ -593,6 +593,7 @@ private slots:
         else
             threshold = kv::Settings::DEFAULT_SILENCE_THRESHOLD_MS;
         QSignalSpy silent(&view, &RadioTraffic::radioSilent);
+        QSignalSpy heardAgain(&view, &RadioTraffic::radioHeardAgain);
         view.setRadios({7});
         clocked.at(100000, taken({{7, counted(10)}}));
         clocked.at(100000 + threshold);
@@ -615,7 +616,12 @@ private slots:
                  QStringLiteral("silent %1 s").arg(3 + threshold / 1000));
 
         // Sending again ends the silence; the next one is signalled again.
+        QCOMPARE(heardAgain.size(), 0);
         clocked.at(120000, taken({{7, counted(10)}}));
+        QCOMPARE(heardAgain.size(), 1);
+        QCOMPARE(heardAgain[0][0].value<int32_t>(), 7);
+        clocked.at(120500, taken({{7, counted(10)}}));
+        QCOMPARE(heardAgain.size(), 1);
         QVERIFY(radio.data(Qt::DecorationRole).isNull());
         QVERIFY(!cell(view, 7, TrafficModel::RateColumn).startsWith("silent"));
         clocked.at(121000 + threshold);

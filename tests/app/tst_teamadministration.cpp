@@ -83,6 +83,17 @@ DialogScript::Step chooseLevel(const char *comboBox, int level,
     };
 }
 
+// The level dialog's label into subject, then the step.
+DialogScript::Step readingSubject(QString &subject, const DialogScript::Step &step)
+{
+    return [&subject, step](QDialog *dialog) {
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("lblSubject"));
+        QVERIFY(label);
+        subject = label->text();
+        step(dialog);
+    };
+}
+
 } // namespace
 
 // An administrator logged in through the window to kv-devservice, with the
@@ -352,9 +363,12 @@ void TestTeamAdministration::levelChangeShownOnNotice()
 {
     const QString leo = QStringLiteral("Leo Level");
     select(leo);
-    dialogs->then(chooseLevel("cmbLevels", SecuritySupervisor));
+    QString subject;
+    dialogs->then(readingSubject(subject, chooseLevel("cmbLevels", SecuritySupervisor)));
     triggerTool(QStringLiteral("Team Security…"));
     QCOMPARE(dialogs->shown(), 1);
+    QCOMPARE(subject, QStringLiteral("Security &level of Leo Level (leo@team.example) in the "
+                                     "team Gamma:"));
     QCOMPARE(cell(leo, 2).toString(), QStringLiteral("Normal"));
     QVERIFY(waitUntil([&] { return cell(leo, 2).toString() == QLatin1String("Supervisor"); }));
     QCOMPARE(requests(QStringLiteral("CLUSTER_USER_UPDATE")),
@@ -521,11 +535,15 @@ void TestTeamAdministration::inviteExistingAccount_data()
 void TestTeamAdministration::inviteExistingAccount()
 {
     QFETCH(bool, accept);
+    QString subject;
     dialogs->then(enterText(QStringLiteral("otto@team.example")))
-        .then(accept ? chooseLevel("cmbLevels", SecurityAdmin) : DialogScript::reject());
+        .then(readingSubject(subject, accept ? chooseLevel("cmbLevels", SecurityAdmin)
+                                             : DialogScript::reject()));
     triggerMenu("actClusterInviteUser");
     QVERIFY(waitUntil([&] { return dialogs->shown() == 2; }));
     QCOMPARE(modals->titles().at(1), QStringLiteral("User Level"));
+    // The invited account and the joined team.
+    QCOMPARE(subject, QStringLiteral("Security &level of otto@team.example in the team Gamma:"));
     if (!accept) {
         QVERIFY(flushRequests());
         QVERIFY(requests(QStringLiteral("USER_ADD")).isEmpty());

@@ -24,24 +24,32 @@ void TestWindowCommandLine::handle_data()
     QTest::addColumn<int>("exitCode"); // -1: the window runs
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
+    QTest::addColumn<bool>("minimised");
     const QString version =
         QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(), KV_VERSION);
     QTest::newRow("none") << QStringList{} << -1 << ""
-                          << "";
+                          << "" << false;
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "Options:"
-                            << "";
+                            << "" << false;
     QTest::newRow("-h") << QStringList{"-h"} << 0 << "--version"
-                        << "";
+                        << "" << false;
     QTest::newRow("--help-all") << QStringList{"--help-all"} << 0 << "-platform NAME"
-                                << "";
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << version << "";
-    QTest::newRow("-v") << QStringList{"-v"} << 0 << version << "";
+                                << "" << false;
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << version << "" << false;
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << version << "" << false;
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << ""
-                                    << "Unknown option 'bogus'.";
+                                    << "Unknown option 'bogus'." << false;
     QTest::newRow("an argument") << QStringList{"file.txt"} << 1 << ""
-                                 << "unexpected argument \"file.txt\"";
+                                 << "unexpected argument \"file.txt\"" << false;
     QTest::newRow("help after an unknown option") << QStringList{"--bogus", "--help"} << 1 << ""
-                                                  << "Unknown option 'bogus'.";
+                                                  << "Unknown option 'bogus'." << false;
+    // What the desktop session's autostart entry starts.
+    QTest::newRow("--minimised") << QStringList{"--minimised"} << -1 << ""
+                                 << "" << true;
+    QTest::newRow("--help names --minimised") << QStringList{"--help"} << 0 << "--minimised"
+                                              << "" << false;
+    QTest::newRow("--minimised and an unknown option")
+        << QStringList{"--minimised", "--bogus"} << 1 << "" << "Unknown option 'bogus'." << false;
 }
 
 void TestWindowCommandLine::handle()
@@ -50,15 +58,17 @@ void TestWindowCommandLine::handle()
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
+    QFETCH(bool, minimised);
     QString outText;
     QString errText;
     QTextStream outStream(&outText);
     QTextStream errStream(&errText);
-    const std::optional<int> result = kv::WindowCommandLine::handle(
+    const kv::WindowCommandLine::Outcome result = kv::WindowCommandLine::handle(
         QStringList{QStringLiteral("korvane-vantix")} + arguments, outStream, errStream);
     outStream.flush();
     errStream.flush();
-    QCOMPARE(result.value_or(-1), exitCode);
+    QCOMPARE(result.exitCode.value_or(-1), exitCode);
+    QCOMPARE(result.minimised, minimised);
     if (out.isEmpty())
         QVERIFY2(outText.isEmpty(), qPrintable(outText));
     else
