@@ -79,7 +79,7 @@ QString ChangePassword::policyText()
            tr("It must contain at least one number and one special character.");
 }
 
-bool ChangePassword::runChange(const QString &current)
+void ChangePassword::prepare(const QString &current)
 {
     _current = current;
     _leOldPW->setText(current);
@@ -92,12 +92,23 @@ bool ChangePassword::runChange(const QString &current)
     } else {
         _lblInstructions->setText(policyText());
     }
+    focusFirstField();
+}
+
+void ChangePassword::focusFirstField()
+{
+    (_current.isEmpty() ? _leOldPW : _leNewPW)->setFocus();
+}
+
+bool ChangePassword::runChange(const QString &current)
+{
+    prepare(current);
     for (;;) {
-        (forced ? _leNewPW : _leOldPW)->setFocus();
         if (exec() != QDialog::Accepted)
             return false;
         if (passesPolicy())
             return true;
+        focusFirstField();
     }
 }
 

@@ -33,6 +33,11 @@ public:
     // user left the dialog (a voluntary change cancelled, a forced one
     // answered with Log Out).
     bool runChange(const QString &current);
+    // Sets the dialog up for a change as runChange() does, without running
+    // it: for a dialog opened with open() and answered through finished().
+    void prepare(const QString &current);
+    // The field the user types into first.
+    void focusFirstField();
     // The password given for a forced change, else the text of the field.
     QString currentPassword() const;
     QString newPassword() const;

@@ -1,10 +1,9 @@
 #include "ClusterAdmin.h"
 
 #include "AdminLog.h"
+#include "AdminRequests.h"
 #include "BackAction.h"
 #include "ClusterUserSecurity.h"
-#include "WorkerAdminRequests.h"
-#include "WorkerClient.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -40,13 +39,8 @@ QString fromUtf8(const std::string &bytes)
 
 } // namespace
 
-ClusterAdmin::ClusterAdmin(WorkerClient *client, QWidget *toolBar, QWidget *parent)
-    : ClusterAdmin(client, std::make_unique<WorkerAdminRequests>(client), toolBar, parent)
-{
-}
-
-ClusterAdmin::ClusterAdmin(WorkerClient *client, std::unique_ptr<AdminRequests> requests,
-                           QWidget *toolBar, QWidget *parent)
+ClusterAdmin::ClusterAdmin(std::unique_ptr<AdminRequests> requests, QWidget *toolBar,
+                           QWidget *parent)
     : QWidget(parent), _toolBar(toolBar), _requests(std::move(requests)),
       usersModel(new QStandardItemModel(0, ColumnCount, this)),
       usersProxy(new QSortFilterProxyModel(this))
@@ -88,11 +82,6 @@ ClusterAdmin::ClusterAdmin(WorkerClient *client, std::unique_ptr<AdminRequests> 
     connect(_tvUsers->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &ClusterAdmin::updateActions);
     updateActions();
-
-    connect(client, &WorkerClient::clusterUsers, this, &ClusterAdmin::on_clusterUsers);
-    connect(client, &WorkerClient::clusterUserRemoved, this, &ClusterAdmin::on_clusterUserRemoved);
-    connect(client, &WorkerClient::clusterUserUpdated, this, &ClusterAdmin::on_clusterUserUpdated);
-    connect(client, &WorkerClient::passwordReset, this, &ClusterAdmin::on_passwordReset);
 
     blockSignals(true);
 }

@@ -20,20 +20,18 @@ class QSortFilterProxyModel;
 namespace kv {
 
 class AdminRequests;
-class WorkerClient;
 
 // The members and pending invitations of the joined team, and the actions on
-// them. Rows change only when the service's notice arrives from WorkerClient.
+// them. Rows change only when the service's notice arrives.
 class ClusterAdmin : public QWidget, private Ui::ClusterAdmin
 {
     Q_OBJECT
 
 public:
-    // Notices come from client; requests go to client. The six actions appear
-    // on toolBar (not owned) while the view is shown.
-    ClusterAdmin(WorkerClient *client, QWidget *toolBar, QWidget *parent = nullptr);
-    // As above, but requests go to requests instead of client.
-    ClusterAdmin(WorkerClient *client, std::unique_ptr<AdminRequests> requests, QWidget *toolBar,
+    // Requests go to requests; the owner hands the service's notices to the
+    // notice functions below. The six actions appear on toolBar (not owned)
+    // while the view is shown.
+    ClusterAdmin(std::unique_ptr<AdminRequests> requests, QWidget *toolBar,
                  QWidget *parent = nullptr);
     ~ClusterAdmin() override;
 
@@ -44,6 +42,13 @@ public:
     // without one, an information box of the view's own.
     using NoticeBox = std::function<void(const QString &title, const QString &text)>;
     void setNoticeBox(NoticeBox show) { _noticeBox = std::move(show); }
+
+    // Notices of the service.
+    void on_clusterUsers(int32_t me, const ClusterUserVector_t &users,
+                         const ClusterUserVector_t &invites);
+    void on_clusterUserRemoved(int32_t id);
+    void on_clusterUserUpdated(int32_t id, cluster_security_level sec);
+    void on_passwordReset(int32_t id, const QString &new_pw);
 
     // The joined team's name, which the level dialog names.
     void setTeamName(const QString &name) { _teamName = name; }
@@ -81,13 +86,6 @@ private:
     QString fullAccessReason(const UserRow &row) const;
     // Enables the actions that apply to the current row.
     void updateActions();
-
-    // Notices from WorkerClient.
-    void on_clusterUsers(int32_t me, const ClusterUserVector_t &users,
-                         const ClusterUserVector_t &invites);
-    void on_clusterUserRemoved(int32_t id);
-    void on_clusterUserUpdated(int32_t id, cluster_security_level sec);
-    void on_passwordReset(int32_t id, const QString &new_pw);
 
     // The action flows on the current row.
     void removeUser();

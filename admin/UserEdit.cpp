@@ -28,7 +28,7 @@ void UserEdit::setTeamMode()
 
 bool UserEdit::runForEmail(const QString &email)
 {
-    _leEmail->setText(email);
+    setEmail(email);
     return exec() == QDialog::Accepted;
 }
 
@@ -49,6 +49,11 @@ void UserEdit::updateOkButton()
     const bool complete = isComplete();
     _pbOK->setEnabled(complete);
     _pbOK->setToolTip(complete ? QString() : tr("Enter a name and a valid email address."));
+}
+
+void UserEdit::setEmail(const QString &email)
+{
+    _leEmail->setText(email);
 }
 
 int UserEdit::securityLevel() const

@@ -21,6 +21,7 @@ public:
     // Runs the dialog with the address filled in; true when it is accepted,
     // which needs a name and a valid address.
     bool runForEmail(const QString &email);
+    void setEmail(const QString &email);
     int securityLevel() const;
     user_t toUser() const;
 

@@ -1,74 +1,77 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 namespace kv {
 
-// Keeps the window's notices from stacking: at most one flow of a kind (a
-// box, and the dialogs it leads to) runs at a time. A notice of a kind that is
-// already open is not shown; it is counted, the open box shows the count
-// (updated once the burst of repeats has been handled), and
-// one debug line tells it when the flow ends. Kinds are names the caller
-// chooses; different kinds may be open at once.
+// Shows the window's notices as boxes that never hold anything up: each box
+// opens window-modal with open() and its answer comes back through a
+// callback. At most one box of a kind is open at a time, and no notice is
+// lost: the same text again is counted in the open box ("(N more)", updated
+// once the burst of repeats has been handled); a different text waits and
+// opens when the box before it closes. Kinds are names the caller chooses;
+// different kinds may be open at once.
 class NoticeGate : public QObject
 {
     Q_OBJECT
 
 public:
-    // A kind held open for one flow, released when the turn ends; an empty
-    // turn (false) when the kind was open already.
-    class Turn
-    {
-    public:
-        Turn(Turn &&other) noexcept;
-        Turn(const Turn &) = delete;
-        Turn &operator=(const Turn &) = delete;
-        Turn &operator=(Turn &&) = delete;
-        ~Turn();
+    // Different texts waiting behind one open box, at most; beyond, a notice
+    // is counted in the open box.
+    static constexpr int WAITING_LIMIT = 16;
 
-        explicit operator bool() const { return _gate != nullptr; }
-
-    private:
-        friend class NoticeGate;
-        Turn(NoticeGate *gate, const QString &kind);
-
-        QPointer<NoticeGate> _gate;
-        QString _kind;
-    };
+    using Answer = std::function<void(QMessageBox::StandardButton button)>;
 
     // Boxes are modal to boxParent.
     explicit NoticeGate(QWidget *boxParent);
 
-    // Opens the kind for a flow; an empty turn, with the notice counted, when
-    // it is open already.
-    Turn take(const QString &kind);
-    // Runs a modal box within the turn and returns the button pressed;
-    // NoButton for an empty turn.
-    QMessageBox::StandardButton ask(const Turn &turn, QMessageBox::Icon icon, const QString &title,
-                                    const QString &text,
-                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok);
-    // One box as a flow of its own: take() and ask() in one.
-    QMessageBox::StandardButton show(const QString &kind, QMessageBox::Icon icon,
-                                     const QString &title, const QString &text,
-                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    // Shows the notice, or counts it or queues it behind the open box of its
+    // kind; answer gets the button that closed its box (a counted repeat
+    // gets none: the open box answers it).
+    void show(const QString &kind, QMessageBox::Icon icon, const QString &title,
+              const QString &text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+              Answer answer = {});
 
     bool isOpen(const QString &kind) const { return _open.contains(kind); }
-    // Notices of the open kind counted since it was taken.
+    bool anyOpen() const { return !_open.isEmpty(); }
+    // Repeats counted in the open box of the kind.
     int repeats(const QString &kind) const;
+    // Notices of the kind waiting behind its open box.
+    int waiting(const QString &kind) const;
+
+signals:
+    // The kind's last box closed: none of it is open or waiting.
+    void closed(const QString &kind);
 
 private:
+    struct Notice
+    {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        Answer answer;
+        int repeats = 0;
+    };
+
     struct OpenKind
     {
         QPointer<QMessageBox> box;
-        int repeats = 0;
+        Notice current;
+        QList<Notice> waiting;
         bool updatePending = false;
     };
 
-    void release(const QString &kind);
+    void open(const QString &kind, OpenKind &open);
+    void countRepeat(const QString &kind, OpenKind &open, Notice &notice);
+    void answered(const QString &kind, QMessageBox::StandardButton button);
     static void showRepeats(const OpenKind &open);
 
     QWidget *_boxParent;

@@ -463,6 +463,7 @@ void WorkerClient::onVersion(const Message &m)
             QMutexLocker locker(&_lock);
             address = _downloadAddress;
         }
+        emit versionRefused(address);
         emit error(tr("Client is out of date. Please download the latest version on ") + address);
         break;
     }

@@ -100,6 +100,8 @@ public:
 signals:
     void status(kv::WorkerClient::Status status);
     void error(QString str);
+    // The service speaks another protocol version; the client is out of date.
+    void versionRefused(QString downloadAddress);
     void message(QString msg);
     void ack(uint32_t what);
     void notAllowed(uint32_t what);

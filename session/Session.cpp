@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "MessageType.h"
 #include "SessionLog.h"
 #include "TelemetryServerConfig.h"
 #include "UDPBroadcast.h"
@@ -9,14 +10,14 @@
 
 namespace kv {
 
+using Phase = SessionState::Phase;
+using Kind = SessionEvent::Kind;
+
 namespace {
 
-// The start of the worker's error text for a refused client version.
-bool isOutOfDateError(const QString &text)
-{
-    return text.startsWith(
-        WorkerClient::tr("Client is out of date. Please download the latest version on "));
-}
+// Commands of the radio assignment request.
+constexpr int32_t ASSIGN_RADIO = 30;
+constexpr int32_t UNASSIGN_RADIO = 44;
 
 } // namespace
 
@@ -30,6 +31,7 @@ Session::Session(const SessionConfig &config, SessionFrontEnd &frontEnd, QObject
     _sender->setBasePort(_config.udpBasePort);
     _worker->setTelemetrySink(_sender.get());
     connectWorker();
+    connectAnswers();
 }
 
 Session::~Session()
@@ -44,20 +46,41 @@ void Session::connectWorker()
 {
     connect(_worker, &WorkerClient::status, this, &Session::onStatus);
     connect(_worker, &WorkerClient::error, this, &Session::onError);
+    connect(_worker, &WorkerClient::versionRefused, this, &Session::onVersionRefused);
     connect(_worker, &WorkerClient::keepaliveReceived, this, [this] { _keepalive.reset(); });
     connect(_worker, &WorkerClient::authenticationFailed, this,
-            [this] { endSession({SessionRefusal::LoginRefused}); });
-    connect(_worker, &WorkerClient::authenticationNoCluster, this,
-            [this] { noTeam(SessionRefusal::NoTeam); });
+            [this] { refuse(SessionRefusal::LoginRefused); });
+    connect(_worker, &WorkerClient::authenticationNoCluster, this, &Session::onNoTeam);
     connect(_worker, &WorkerClient::authenticationClusters, this, &Session::onTeams);
-    connect(_worker, &WorkerClient::changePassword, this, &Session::onPasswordChange);
+    connect(_worker, &WorkerClient::changePassword, this,
+            [this](const QString &old) { _frontEnd.passwordChangeDemanded(old); });
     connect(_worker, &WorkerClient::clusterJoined, this, &Session::onJoined);
     connect(_worker, &WorkerClient::clusterNotFound, this,
-            [this] { onJoinRefused(SessionRefusal::TeamNotFound); });
+            [this] { refuse(SessionRefusal::TeamNotFound); });
     connect(_worker, &WorkerClient::clusterNotYours, this,
-            [this] { onJoinRefused(SessionRefusal::TeamNotYours); });
+            [this] { refuse(SessionRefusal::TeamNotYours); });
     connect(_worker, &WorkerClient::clusterFull, this,
-            [this] { onJoinRefused(SessionRefusal::TeamFull); });
+            [this] { refuse(SessionRefusal::TeamFull); });
+}
+
+void Session::connectAnswers()
+{
+    connect(_worker, &WorkerClient::ack, this, &Session::onAck);
+    connect(_worker, &WorkerClient::requestFailed, this, &Session::onFailed);
+    connect(_worker, &WorkerClient::clusterInvites, this, &Session::onInvitations);
+    connect(_worker, &WorkerClient::admin, this, &Session::onNotServed);
+    connect(_worker, &WorkerClient::notAllowed, this, &Session::notAllowed);
+    connect(_worker, &WorkerClient::message, this, &Session::serviceMessage);
+    connect(_worker, &WorkerClient::changedPassword, this, &Session::passwordChanged);
+    connect(_worker, &WorkerClient::clusterUsers, this, &Session::teamMembers);
+    connect(_worker, &WorkerClient::clusterUserRemoved, this, &Session::memberRemoved);
+    connect(_worker, &WorkerClient::clusterUserUpdated, this, &Session::memberLevelSet);
+    connect(_worker, &WorkerClient::passwordReset, this, &Session::passwordWasReset);
+    connect(_worker, &WorkerClient::clusterUserRadios, this, &Session::memberRadios);
+    connect(_worker, &WorkerClient::clusterUserRadioAssigned, this, &Session::radioAssigned);
+    connect(_worker, &WorkerClient::clusterUserRadioUnassigned, this, &Session::radioUnassigned);
+    connect(_worker, &WorkerClient::clusterUserExists, this, &Session::userLookedUp);
+    connect(_worker, &WorkerClient::userAddResponse, this, &Session::userRegistered);
 }
 
 uint64_t Session::udpSendFailures() const
@@ -65,12 +88,32 @@ uint64_t Session::udpSendFailures() const
     return _sender->failedPackets();
 }
 
-void Session::setState(State state)
+ClusterVector_t Session::teams() const
 {
-    if (state == _state)
-        return;
-    _state = state;
-    emit stateChanged(state);
+    return _worker->clusters();
+}
+
+bool Session::isConnected() const
+{
+    return _worker->isRunning();
+}
+
+SessionState Session::apply(const SessionEvent &event)
+{
+    const SessionState before = _state;
+    _state = nextState(before, event);
+    if (_state != before)
+        emit stateChanged(_state);
+    return before;
+}
+
+bool Session::endRunIfEnded()
+{
+    if (!_state.ended())
+        return false;
+    _reconnectTimer.stop();
+    _worker->stop();
+    return true;
 }
 
 void Session::setUdpStatus(const QString &status)
@@ -85,52 +128,49 @@ void Session::setUdpStatus(const QString &status)
 
 bool Session::logIn(const LoginRequest &request)
 {
+    _reconnectTimer.stop();
+    if (!runStarted(_worker->start(request.user, request.password)))
+        return false;
     _login = request;
     // The worker keeps the password for its reconnections; no copy stays here.
     _login.password.clear();
-    _ended = false;
-    _fullStreak = 0;
-    _retryingFullTeam = false;
-    _reconnectTimer.stop();
-    return runStarted(_worker->start(request.user, request.password));
+    _teamName.clear();
+    _radios.clear();
+    apply({Kind::LogIn});
+    return true;
 }
 
 bool Session::runStarted(bool started)
 {
-    if (!started)
-        return false;
-    ++_runsInFlight;
-    setState(State::Connecting);
-    return true;
+    if (started)
+        ++_runsInFlight;
+    return started;
 }
 
 void Session::logOut()
 {
-    _ended = true;
     _reconnectTimer.stop();
     _keepaliveTimer.stop();
     _worker->stop();
     _worker->forgetCredentials();
     _sender->requestInterruption();
     _sender->wait();
-    _sessionStarted = false;
-    _joined = false;
-    _teamId = -1;
     _teamName.clear();
     _radios.clear();
     _backoff.reset();
     setUdpStatus(tr("Offline"));
-    setState(State::LoggedOut);
+    apply({Kind::LogOut});
 }
 
-void Session::switchTeam()
+void Session::switchTeam(const cluster_t &team)
 {
-    _teamId = -1;
-    _joined = false;
+    if (_state.phase != Phase::Joined)
+        return;
     _reconnectTimer.stop();
     _worker->stop();
-    // The next run asks the front-end for the team; its Disconnected is the
-    // end of the run it replaces.
+    _teamName = QString::fromStdString(team.name);
+    apply({Kind::SwitchTeam, SessionRefusal::LoginRefused, team.id});
+    // The next run joins the team; its Disconnected is the end of the run it replaces.
     runStarted(_worker->reconnect());
 }
 
@@ -147,7 +187,6 @@ void Session::changePassword(const QString &current, const QString &newPassword)
 
 void Session::shutdown()
 {
-    _ended = true;
     _reconnectTimer.stop();
     _keepaliveTimer.stop();
     _worker->stop();
@@ -175,58 +214,53 @@ void Session::onStatus(WorkerClient::Status status)
     case WorkerClient::Connected:
         _keepalive.reset();
         _keepaliveTimer.start(_config.keepaliveInterval, this);
-        if (_reconnecting) {
-            _reconnecting = false;
+        if (_state.phase == Phase::Connecting && _state.attempt > 0)
             ++_reconnections;
-        }
         break;
     case WorkerClient::Disconnected:
         if (_runsInFlight > 0)
             --_runsInFlight;
         _keepaliveTimer.stop();
         _worker->stop();
-        _joined = false;
-        if (!_outOfDate)
+        if (_state.phase != Phase::OutOfDate)
             setUdpStatus(tr("Offline"));
         break;
     default:
         break;
     }
     emit connectionStatus(status);
-    if (status != WorkerClient::Disconnected)
+    if (status != WorkerClient::Disconnected || _state.ended())
         return;
-    if (_outOfDate)
-        setState(State::OutOfDate);
-    else if (_ended)
-        setState(State::LoggedOut);
-    else if (_sessionStarted || _config.retryBeforeFirstJoin)
+    SessionEvent ended{Kind::RunEnded};
+    ended.attempt = _backoff.attempts() + 1;
+    ended.retry = _config.retryBeforeFirstJoin;
+    apply(ended);
+    if (_state.phase == Phase::Reconnecting)
         scheduleReconnect();
-    else
-        setState(State::Disconnected);
 }
 
 void Session::onError(const QString &text)
 {
     qCDebug(lcSession).noquote() << QStringLiteral("Client error: ") + text;
     _worker->stop();
-    // The service closing a connection after a refusal or a logout is no error.
-    if (_ended)
+    // The service closing a connection after the session ended is no error.
+    if (!_state.ended())
+        emit connectionError(text);
+}
+
+void Session::onVersionRefused(const QString &downloadAddress)
+{
+    const SessionState before = apply({Kind::VersionRefused});
+    if (!endRunIfEnded() || before.ended())
         return;
-    emit connectionError(text);
-    if (!_outOfDate && isOutOfDateError(text)) {
-        _outOfDate = true;
-        _reconnectTimer.stop();
-        _frontEnd.reportRefusal({SessionRefusal::OutOfDate});
-        setState(State::OutOfDate);
-    }
+    emit versionRefused(downloadAddress);
+    _frontEnd.reportRefusal(refusalOf(before, _state));
 }
 
 void Session::scheduleReconnect()
 {
-    const int attempt = _backoff.attempts() + 1;
     const int delay = _backoff.nextDelay();
-    setState(_retryingFullTeam ? State::TeamFullRetrying : State::Reconnecting);
-    emit reconnectScheduled(delay, attempt);
+    emit reconnectScheduled(delay, _state.attempt);
     if (delay == 0)
         reconnectNow();
     else
@@ -236,7 +270,7 @@ void Session::scheduleReconnect()
 void Session::reconnectNow()
 {
     _reconnectTimer.stop();
-    _reconnecting = true;
+    apply({Kind::ReconnectStarted});
     runStarted(_worker->reconnect());
 }
 
@@ -267,45 +301,60 @@ void Session::keepaliveTick()
 
 // --- login and team ---------------------------------------------------------
 
-void Session::endSession(const SessionRefusal &refusal)
+void Session::refuse(SessionRefusal::Kind kind)
 {
-    // Set first: the drop that follows must not reconnect with these credentials.
-    _ended = true;
-    _reconnectTimer.stop();
-    _frontEnd.reportRefusal(refusal);
-    _worker->stop();
-    emit loginNeeded();
+    SessionEvent refused{Kind::Refused};
+    refused.refusal = kind;
+    const SessionState before = apply(refused);
+    if (before.ended())
+        return;
+    // A full team at a rejoin ends the run only; the backoff tries again.
+    if (!endRunIfEnded())
+        _worker->stop();
+    _frontEnd.reportRefusal(refusalOf(before, _state));
 }
 
-void Session::noTeam(SessionRefusal::Kind kind)
+void Session::onNoTeam()
 {
-    _frontEnd.reportRefusal({kind, false, false});
-    if (!_ended)
-        _worker->requestClusterInvites();
+    becomeTeamless(SessionEvent{Kind::NoTeam});
+}
+
+void Session::becomeTeamless(const SessionEvent &event)
+{
+    const SessionState before = apply(event);
+    if (_state.phase != Phase::Teamless || before.phase == Phase::Teamless)
+        return;
+    _frontEnd.reportRefusal(refusalOf(before, _state));
+    // The account may be invited to a team: the connection stays for the answer.
+    _worker->requestClusterInvites();
 }
 
 void Session::onTeams()
 {
-    if (_joined)
-        return;
     const ClusterVector_t teams = _worker->clusters();
     if (teams.empty()) {
-        noTeam(SessionRefusal::NoTeam);
+        onNoTeam();
         return;
     }
-    if (_teamId >= 0) {
-        _worker->joinCluster(static_cast<uint32_t>(_teamId));
+    const SessionState before = apply({Kind::TeamsListed});
+    if (_state.phase == Phase::Connecting && _state.team >= 0) {
+        _worker->joinCluster(static_cast<uint32_t>(_state.team));
         return;
     }
-    if (_choosingTeam) {
+    if (before.phase == Phase::ChoosingTeam) {
         qCDebug(lcSession) << "team list repeated while the team is chosen: ignored";
         return;
     }
-    _choosingTeam = true;
-    const std::optional<cluster_t> team = _frontEnd.chooseTeam(teams);
-    _choosingTeam = false;
+    if (_state.phase == Phase::ChoosingTeam)
+        _frontEnd.teamChoiceNeeded(teams);
+}
+
+void Session::chooseTeam(const std::optional<cluster_t> &team)
+{
+    if (_state.phase != Phase::ChoosingTeam)
+        return;
     if (!team) {
-        noTeam(SessionRefusal::NoTeamChosen);
+        becomeTeamless(SessionEvent{Kind::NoTeamChosen});
         return;
     }
     joinTeam(*team);
@@ -313,49 +362,21 @@ void Session::onTeams()
 
 void Session::joinTeam(const cluster_t &team)
 {
-    _teamId = team.id;
     _teamName = QString::fromStdString(team.name);
+    apply({Kind::TeamChosen, SessionRefusal::LoginRefused, team.id});
     _worker->joinCluster(static_cast<uint32_t>(team.id));
-}
-
-void Session::onPasswordChange(const QString &old)
-{
-    _frontEnd.passwordChangeDemanded(old);
-}
-
-void Session::onJoinRefused(SessionRefusal::Kind kind)
-{
-    if (!_sessionStarted) {
-        // Set first, as for a refused login.
-        _ended = true;
-        _frontEnd.reportRefusal({kind});
-        _worker->stop();
-        return;
-    }
-    if (kind == SessionRefusal::TeamFull) {
-        // The service may still count a dropped connection of ours: the
-        // backoff tries again.
-        _retryingFullTeam = true;
-        _frontEnd.reportRefusal({kind, true, false, ++_fullStreak});
-        _worker->stop();
-        return;
-    }
-    // Any other refused rejoin would be refused at every attempt.
-    _teamId = -1;
-    endSession({kind, true});
 }
 
 void Session::onJoined(const Int32List_t &radios, cluster_security_level level)
 {
-    const bool first = !_sessionStarted;
+    if (_state.ended())
+        return;
+    const bool first = !_state.joinedOnce;
     if (first)
         startSender();
-    _joined = true;
     _backoff.joined();
-    _fullStreak = 0;
-    _retryingFullTeam = false;
     _radios = radios;
-    setState(State::Joined);
+    apply({Kind::Joined});
     emit joined(radios, level, first);
     if (first && _login.openServer) {
         if (_login.interfaceEntry)
@@ -364,8 +385,108 @@ void Session::onJoined(const Int32List_t &radios, cluster_security_level level)
             qCDebug(lcSession) << "No usable interface: the telemetry server is not opened.";
     }
     _worker->requestClusterInvites();
-    _sessionStarted = true;
 }
+
+// --- answers ------------------------------------------------------------------
+
+void Session::onAck(uint32_t what)
+{
+    if (what == code(MessageType::CLUSTER_INVITES_ACT)) {
+        emit invitationsAnswered(_invitationsAccepted);
+        SessionEvent answered{Kind::InvitationsEnded};
+        answered.accepted = _invitationsAccepted;
+        apply(answered);
+        endRunIfEnded();
+    } else if (what == code(MessageType::USER_ADD)) {
+        emit memberAdded();
+    }
+}
+
+void Session::onFailed(uint32_t what, const QString &text)
+{
+    emit requestFailed(what, text);
+    if (what != code(MessageType::CLUSTER_INVITES_ACT))
+        return;
+    apply({Kind::InvitationsEnded});
+    endRunIfEnded();
+}
+
+void Session::onInvitations(const ClusterVector_t &teams)
+{
+    emit invitations(teams);
+    if (!teams.empty())
+        return;
+    // Nothing to review: a login without a team ends here.
+    apply({Kind::InvitationsEnded});
+    endRunIfEnded();
+}
+
+void Session::onNotServed()
+{
+    emit notServed();
+    apply({Kind::NotServed});
+    endRunIfEnded();
+}
+
+// --- requests -----------------------------------------------------------------
+
+void Session::requestTeamMembers()
+{
+    _worker->requestClusterUsers();
+}
+
+void Session::removeMember(int32_t user)
+{
+    _worker->removeClusterUser(user);
+}
+
+void Session::setMemberLevel(int32_t user, cluster_security_level level)
+{
+    _worker->updateClusterUser(user, level);
+}
+
+void Session::resetPassword(int32_t user)
+{
+    _worker->resetPassword(user);
+}
+
+void Session::requestMemberRadios(int32_t user)
+{
+    _worker->requestClusterUserRadios(user);
+}
+
+void Session::assignRadio(int32_t user, int32_t serial)
+{
+    _worker->setClusterUserRadio(ASSIGN_RADIO, user, serial);
+}
+
+void Session::unassignRadio(int32_t user, int32_t serial)
+{
+    _worker->setClusterUserRadio(UNASSIGN_RADIO, user, serial);
+}
+
+void Session::lookUpUser(const QString &email)
+{
+    _worker->checkUserExists(email);
+}
+
+void Session::registerUser(const user_t &user)
+{
+    _worker->registerUser(user);
+}
+
+void Session::addMember(int32_t user, int32_t level)
+{
+    _worker->addClusterUser(user, level);
+}
+
+void Session::answerInvitations(bool accept)
+{
+    _invitationsAccepted = accept;
+    _worker->answerClusterInvites(accept);
+}
+
+// --- telemetry ----------------------------------------------------------------
 
 void Session::startSender()
 {

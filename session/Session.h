@@ -6,6 +6,7 @@
 #include "Records.h"
 #include "RelayPort.h"
 #include "SessionFrontEnd.h"
+#include "SessionState.h"
 #include "TcpSocket.h"
 #include "TrafficCounter.h"
 #include "WorkerClient.h"
@@ -58,31 +59,22 @@ struct LoginRequest
 
 // One session with the service, the same for every front-end: login, team
 // choice, join, the telemetry sender, keepalives, the drop, the backoff, the
-// rejoin and the refusals. It owns the worker, the sender and the
-// telemetry-server configuration; the front-end decides what the session
-// cannot (see SessionFrontEnd) and shows what the signals report.
+// rejoin, the refusals, and the requests of team administration and
+// invitations. It owns the worker, the sender and the telemetry-server
+// configuration; the front-end decides what the session cannot (see
+// SessionFrontEnd) and renders the state and the answers the signals report.
 //
-// Policy: a refused login, a refused client version and a refused rejoin
-// other than a full team end the session until a fresh login. A full team at
-// a rejoin is tried again with the backoff. A refusal at the first join stops
-// the connection.
+// Where the session is lives in one SessionState, changed by nextState() only
+// and reported by stateChanged(). Policy: a refused login, a refused client
+// version and a refused rejoin other than a full team end the session until a
+// fresh login. A full team at a rejoin is tried again with the backoff. A
+// refusal at the first join stops the connection. A login without a team
+// ends once its invitations are answered (or there are none).
 class Session : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class State
-    {
-        LoggedOut,        // no login, or a refusal ended the last one
-        Connecting,       // a run is under way, no team joined yet
-        Joined,           // a team is joined and telemetry is relayed
-        Disconnected,     // the connection ended and nothing restarts it
-        Reconnecting,     // the backoff's next attempt is scheduled
-        TeamFullRetrying, // as Reconnecting, after the team was full
-        OutOfDate,        // the service refused the client's version
-    };
-    Q_ENUM(State)
-
     // The longest shutdown() waits for the sender to send what is queued:
     // well inside the 2 s that quitting may take.
     static constexpr int DRAIN_TIMEOUT_MS = 1000;
@@ -90,18 +82,17 @@ public:
     Session(const SessionConfig &config, SessionFrontEnd &frontEnd, QObject *parent = nullptr);
     ~Session() override;
 
-    State state() const { return _state; }
-    // A team was joined since the last login or logout: drops are followed
-    // by reconnections.
-    bool hasJoinedOnce() const { return _sessionStarted; }
-    // The worker, for the requests that are not part of the session rules
-    // (team administration, invitations).
-    WorkerClient *worker() const { return _worker; }
+    const SessionState &state() const { return _state; }
+    SessionState::Phase phase() const { return _state.phase; }
     // The interface and team of the current session; empty before a join.
     std::optional<InterfaceEntry> interfaceEntry() const { return _login.interfaceEntry; }
     QString teamName() const { return _teamName; }
-    int32_t teamId() const { return _teamId; }
+    int32_t teamId() const { return _state.team; }
     Int32List_t radios() const { return _radios; }
+    // The account's teams, as the service listed them at the login.
+    ClusterVector_t teams() const;
+    // A connection is open or being opened: requests can be sent.
+    bool isConnected() const;
     // "Offline", "Started", "Transmitting", "Down", or "Down — " and why
     // the sender cannot bind its port.
     QString udpStatus() const { return _udpStatus; }
@@ -116,8 +107,10 @@ public:
     // Ends the run and stops the sender; the team is forgotten and nothing
     // reconnects until the next logIn(). The telemetry server is left running.
     void logOut();
-    // Leaves the team and logs in again, asking the front-end for the team.
-    void switchTeam();
+    // Leaves the joined team for team, which the next run joins.
+    void switchTeam(const cluster_t &team);
+    // The front-end's answer to teamChoiceNeeded(); nothing: none was chosen.
+    void chooseTeam(const std::optional<cluster_t> &team);
     // Makes a scheduled reconnection attempt at once.
     void retryNow();
     // Answers a demanded password change.
@@ -126,12 +119,26 @@ public:
     // (at most DRAIN_TIMEOUT_MS).
     void shutdown();
 
+    // Team administration; the answers come as the signals below.
+    void requestTeamMembers();
+    void removeMember(int32_t user);
+    void setMemberLevel(int32_t user, cluster_security_level level);
+    void resetPassword(int32_t user);
+    void requestMemberRadios(int32_t user);
+    void assignRadio(int32_t user, int32_t serial);
+    void unassignRadio(int32_t user, int32_t serial);
+    void lookUpUser(const QString &email);
+    void registerUser(const user_t &user);
+    void addMember(int32_t user, int32_t level);
+    // The pending invitations, accepted or rejected as a whole.
+    void answerInvitations(bool accept);
+
 signals:
-    void stateChanged(kv::Session::State state);
+    void stateChanged(const kv::SessionState &state);
     // The worker's status of the current run; ends of replaced runs are not
     // reported.
     void connectionStatus(kv::WorkerClient::Status status);
-    // An error of the current run; none once a refusal or logout has ended it.
+    // An error of the current run; none once the session has ended.
     void connectionError(const QString &text);
     void udpStatusChanged(const QString &status);
     // A team was joined; first is true at the session's first join.
@@ -139,8 +146,6 @@ signals:
     void keepaliveLost();
     // The attempt-th reconnection follows in delayMs.
     void reconnectScheduled(int delayMs, int attempt);
-    // A refusal ended the session; the front-end may offer a fresh login.
-    void loginNeeded();
     // The telemetry server was started with this configuration file.
     void telemetryServerOpened(const QString &program, const QString &configFile);
     // The telemetry server could not be opened; the text says why.
@@ -148,27 +153,64 @@ signals:
     // Counts the worker took since the last report, every refresh interval.
     void trafficTaken(const kv::TrafficMap &taken);
 
+    // The service refused this client's version; the new one is at the address.
+    void versionRefused(const QString &downloadAddress);
+    // The account is one this client cannot serve.
+    void notServed();
+    void notAllowed();
+    // A notice of the service's own.
+    void serviceMessage(const QString &text);
+    void passwordChanged();
+    void invitations(const kv::ClusterVector_t &teams);
+    // The service took the answer given to the invitations.
+    void invitationsAnswered(bool accepted);
+    // A request failed; what is the request's type code.
+    void requestFailed(uint32_t what, const QString &text);
+    void teamMembers(int32_t me, const kv::ClusterUserVector_t &members,
+                     const kv::ClusterUserVector_t &invited);
+    void memberRemoved(int32_t user);
+    void memberLevelSet(int32_t user, kv::cluster_security_level level);
+    void passwordWasReset(int32_t user, const QString &password);
+    void memberRadios(int32_t user, const QString &name, const kv::Int32List_t &all,
+                      const kv::Int32List_t &assigned);
+    void radioAssigned(int32_t user, int32_t serial);
+    void radioUnassigned(int32_t user, int32_t serial);
+    // The answer to lookUpUser(): 0 no account, negative a member already.
+    void userLookedUp(const QString &email, int32_t user);
+    // registerUser() made the account, with its first-login password.
+    void userRegistered(const kv::user_t &user, const QString &password);
+    // addMember() invited the account to the team.
+    void memberAdded();
+
 protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
     void connectWorker();
-    void setState(State state);
+    void connectAnswers();
+    // Steps the state with the event; returns the state before.
+    SessionState apply(const SessionEvent &event);
+    // Stops the run when the state has ended; true when it has.
+    bool endRunIfEnded();
     void setUdpStatus(const QString &status);
     void onStatus(WorkerClient::Status status);
     void onError(const QString &text);
+    void onVersionRefused(const QString &downloadAddress);
     void onTeams();
+    void onNoTeam();
+    // A login without a team: reported, and its invitations asked for.
+    void becomeTeamless(const SessionEvent &event);
     void onJoined(const Int32List_t &radios, cluster_security_level level);
+    void onAck(uint32_t what);
+    void onFailed(uint32_t what, const QString &text);
+    void onInvitations(const ClusterVector_t &teams);
+    void onNotServed();
     // Reports the worker's counters and the status of the telemetry they stand for.
     void takeTraffic();
     // The UDP status while the sender cannot bind its port.
     QString unboundStatus(int error) const;
-    void onPasswordChange(const QString &old);
-    void onJoinRefused(SessionRefusal::Kind kind);
+    void refuse(SessionRefusal::Kind kind);
     void joinTeam(const cluster_t &team);
-    void noTeam(SessionRefusal::Kind kind);
-    // A final refusal: the run ends and nothing reconnects.
-    void endSession(const SessionRefusal &refusal);
     void startSender();
     void openTelemetryServer();
     void keepaliveTick();
@@ -183,7 +225,7 @@ private:
     std::unique_ptr<UDPBroadcast> _sender;
     std::unique_ptr<TelemetryServerConfig> _serverConfig;
     LoginRequest _login;
-    State _state = State::LoggedOut;
+    SessionState _state;
     QString _udpStatus;
     // The UDP status says why the sender is not bound.
     bool _senderUnbound = false;
@@ -191,23 +233,12 @@ private:
     QBasicTimer _keepaliveTimer;
     ReconnectBackoff _backoff;
     QBasicTimer _reconnectTimer;
-    // The sender runs from the first join to the logout.
-    bool _sessionStarted = false;
-    bool _joined = false;
-    // The front-end is choosing the team; a repeated list meanwhile is ignored.
-    bool _choosingTeam = false;
-    // A refusal or a logout: no reconnection until a fresh login.
-    bool _ended = false;
-    bool _outOfDate = false;
-    // The team full at the last rejoin attempts, in a row.
-    int _fullStreak = 0;
-    bool _retryingFullTeam = false;
     int _reconnections = 0;
-    bool _reconnecting = false;
     // Runs started and not yet ended by their Disconnected: a Disconnected
     // that leaves others in flight belongs to an earlier run.
     int _runsInFlight = 0;
-    int32_t _teamId = -1;
+    // The answer last given to the invitations.
+    bool _invitationsAccepted = false;
     QString _teamName;
     Int32List_t _radios;
 };

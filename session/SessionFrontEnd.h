@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace kv {
 
 // Why the service, or the front-end, ended a step of the session.
@@ -33,20 +31,20 @@ struct SessionRefusal
 
 // The decisions the session leaves to whoever shows it: a window asks the
 // user, the headless relay follows its options. Called on the session's
-// thread, in the middle of the session's handling.
+// thread; none of them holds the session up, the answers come back as calls.
 class SessionFrontEnd
 {
 public:
     virtual ~SessionFrontEnd() = default;
 
-    // The team to join out of the account's teams (never empty); nothing when
-    // none is chosen.
-    virtual std::optional<cluster_t> chooseTeam(const ClusterVector_t &teams) = 0;
+    // The team to join out of the account's teams (never empty): answer with
+    // Session::chooseTeam(), now or later.
+    virtual void teamChoiceNeeded(const ClusterVector_t &teams) = 0;
     // The service demands a new password before it goes on; old is the one it
     // names as current (empty when the user asked for the change). Answer
     // with Session::changePassword(), or end the session.
     virtual void passwordChangeDemanded(const QString &old) = 0;
-    // A refusal, before the session acts on it.
+    // A refusal, once the session has acted on it.
     virtual void reportRefusal(const SessionRefusal &refusal) = 0;
 };
 

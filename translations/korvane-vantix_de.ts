@@ -543,6 +543,119 @@
     </message>
 </context>
 <context>
+    <name>kv::ConnectionStatusBar</name>
+    <message>
+        <source>Offline</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>Service: %1</source>
+        <translation>Dienst: %1</translation>
+    </message>
+    <message>
+        <source>UDP: %1</source>
+        <translation>UDP: %1</translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation>Verbindung wird aufgebaut …</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Getrennt</translation>
+    </message>
+    <message>
+        <source>Client is out of date</source>
+        <translation>Client ist veraltet</translation>
+    </message>
+    <message>
+        <source>Interface: %1</source>
+        <translation>Schnittstelle: %1</translation>
+    </message>
+    <message>
+        <source>Team: %1</source>
+        <translation>Team: %1</translation>
+    </message>
+</context>
+<context>
+    <name>kv::DesktopIntegration</name>
+    <message>
+        <source>Connection lost</source>
+        <translation>Verbindung verloren</translation>
+    </message>
+    <message>
+        <source>Reconnecting to %1.</source>
+        <translation>Verbindung mit %1 wird wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>Connected again</source>
+        <translation>Wieder verbunden</translation>
+    </message>
+    <message>
+        <source>Team: %1</source>
+        <translation>Team: %1</translation>
+    </message>
+    <message>
+        <source>Session ended</source>
+        <translation>Sitzung beendet</translation>
+    </message>
+    <message>
+        <source>The service refused the session. Log in again to go on.</source>
+        <translation>Der Dienst hat die Sitzung abgelehnt. Melden Sie sich erneut an, um fortzufahren.</translation>
+    </message>
+    <message>
+        <source>Connected: %1</source>
+        <translation>Verbunden: %1</translation>
+    </message>
+    <message>
+        <source>Reconnecting...</source>
+        <translation>Verbindung wird wiederhergestellt …</translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation>Verbindung wird aufgebaut …</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>Korvane Vantix</source>
+        <translation>Korvane Vantix</translation>
+    </message>
+    <message>
+        <source>Quit Korvane Vantix, or keep it running minimised?</source>
+        <translation>Korvane Vantix beenden oder minimiert weiterlaufen lassen?</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Minimise</source>
+        <translation>Minimieren</translation>
+    </message>
+    <message>
+        <source>Radio %1 has sent nothing for %2 s.</source>
+        <translation>Funkgerät %1 hat seit %2 s nichts gesendet.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n radios have sent nothing for %1 s or more.</source>
+        <translation>
+            <numerusform>%n Funkgerät hat seit %1 s oder länger nichts gesendet.</numerusform>
+            <numerusform>%n Funkgeräte haben seit %1 s oder länger nichts gesendet.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Radio silent</source>
+        <translation>Funkgerät stumm</translation>
+    </message>
+</context>
+<context>
     <name>kv::HelpMenu</name>
     <message>
         <source>&amp;Help</source>
@@ -657,38 +770,42 @@
     </message>
 </context>
 <context>
-    <name>kv::MainWindow</name>
+    <name>kv::LoginFlow</name>
     <message>
-        <source>Korvane Vantix</source>
-        <translation>Korvane Vantix</translation>
+        <source>The service at %1 cannot be reached: %2</source>
+        <translation>Der Dienst unter %1 ist nicht erreichbar: %2</translation>
     </message>
     <message>
-        <source>No usable network interface: telemetry will not be re-sent</source>
-        <translation>Keine nutzbare Netzwerkschnittstelle: die Telemetrie wird nicht weitergesendet</translation>
+        <source>The service at %1 does not answer.</source>
+        <translation>Der Dienst unter %1 antwortet nicht.</translation>
     </message>
     <message>
-        <source>Settings file not used: %1</source>
-        <translation>Einstellungsdatei nicht verwendet: %1</translation>
+        <source>Error</source>
+        <translation>Fehler</translation>
     </message>
     <message>
-        <source>UDP: %1</source>
-        <translation>UDP: %1</translation>
+        <source>This client cannot run this command.</source>
+        <translation>Dieser Client kann diesen Befehl nicht ausführen.</translation>
     </message>
     <message>
-        <source>Connecting...</source>
-        <translation>Verbindung wird aufgebaut …</translation>
+        <source>Success</source>
+        <translation>Erfolg</translation>
     </message>
     <message>
-        <source>Connected</source>
-        <translation>Verbunden</translation>
+        <source>Invitations accepted.</source>
+        <translation>Einladungen angenommen.</translation>
     </message>
     <message>
-        <source>Disconnected</source>
-        <translation>Getrennt</translation>
+        <source>Invitations rejected.</source>
+        <translation>Einladungen abgelehnt.</translation>
     </message>
     <message>
-        <source>Client is out of date</source>
-        <translation>Client ist veraltet</translation>
+        <source>The last connection is still closing. Please try again.</source>
+        <translation>Die letzte Verbindung wird noch geschlossen. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Log in again to join the teams you accepted.</source>
+        <translation>Melden Sie sich erneut an, um den angenommenen Teams beizutreten.</translation>
     </message>
     <message>
         <source>Login</source>
@@ -699,12 +816,16 @@
         <translation>Anmeldung fehlgeschlagen.</translation>
     </message>
     <message>
-        <source>Error</source>
-        <translation>Fehler</translation>
+        <source>Out of Date</source>
+        <translation>Veraltet</translation>
     </message>
     <message>
         <source>The client software is out of date. Please update the client.</source>
         <translation>Die Client-Software ist veraltet. Bitte aktualisieren Sie den Client.</translation>
+    </message>
+    <message>
+        <source>You are logged in, but you are not a member of any team. Please contact your team administrator.</source>
+        <translation>Sie sind angemeldet, aber Mitglied keines Teams. Bitte wenden Sie sich an Ihren Teamadministrator.</translation>
     </message>
     <message>
         <source>Team</source>
@@ -719,88 +840,8 @@
         <translation>Sie haben keinen Zugang zu diesem Team. Bitten Sie den Teamverwalter um Zugang.</translation>
     </message>
     <message>
-        <source>Warning</source>
-        <translation>Warnung</translation>
-    </message>
-    <message>
-        <source>Request rejected due to insufficient permissions.</source>
-        <translation>Anfrage wegen fehlender Berechtigung abgelehnt.</translation>
-    </message>
-    <message>
-        <source>Success</source>
-        <translation>Erfolg</translation>
-    </message>
-    <message>
-        <source>User has been invited to the team.</source>
-        <translation>Der Benutzer wurde ins Team eingeladen.</translation>
-    </message>
-    <message>
-        <source>Failed</source>
-        <translation>Fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Password change failed: %1</source>
-        <translation>Passwortänderung fehlgeschlagen: %1</translation>
-    </message>
-    <message>
-        <source>Request Failed</source>
-        <translation>Anfrage fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Quit Korvane Vantix, or keep it running minimised?</source>
-        <translation>Korvane Vantix beenden oder minimiert weiterlaufen lassen?</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>Beenden</translation>
-    </message>
-    <message>
-        <source>Minimise</source>
-        <translation>Minimieren</translation>
-    </message>
-    <message>
-        <source>Connected: %1</source>
-        <translation>Verbunden: %1</translation>
-    </message>
-    <message>
-        <source>Reconnecting...</source>
-        <translation>Verbindung wird wiederhergestellt …</translation>
-    </message>
-    <message>
-        <source>Offline</source>
-        <translation>Offline</translation>
-    </message>
-    <message>
-        <source>Q7 Server</source>
-        <translation>Q7-Server</translation>
-    </message>
-    <message>
-        <source>Service: %1</source>
-        <translation>Dienst: %1</translation>
-    </message>
-    <message>
-        <source>Out of Date</source>
-        <translation>Veraltet</translation>
-    </message>
-    <message>
-        <source>You are logged in, but you are not a member of any team. Please contact your team administrator.</source>
-        <translation>Sie sind angemeldet, aber Mitglied keines Teams. Bitte wenden Sie sich an Ihren Teamadministrator.</translation>
-    </message>
-    <message>
         <source>This team has reached its maximum number of connections.</source>
         <translation>Dieses Team hat die Höchstzahl an Verbindungen erreicht.</translation>
-    </message>
-    <message>
-        <source>This client cannot run this command.</source>
-        <translation>Dieser Client kann diesen Befehl nicht ausführen.</translation>
-    </message>
-    <message>
-        <source>Interface: %1</source>
-        <translation>Schnittstelle: %1</translation>
-    </message>
-    <message>
-        <source>Team: %1</source>
-        <translation>Team: %1</translation>
     </message>
     <message>
         <source>Team Invitations</source>
@@ -814,108 +855,44 @@
         <source>The teams whose invitations you accept are available from your next login.</source>
         <translation>Die Teams, deren Einladungen Sie annehmen, stehen ab Ihrer nächsten Anmeldung zur Verfügung.</translation>
     </message>
+</context>
+<context>
+    <name>kv::MainWindow</name>
     <message>
-        <source>Invitations accepted.</source>
-        <translation>Einladungen angenommen.</translation>
+        <source>Korvane Vantix</source>
+        <translation>Korvane Vantix</translation>
     </message>
     <message>
-        <source>Invitations rejected.</source>
-        <translation>Einladungen abgelehnt.</translation>
+        <source>No usable network interface: telemetry will not be re-sent</source>
+        <translation>Keine nutzbare Netzwerkschnittstelle: die Telemetrie wird nicht weitergesendet</translation>
     </message>
     <message>
-        <source>Password Changed</source>
-        <translation>Passwort geändert</translation>
+        <source>Settings file not used: %1</source>
+        <translation>Einstellungsdatei nicht verwendet: %1</translation>
     </message>
     <message>
-        <source>Your password has been changed.</source>
-        <translation>Ihr Passwort wurde geändert.</translation>
+        <source>Error</source>
+        <translation>Fehler</translation>
     </message>
     <message>
-        <source>Email address of the user to invite:</source>
-        <translation>E-Mail-Adresse des einzuladenden Benutzers:</translation>
+        <source>Warning</source>
+        <translation>Warnung</translation>
     </message>
     <message>
-        <source>Invite User</source>
-        <translation>Benutzer einladen</translation>
+        <source>Request rejected due to insufficient permissions.</source>
+        <translation>Anfrage wegen fehlender Berechtigung abgelehnt.</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is not a valid email address.</source>
-        <translation>„%1“ ist keine gültige E-Mail-Adresse.</translation>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
     </message>
     <message>
-        <source>No Such User</source>
-        <translation>Benutzer unbekannt</translation>
+        <source>Request Failed</source>
+        <translation>Anfrage fehlgeschlagen</translation>
     </message>
     <message>
-        <source>No account uses this email address. Do you want to register one?</source>
-        <translation>Kein Konto verwendet diese E-Mail-Adresse. Möchten Sie eines anlegen?</translation>
-    </message>
-    <message>
-        <source>Already in the Team</source>
-        <translation>Bereits im Team</translation>
-    </message>
-    <message>
-        <source>This account is already a member of this team.</source>
-        <translation>Dieses Konto ist bereits Mitglied dieses Teams.</translation>
-    </message>
-    <message>
-        <source>User Created</source>
-        <translation>Benutzer angelegt</translation>
-    </message>
-    <message>
-        <source>User %1 has been created. The password for the first login is &quot;%2&quot; and has been copied to the clipboard. The user will now be invited to join this team.</source>
-        <translation>Der Benutzer %1 wurde angelegt. Das Passwort für die erste Anmeldung lautet „%2“ und wurde in die Zwischenablage kopiert. Der Benutzer wird nun ins Team eingeladen.</translation>
-    </message>
-    <message>
-        <source>The service at %1 cannot be reached: %2</source>
-        <translation>Der Dienst unter %1 ist nicht erreichbar: %2</translation>
-    </message>
-    <message>
-        <source>The service at %1 does not answer.</source>
-        <translation>Der Dienst unter %1 antwortet nicht.</translation>
-    </message>
-    <message>
-        <source>The last connection is still closing. Please try again.</source>
-        <translation>Die letzte Verbindung wird noch geschlossen. Bitte versuchen Sie es erneut.</translation>
-    </message>
-    <message>
-        <source>Connection lost</source>
-        <translation>Verbindung verloren</translation>
-    </message>
-    <message>
-        <source>Reconnecting to %1.</source>
-        <translation>Verbindung mit %1 wird wiederhergestellt.</translation>
-    </message>
-    <message>
-        <source>Connected again</source>
-        <translation>Wieder verbunden</translation>
-    </message>
-    <message>
-        <source>Session ended</source>
-        <translation>Sitzung beendet</translation>
-    </message>
-    <message>
-        <source>The service refused the session. Log in again to go on.</source>
-        <translation>Der Dienst hat die Sitzung abgelehnt. Melden Sie sich erneut an, um fortzufahren.</translation>
-    </message>
-    <message>
-        <source>Log in again to join the teams you accepted.</source>
-        <translation>Melden Sie sich erneut an, um den angenommenen Teams beizutreten.</translation>
-    </message>
-    <message>
-        <source>Radio silent</source>
-        <translation>Funkgerät stumm</translation>
-    </message>
-    <message>
-        <source>Radio %1 has sent nothing for %2 s.</source>
-        <translation>Funkgerät %1 hat seit %2 s nichts gesendet.</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n radios have sent nothing for %1 s or more.</source>
-        <translation>
-            <numerusform>%n Funkgerät hat seit %1 s oder länger nichts gesendet.</numerusform>
-            <numerusform>%n Funkgeräte haben seit %1 s oder länger nichts gesendet.</numerusform>
-        </translation>
+        <source>Q7 Server</source>
+        <translation>Q7-Server</translation>
     </message>
 </context>
 <context>
@@ -926,6 +903,25 @@
             <numerusform>(%n weitere)</numerusform>
             <numerusform>(%n weitere)</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>kv::PasswordChangeFlow</name>
+    <message>
+        <source>Password Changed</source>
+        <translation>Passwort geändert</translation>
+    </message>
+    <message>
+        <source>Your password has been changed.</source>
+        <translation>Ihr Passwort wurde geändert.</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Password change failed: %1</source>
+        <translation>Passwortänderung fehlgeschlagen: %1</translation>
     </message>
 </context>
 <context>
@@ -1016,6 +1012,53 @@
     <message>
         <source>Down — port %1 on %2: %3</source>
         <translation>Aus – Port %1 auf %2: %3</translation>
+    </message>
+</context>
+<context>
+    <name>kv::TeamAdministration</name>
+    <message>
+        <source>Email address of the user to invite:</source>
+        <translation>E-Mail-Adresse des einzuladenden Benutzers:</translation>
+    </message>
+    <message>
+        <source>Invite User</source>
+        <translation>Benutzer einladen</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a valid email address.</source>
+        <translation>„%1“ ist keine gültige E-Mail-Adresse.</translation>
+    </message>
+    <message>
+        <source>Already in the Team</source>
+        <translation>Bereits im Team</translation>
+    </message>
+    <message>
+        <source>This account is already a member of this team.</source>
+        <translation>Dieses Konto ist bereits Mitglied dieses Teams.</translation>
+    </message>
+    <message>
+        <source>No Such User</source>
+        <translation>Benutzer unbekannt</translation>
+    </message>
+    <message>
+        <source>No account uses this email address. Do you want to register one?</source>
+        <translation>Kein Konto verwendet diese E-Mail-Adresse. Möchten Sie eines anlegen?</translation>
+    </message>
+    <message>
+        <source>User Created</source>
+        <translation>Benutzer angelegt</translation>
+    </message>
+    <message>
+        <source>User %1 has been created. The password for the first login is &quot;%2&quot; and has been copied to the clipboard. The user will now be invited to join this team.</source>
+        <translation>Der Benutzer %1 wurde angelegt. Das Passwort für die erste Anmeldung lautet „%2“ und wurde in die Zwischenablage kopiert. Der Benutzer wird nun ins Team eingeladen.</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Erfolg</translation>
+    </message>
+    <message>
+        <source>User has been invited to the team.</source>
+        <translation>Der Benutzer wurde ins Team eingeladen.</translation>
     </message>
 </context>
 <context>

@@ -543,6 +543,119 @@
     </message>
 </context>
 <context>
+    <name>kv::ConnectionStatusBar</name>
+    <message>
+        <source>Offline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Service: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UDP: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Client is out of date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interface: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Team: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::DesktopIntegration</name>
+    <message>
+        <source>Connection lost</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reconnecting to %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Team: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Session ended</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The service refused the session. Log in again to go on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reconnecting...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korvane Vantix</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit Korvane Vantix, or keep it running minimised?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Minimise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Radio %1 has sent nothing for %2 s.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n radios have sent nothing for %1 s or more.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Radio silent</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kv::HelpMenu</name>
     <message>
         <source>&amp;Help</source>
@@ -657,37 +770,41 @@
     </message>
 </context>
 <context>
-    <name>kv::MainWindow</name>
+    <name>kv::LoginFlow</name>
     <message>
-        <source>Korvane Vantix</source>
+        <source>The service at %1 cannot be reached: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>No usable network interface: telemetry will not be re-sent</source>
+        <source>The service at %1 does not answer.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Settings file not used: %1</source>
+        <source>Error</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>UDP: %1</source>
+        <source>This client cannot run this command.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Connecting...</source>
+        <source>Success</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Connected</source>
+        <source>Invitations accepted.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Disconnected</source>
+        <source>Invitations rejected.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Client is out of date</source>
+        <source>The last connection is still closing. Please try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log in again to join the teams you accepted.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -699,11 +816,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Error</source>
+        <source>Out of Date</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>The client software is out of date. Please update the client.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You are logged in, but you are not a member of any team. Please contact your team administrator.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -719,99 +840,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Warning</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Request rejected due to insufficient permissions.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Success</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>User has been invited to the team.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Password change failed: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Request Failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The service at %1 cannot be reached: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The service at %1 does not answer.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Q7 Server</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Service: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Offline</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The last connection is still closing. Please try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connection lost</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reconnecting to %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connected again</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Team: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Session ended</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The service refused the session. Log in again to go on.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Out of Date</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>You are logged in, but you are not a member of any team. Please contact your team administrator.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>This team has reached its maximum number of connections.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This client cannot run this command.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Interface: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -826,95 +855,43 @@
         <source>The teams whose invitations you accept are available from your next login.</source>
         <translation type="unfinished"></translation>
     </message>
+</context>
+<context>
+    <name>kv::MainWindow</name>
     <message>
-        <source>Invitations accepted.</source>
+        <source>Korvane Vantix</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Invitations rejected.</source>
+        <source>No usable network interface: telemetry will not be re-sent</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Log in again to join the teams you accepted.</source>
+        <source>Settings file not used: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Password Changed</source>
+        <source>Error</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Your password has been changed.</source>
+        <source>Warning</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Email address of the user to invite:</source>
+        <source>Request rejected due to insufficient permissions.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Invite User</source>
+        <source>Failed</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is not a valid email address.</source>
+        <source>Request Failed</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>No Such User</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No account uses this email address. Do you want to register one?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Already in the Team</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This account is already a member of this team.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>User Created</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>User %1 has been created. The password for the first login is &quot;%2&quot; and has been copied to the clipboard. The user will now be invited to join this team.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Quit Korvane Vantix, or keep it running minimised?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Minimise</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connected: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reconnecting...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Radio %1 has sent nothing for %2 s.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message numerus="yes">
-        <source>%n radios have sent nothing for %1 s or more.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Radio silent</source>
+        <source>Q7 Server</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -926,6 +903,25 @@
             <numerusform></numerusform>
             <numerusform></numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>kv::PasswordChangeFlow</name>
+    <message>
+        <source>Password Changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your password has been changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password change failed: %1</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1015,6 +1011,53 @@
     </message>
     <message>
         <source>Down — port %1 on %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::TeamAdministration</name>
+    <message>
+        <source>Email address of the user to invite:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invite User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a valid email address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Already in the Team</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This account is already a member of this team.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Such User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No account uses this email address. Do you want to register one?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User Created</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User %1 has been created. The password for the first login is &quot;%2&quot; and has been copied to the clipboard. The user will now be invited to join this team.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User has been invited to the team.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

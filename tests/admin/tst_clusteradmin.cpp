@@ -155,8 +155,14 @@ void TestClusterAdmin::init()
     _host = std::make_unique<QWidget>();
     _toolBar = new QToolBar(_host.get());
     _toolBar->addAction(QStringLiteral("Existing"));
-    _view = new ClusterAdmin(_worker.get(), std::make_unique<RecordingRequests>(&_sent), _toolBar,
-                             _host.get());
+    _view = new ClusterAdmin(std::make_unique<RecordingRequests>(&_sent), _toolBar, _host.get());
+    connect(_worker.get(), &kv::WorkerClient::clusterUsers, _view, &ClusterAdmin::on_clusterUsers);
+    connect(_worker.get(), &kv::WorkerClient::clusterUserRemoved, _view,
+            &ClusterAdmin::on_clusterUserRemoved);
+    connect(_worker.get(), &kv::WorkerClient::clusterUserUpdated, _view,
+            &ClusterAdmin::on_clusterUserUpdated);
+    connect(_worker.get(), &kv::WorkerClient::passwordReset, _view,
+            &ClusterAdmin::on_passwordReset);
     _tree = _view->findChild<QTreeView *>(QStringLiteral("_tvUsers"));
     QVERIFY(_tree);
     _proxy = qobject_cast<QSortFilterProxyModel *>(_tree->model());

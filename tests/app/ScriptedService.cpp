@@ -10,7 +10,6 @@ namespace kv::test {
 
 namespace {
 
-constexpr uint32_t SERVICE_VERSION = 0x20000;
 constexpr int CHALLENGE_SIZE = 32;
 
 void appendLe32(std::vector<uint8_t> &out, uint32_t value)
@@ -139,7 +138,7 @@ void ScriptedService::accept()
         if (script.login == Login::Silent)
             continue;
         Message version(code(MessageType::VERSION));
-        version.setU32("version", SERVICE_VERSION);
+        version.setU32("version", script.version);
         const QByteArray challenge(CHALLENGE_SIZE, char(0x5a));
         version.setBlob("_", challenge.constData(), CHALLENGE_SIZE);
         write(socket, version);

@@ -51,6 +51,7 @@ public:
         bool answerKeepalive = true;
         ClusterVector_t invites;
         int failedPasswordChanges = 0; // FAILED 6 answers before the success
+        uint32_t version = 0x20000;    // the protocol version the service speaks
     };
 
     struct Received

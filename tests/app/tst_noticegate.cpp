@@ -4,12 +4,10 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
-#include <algorithm>
-#include <functional>
 #include <memory>
 
 using namespace kv;
@@ -20,19 +18,27 @@ namespace {
 const QString KIND = QStringLiteral("notAllowed");
 const QString OTHER_KIND = QStringLiteral("message");
 
-// Runs step once the next modal box is up, in that box's event loop.
-void whenBoxOpen(const std::function<void(QMessageBox *box)> &step)
+// The message boxes shown now, oldest first.
+QList<QMessageBox *> shownBoxes()
 {
-    QTimer::singleShot(0, [step] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        step(box);
-    });
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible())
+            boxes.append(box);
+    }
+    return boxes;
+}
+
+QMessageBox *onlyBox()
+{
+    const QList<QMessageBox *> boxes = shownBoxes();
+    return boxes.size() == 1 ? boxes.first() : nullptr;
 }
 
 void press(QMessageBox *box, QMessageBox::StandardButton button)
 {
-    QMetaObject::invokeMethod(box->button(button), &QAbstractButton::click, Qt::QueuedConnection);
+    box->button(button)->click();
 }
 
 } // namespace
@@ -45,10 +51,11 @@ private slots:
     void init();
     void cleanup();
 
+    void boxOpensWithoutWaiting();
     void repeatsCountedInTheOpenBox();
-    void kindOpensAgainAfterItsBox();
+    void differentTextsAllShown();
     void otherKindsShowMeanwhile();
-    void turnHoldsKindAcrossFollowUps();
+    void waitingTextsAreBounded();
     void floodOfQueuedNoticesShowsOneBox();
 
 private:
@@ -67,114 +74,120 @@ void TestNoticeGate::cleanup()
 {
     gate.reset();
     window.reset();
+    QVERIFY(QTest::qWaitFor([] { return shownBoxes().isEmpty(); }));
+}
+
+void TestNoticeGate::boxOpensWithoutWaiting()
+{
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    gate->show(KIND, QMessageBox::Question, QStringLiteral("Team Invitations"),
+               QStringLiteral("Review them?"), QMessageBox::Yes | QMessageBox::No,
+               [&answer](QMessageBox::StandardButton button) { answer = button; });
+    // Back at once, the box open over the window.
+    QMessageBox *box = onlyBox();
+    QVERIFY(box);
+    QCOMPARE(box->windowModality(), Qt::WindowModal);
+    QCOMPARE(box->parentWidget(), window.get());
+    QVERIFY(gate->isOpen(KIND));
+    QCOMPARE(answer, QMessageBox::NoButton);
+    QSignalSpy closed(gate.get(), &NoticeGate::closed);
+    press(box, QMessageBox::No);
+    QCOMPARE(answer, QMessageBox::No);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed.first().first().toString(), KIND);
+    QVERIFY(!gate->isOpen(KIND));
 }
 
 void TestNoticeGate::repeatsCountedInTheOpenBox()
 {
     DebugCapture debug;
-    QString informative;
-    QString text;
-    int shownMeanwhile = 0;
-    whenBoxOpen([&](QMessageBox *box) {
-        QCOMPARE(box->informativeText(), QString());
-        for (int i = 0; i < 12; ++i) {
-            const QMessageBox::StandardButton repeat =
-                gate->show(KIND, QMessageBox::Information, QStringLiteral("Error"),
-                           QStringLiteral("another text"));
-            QCOMPARE(repeat, QMessageBox::NoButton);
-        }
-        shownMeanwhile = ModalWatcher::openBoxes();
-        text = box->text();
-        QCOMPARE(gate->repeats(KIND), 12);
-        // The count shows once the burst has been handled.
-        QMetaObject::invokeMethod(
-            box,
-            [&informative, box] {
-                informative = box->informativeText();
-                press(box, QMessageBox::Yes);
-            },
-            Qt::QueuedConnection);
-    });
-    const QMessageBox::StandardButton answer =
+    int answers = 0;
+    const auto answer = [&answers](QMessageBox::StandardButton) { ++answers; };
+    for (int i = 0; i < 13; ++i)
         gate->show(KIND, QMessageBox::Information, QStringLiteral("Error"),
-                   QStringLiteral("Request rejected."), QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(answer, QMessageBox::Yes);
-    QCOMPARE(shownMeanwhile, 1);
-    QCOMPARE(text, QStringLiteral("Request rejected."));
-    QCOMPARE(informative, QStringLiteral("(12 more)"));
+                   QStringLiteral("Request rejected."), QMessageBox::Ok, answer);
+    QMessageBox *box = onlyBox();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("Request rejected."));
+    QCOMPARE(gate->repeats(KIND), 12);
+    QCOMPARE(gate->waiting(KIND), 0);
+    // The count shows once the burst has been handled.
+    QVERIFY(
+        QTest::qWaitFor([box] { return box->informativeText() == QLatin1String("(12 more)"); }));
+    press(box, QMessageBox::Ok);
+    QCOMPARE(answers, 1);
     QVERIFY(debug.contains(QStringLiteral("Notice \"notAllowed\": 12 more while it was open")));
     QVERIFY(!gate->isOpen(KIND));
+    QVERIFY(shownBoxes().size() <= 1); // the closed box is on its way out
 }
 
-void TestNoticeGate::kindOpensAgainAfterItsBox()
+// Two different FAILED answers close together: both texts are shown, the
+// second once the first is answered, and each gets its own answer.
+void TestNoticeGate::differentTextsAllShown()
 {
-    ModalWatcher modals;
-    DebugCapture debug;
-    QCOMPARE(
-        gate->show(KIND, QMessageBox::Critical, QStringLiteral("Failed"), QStringLiteral("one")),
-        QMessageBox::Ok);
-    QCOMPARE(
-        gate->show(KIND, QMessageBox::Critical, QStringLiteral("Failed"), QStringLiteral("two")),
-        QMessageBox::Ok);
-    QCOMPARE(modals.boxes().size(), 2);
-    QCOMPARE(modals.boxes().at(1).kind, QStringLiteral("critical"));
-    QCOMPARE(modals.boxes().at(1).text, QStringLiteral("two"));
-    QVERIFY(!debug.contains(QStringLiteral("more while it was open")));
+    QStringList answered;
+    gate->show(KIND, QMessageBox::Critical, QStringLiteral("Failed"), QStringLiteral("first"),
+               QMessageBox::Ok, [&](QMessageBox::StandardButton) { answered << "first"; });
+    gate->show(KIND, QMessageBox::Critical, QStringLiteral("Failed"), QStringLiteral("second"),
+               QMessageBox::Ok, [&](QMessageBox::StandardButton) { answered << "second"; });
+    gate->show(KIND, QMessageBox::Critical, QStringLiteral("Failed"), QStringLiteral("second"));
+    QMessageBox *first = onlyBox();
+    QVERIFY(first);
+    QCOMPARE(first->text(), QStringLiteral("first"));
+    QCOMPARE(gate->waiting(KIND), 1);
+    press(first, QMessageBox::Ok);
+    QVERIFY(QTest::qWaitFor([] { return onlyBox() && onlyBox()->text() == "second"; }));
+    QMessageBox *second = onlyBox();
+    QCOMPARE(second->icon(), QMessageBox::Critical);
+    QCOMPARE(gate->repeats(KIND), 1);
+    QVERIFY(QTest::qWaitFor([second] { return second->informativeText() == "(1 more)"; }));
+    press(second, QMessageBox::Ok);
+    QCOMPARE(answered, (QStringList{"first", "second"}));
+    QVERIFY(!gate->isOpen(KIND));
 }
 
 void TestNoticeGate::otherKindsShowMeanwhile()
 {
-    QMessageBox::StandardButton inner = QMessageBox::NoButton;
-    QString innerTitle;
-    whenBoxOpen([&](QMessageBox *outer) {
-        whenBoxOpen([&](QMessageBox *box) {
-            innerTitle = box->windowTitle();
-            press(box, QMessageBox::Ok);
-        });
-        inner = gate->show(OTHER_KIND, QMessageBox::Information, QStringLiteral("Warning"),
-                           QStringLiteral("text"));
-        press(outer, QMessageBox::Ok);
-    });
     gate->show(KIND, QMessageBox::Information, QStringLiteral("Error"), QStringLiteral("text"));
-    QCOMPARE(inner, QMessageBox::Ok);
-    QCOMPARE(innerTitle, QStringLiteral("Warning"));
+    gate->show(OTHER_KIND, QMessageBox::Information, QStringLiteral("Warning"),
+               QStringLiteral("text"));
+    const QList<QMessageBox *> boxes = shownBoxes();
+    QCOMPARE(boxes.size(), 2);
+    QStringList titles;
+    for (QMessageBox *box : boxes)
+        titles << box->windowTitle();
+    titles.sort();
+    QCOMPARE(titles, (QStringList{"Error", "Warning"}));
+    for (QMessageBox *box : boxes)
+        press(box, QMessageBox::Ok);
+    QVERIFY(!gate->anyOpen());
 }
 
-// A flow that goes on after its box (a dialog, a question) keeps its kind;
-// notices meanwhile are counted, and a later box of the flow shows them.
-void TestNoticeGate::turnHoldsKindAcrossFollowUps()
+// A service that sends ever new texts fills no unbounded queue: past the
+// limit, a notice is counted in the open box.
+void TestNoticeGate::waitingTextsAreBounded()
 {
-    {
-        const NoticeGate::Turn turn = gate->take(KIND);
-        QVERIFY(turn);
-        const NoticeGate::Turn repeat = gate->take(KIND);
-        QVERIFY(!repeat);
-        QCOMPARE(gate->ask(repeat, QMessageBox::Information, QStringLiteral("Error"),
-                           QStringLiteral("text")),
-                 QMessageBox::NoButton);
-        QCOMPARE(gate->show(KIND, QMessageBox::Information, QStringLiteral("Error"),
-                            QStringLiteral("text")),
-                 QMessageBox::NoButton);
-        QCOMPARE(gate->repeats(KIND), 2);
-
-        QString informative;
-        whenBoxOpen([&](QMessageBox *box) {
-            informative = box->informativeText();
-            press(box, QMessageBox::No);
-        });
-        QCOMPARE(gate->ask(turn, QMessageBox::Question, QStringLiteral("Team Invites"),
-                           QStringLiteral("Review?"), QMessageBox::Yes | QMessageBox::No),
-                 QMessageBox::No);
-        QCOMPARE(informative, QStringLiteral("(2 more)"));
-        QVERIFY(gate->isOpen(KIND));
+    const int sent = NoticeGate::WAITING_LIMIT + 40;
+    for (int i = 0; i <= sent; ++i)
+        gate->show(KIND, QMessageBox::Information, QStringLiteral("Error"),
+                   QStringLiteral("text %1").arg(i));
+    QCOMPARE(gate->waiting(KIND), NoticeGate::WAITING_LIMIT);
+    QCOMPARE(gate->repeats(KIND), 40);
+    QCOMPARE(shownBoxes().size(), 1);
+    int shown = 0;
+    for (int i = 0; i <= NoticeGate::WAITING_LIMIT + 1 && gate->isOpen(KIND); ++i) {
+        QMessageBox *box = nullptr;
+        QVERIFY(QTest::qWaitFor([&box] { return (box = onlyBox()) != nullptr; }));
+        QCOMPARE(box->text(), QStringLiteral("text %1").arg(shown));
+        press(box, QMessageBox::Ok);
+        ++shown;
     }
+    QCOMPARE(shown, NoticeGate::WAITING_LIMIT + 1);
     QVERIFY(!gate->isOpen(KIND));
-    QVERIFY(gate->take(KIND));
 }
 
 // The shape of a service that floods one notice: every signal is already
-// queued when the first box opens, and each is delivered inside that box's
-// event loop.
+// queued when the first box opens.
 void TestNoticeGate::floodOfQueuedNoticesShowsOneBox()
 {
     ModalWatcher modals;

@@ -418,7 +418,7 @@ void TestTeamAdministration::inviteInvalidAddressAsksAgain()
         .then(enterText(QStringLiteral("joe@-team.example"), &offered, &labels))
         .then(DialogScript::reject());
     triggerMenu("actClusterInviteUser");
-    QCOMPARE(dialogs->shown(), 3);
+    QVERIFY(waitUntil([&] { return dialogs->shown() == 3; }));
     QCOMPARE(offered, (QStringList{"", "no-dot@team"}));
     // The question again, after the reason the address was not taken.
     const QString question = QStringLiteral("Email address of the user to invite:");

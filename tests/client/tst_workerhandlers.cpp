@@ -198,7 +198,8 @@ void TestWorkerHandlers::handlers_data()
     QTest::newRow("VERSION without challenge")
         << QByteArray(Msg(MessageType::VERSION).u32("version", 0x20000))
         << QStringList{"error(\"Failed to get authentication information from the service.\")"};
-    const QStringList outOfDate{"error(\"Client is out of date. Please download the latest "
+    const QStringList outOfDate{"versionRefused(\"https://downloads.example.org/\")",
+                                "error(\"Client is out of date. Please download the latest "
                                 "version on https://downloads.example.org/\")"};
     QTest::newRow("VERSION newer")
         << QByteArray(Msg(MessageType::VERSION).u32("version", 0x20001).blob("_", challenge))

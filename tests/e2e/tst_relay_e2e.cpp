@@ -219,7 +219,7 @@ void TestRelayEndToEnd::refusalsEndTheRelay_data()
         << "Team: the account has several teams, choose one with --team: Green (5), Amber (6)";
     QTest::newRow("no team") << "none@e2e.example"
                              << "Pw-none3" << QStringList() << 3
-                             << "Login: Login successful, however you do are not assigned";
+                             << "Login: Login successful, however you are not assigned";
     QTest::newRow("no team, an invitation")
         << "invited@e2e.example"
         << "Pw-invited5" << QStringList() << 3

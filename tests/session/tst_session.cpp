@@ -6,6 +6,7 @@
 #include <QNetworkProxyFactory>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <functional>
@@ -32,19 +33,24 @@ public:
     QList<SessionRefusal> refusals;
     QStringList demandedChanges;
     std::function<void(const QString &old)> answerDemand;
-    // Runs once while the front-end chooses, as a nested event loop would.
+    Session *session = nullptr;
+    // Runs once while the front-end chooses.
     std::function<void()> whileChoosing;
     // Runs inside reportRefusal(), as a window's message box would.
     std::function<void()> whileReporting;
 
-    std::optional<cluster_t> chooseTeam(const ClusterVector_t &teams) override
+    // Answers later, as a dialog would.
+    void teamChoiceNeeded(const ClusterVector_t &teams) override
     {
         ++teamQuestions;
-        if (whileChoosing)
-            std::exchange(whileChoosing, nullptr)();
-        if (choice < 0 || choice >= int(teams.size()))
-            return std::nullopt;
-        return teams[size_t(choice)];
+        QTimer::singleShot(0, [this, teams] {
+            if (whileChoosing)
+                std::exchange(whileChoosing, nullptr)();
+            if (choice < 0 || choice >= int(teams.size()))
+                session->chooseTeam(std::nullopt);
+            else
+                session->chooseTeam(teams[size_t(choice)]);
+        });
     }
     void passwordChangeDemanded(const QString &old) override
     {
@@ -84,30 +90,42 @@ private slots:
     void lostConnectionRejoinsSameTeam();
     void loginAnswers_data();
     void loginAnswers();
+    void teamlessLoginEndsWithItsInvitations_data();
+    void teamlessLoginEndsWithItsInvitations();
     void passwordChangeAskedOfFrontEnd();
-    void outOfDateIsFinal();
+    void outOfDateUntilFreshLogin();
     void unreachableServiceBeforeFirstJoin_data();
     void unreachableServiceBeforeFirstJoin();
     void logOutStopsReconnection();
     void retryNowSkipsTheWait();
-    void switchTeamAsksAgain();
+    void switchTeamJoinsTheChosenTeam();
     void teamListRepeatedWhileChoosing();
 
 private:
     void createSession(bool retryBeforeFirstJoin = false);
     void logIn();
     void logInAndJoin();
-    bool waitForState(Session::State state);
+    bool waitForState(SessionState::Phase phase);
+    WorkerClient *worker() const { return session->findChild<WorkerClient *>(); }
 
     std::unique_ptr<ScriptedService> service;
     ScriptedFrontEnd frontEnd;
     std::unique_ptr<Session> session;
+    // The worker's last run has ended and said so.
+    bool runEnded = true;
 };
 
 void TestSession::initTestCase()
 {
     QNetworkProxyFactory::setUseSystemConfiguration(false);
-    qRegisterMetaType<kv::Session::State>();
+    qRegisterMetaType<kv::SessionState>();
+    // Qt guards this thread's posted-event list with a lock ThreadSanitizer
+    // cannot see: grown once here, the workers' posts never reallocate it
+    // while this thread takes events out.
+    QObject receiver;
+    for (int i = 0; i < 1024; ++i)
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&receiver);
 }
 
 void TestSession::init()
@@ -119,6 +137,11 @@ void TestSession::init()
 
 void TestSession::cleanup()
 {
+    // The last run ends, and its end is delivered, before the session goes.
+    if (session) {
+        session->logOut();
+        QVERIFY(waitUntil([&] { return runEnded; }));
+    }
     session.reset();
     service.reset();
 }
@@ -131,7 +154,13 @@ void TestSession::createSession(bool retryBeforeFirstJoin)
     config.udpBasePort = freeUdpPort();
     config.keepaliveInterval = SHORT_KEEPALIVE_MS;
     config.retryBeforeFirstJoin = retryBeforeFirstJoin;
+    config.downloadAddress = QStringLiteral("https://dl.example.org");
     session = std::make_unique<Session>(config, frontEnd);
+    frontEnd.session = session.get();
+    runEnded = true;
+    connect(worker(), &WorkerClient::status, this, [this](WorkerClient::Status status) {
+        runEnded = status == WorkerClient::Disconnected;
+    });
 }
 
 void TestSession::logIn()
@@ -149,12 +178,12 @@ void TestSession::logInAndJoin()
     logIn();
     QVERIFY(joined.wait(10000));
     QCOMPARE(joined.first().at(2).toBool(), true);
-    QCOMPARE(session->state(), Session::State::Joined);
+    QCOMPARE(session->phase(), SessionState::Phase::Joined);
 }
 
-bool TestSession::waitForState(Session::State state)
+bool TestSession::waitForState(SessionState::Phase phase)
 {
-    return waitUntil([&] { return session->state() == state; });
+    return waitUntil([&] { return session->phase() == phase; });
 }
 
 void TestSession::joinRefusal_data()
@@ -193,7 +222,6 @@ void TestSession::joinRefusal()
     QFETCH(bool, loginNeeded);
     service->script.teams = {{7, "Red"}, {9, "Blue"}};
     createSession();
-    QSignalSpy needed(session.get(), &Session::loginNeeded);
     QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
     if (rejoin) {
         logInAndJoin();
@@ -212,14 +240,17 @@ void TestSession::joinRefusal()
     QCOMPARE(frontEnd.teamQuestions, 1);
 
     if (final) {
-        QVERIFY(waitForState(Session::State::LoggedOut));
-        QVERIFY(!session->worker()->isRunning());
-        QCOMPARE(needed.size(), loginNeeded ? 1 : 0);
+        QVERIFY(waitForState(SessionState::Phase::LoggedOut));
+        QVERIFY(!worker()->isRunning());
+        QVERIFY(waitUntil([&] { return runEnded; }));
+        // After a join the front-end offers a fresh login.
+        QCOMPARE(session->state().joinedOnce, loginNeeded);
         QCOMPARE(scheduled.size(), rejoin ? 1 : 0); // the one after the drop
         return;
     }
     // Retried with the backoff: the next attempt, 1 s later, is the streak's second.
-    QVERIFY(waitForState(Session::State::TeamFullRetrying));
+    QVERIFY(waitForState(SessionState::Phase::Reconnecting));
+    QCOMPARE(session->state().reason, SessionState::Reason::TeamFull);
     QVERIFY(waitUntil([&] { return frontEnd.refusals.size() == 2; }));
     QCOMPARE(frontEnd.refusals.at(1).streak, 2);
     QVERIFY(waitUntil([&] { return scheduled.size() == 3; }));
@@ -228,7 +259,7 @@ void TestSession::joinRefusal()
                  delay <= ReconnectBackoff::INITIAL_DELAY_MS * 12 / 10,
              qPrintable(QString::number(delay)));
     QCOMPARE(scheduled.at(1).at(1).toInt(), 2);
-    QCOMPARE(needed.size(), 0);
+    QVERIFY(!session->state().ended());
 
     // A join ends the streak; the same team is joined, and nothing is asked.
     service->script.join = ScriptedService::Join::Radios;
@@ -261,7 +292,7 @@ void TestSession::lostConnectionRejoinsSameTeam()
         service->dropConnections();
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 9u);
-    QVERIFY(waitForState(Session::State::Joined));
+    QVERIFY(waitForState(SessionState::Phase::Joined));
     QCOMPARE(lost.size(), keepaliveSilence ? 1 : 0);
     QCOMPARE(scheduled.first().at(0).toInt(), 0);
     QCOMPARE(scheduled.first().at(1).toInt(), 1);
@@ -295,7 +326,6 @@ void TestSession::loginAnswers()
     service->script.teams = {{7, "Red"}, {9, "Blue"}};
     frontEnd.choice = choice;
     createSession(true);
-    QSignalSpy needed(session.get(), &Session::loginNeeded);
     QSignalSpy errors(session.get(), &Session::connectionError);
     // The service closes a refused login's connection while the refusal is shown.
     if (final) {
@@ -309,18 +339,53 @@ void TestSession::loginAnswers()
     QCOMPARE(frontEnd.refusals.first().kind, kind);
     QCOMPARE(frontEnd.refusals.first().final, final);
     if (final) {
-        QVERIFY(waitForState(Session::State::LoggedOut));
-        QCOMPARE(needed.size(), 1);
+        QVERIFY(waitForState(SessionState::Phase::LoggedOut));
+        QCOMPARE(session->state().reason, SessionState::Reason::LoginRefused);
         QCOMPARE(service->connectionsAccepted(), 1);
         // That close is no connection error.
         QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
     } else {
-        // The account may be invited to a team: the invitations are asked for.
+        // The account may be invited to a team: the invitations are asked
+        // for; there are none, so the login ends there, for the same reason.
         QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
         QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
-        QVERIFY(session->worker()->isRunning());
-        QCOMPARE(needed.size(), 0);
+        QVERIFY(waitForState(SessionState::Phase::LoggedOut));
+        QCOMPARE(int(session->state().reason),
+                 int(kind == SessionRefusal::NoTeam ? SessionState::Reason::NoTeam
+                                                    : SessionState::Reason::NoTeamChosen));
+        QVERIFY(waitUntil([&] { return !worker()->isRunning(); }));
     }
+}
+
+void TestSession::teamlessLoginEndsWithItsInvitations_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("accepted") << true << int(SessionState::Reason::InvitationsAccepted);
+    QTest::newRow("rejected") << false << int(SessionState::Reason::NoTeam);
+}
+
+// Pending invitations keep a login without a team until they are answered.
+void TestSession::teamlessLoginEndsWithItsInvitations()
+{
+    QFETCH(bool, accept);
+    QFETCH(int, reason);
+    service->script.login = ScriptedService::Login::NoCluster;
+    service->script.invites = {{8, "Blue"}};
+    createSession();
+    QSignalSpy invitations(session.get(), &Session::invitations);
+    QSignalSpy answered(session.get(), &Session::invitationsAnswered);
+    logIn();
+    QVERIFY(invitations.wait(10000));
+    QCOMPARE(session->phase(), SessionState::Phase::Teamless);
+    QVERIFY(worker()->isRunning());
+    session->answerInvitations(accept);
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(answered.first().first().toBool(), accept);
+    QCOMPARE(service->receivedOf(MessageType::CLUSTER_INVITES_ACT).size(), 1);
+    QCOMPARE(session->phase(), SessionState::Phase::LoggedOut);
+    QCOMPARE(int(session->state().reason), reason);
+    QVERIFY(waitUntil([&] { return !worker()->isRunning(); }));
 }
 
 void TestSession::passwordChangeAskedOfFrontEnd()
@@ -330,7 +395,7 @@ void TestSession::passwordChangeAskedOfFrontEnd()
     frontEnd.answerDemand = [this](const QString &old) {
         session->changePassword(old, QStringLiteral("New-pass22"));
     };
-    QSignalSpy changed(session->worker(), &WorkerClient::changedPassword);
+    QSignalSpy changed(session.get(), &Session::passwordChanged);
     logIn();
     QVERIFY(changed.wait(10000));
     QCOMPARE(frontEnd.demandedChanges, QStringList{"Demo-pass1"});
@@ -338,20 +403,33 @@ void TestSession::passwordChangeAskedOfFrontEnd()
     QVERIFY(frontEnd.refusals.isEmpty());
 }
 
-void TestSession::outOfDateIsFinal()
+// Refused once, the version stays refused until a fresh login, whose
+// session reconnects as any other.
+void TestSession::outOfDateUntilFreshLogin()
 {
     createSession(true);
-    logInAndJoin();
-    emit session->worker()->error(
-        WorkerClient::tr("Client is out of date. Please download the latest version on ") +
-        QStringLiteral("https://dl.example.org"));
+    QSignalSpy refused(session.get(), &Session::versionRefused);
+    QSignalSpy errors(session.get(), &Session::connectionError);
+    service->script.version = 0x30000;
+    logIn();
+    QVERIFY(refused.wait(10000));
+    QCOMPARE(refused.first().first().toString(), QStringLiteral("https://dl.example.org"));
     QCOMPARE(frontEnd.refusals.size(), 1);
     QCOMPARE(frontEnd.refusals.first().kind, SessionRefusal::OutOfDate);
-    QCOMPARE(session->state(), Session::State::OutOfDate);
+    QCOMPARE(session->phase(), SessionState::Phase::OutOfDate);
     QVERIFY(service->waitForNoConnection());
-    QTest::qWait(200);
+    QVERIFY(waitUntil([&] { return !worker()->isRunning(); }));
     QCOMPARE(service->connectionsAccepted(), 1);
-    QCOMPARE(session->state(), Session::State::OutOfDate);
+    QCOMPARE(session->phase(), SessionState::Phase::OutOfDate);
+    // The refusal was reported as such, not as a connection error.
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+
+    service->script.version = 0x20000;
+    logInAndJoin();
+    service->dropConnections();
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
+    QVERIFY(waitForState(SessionState::Phase::Joined));
+    QCOMPARE(session->reconnections(), 1);
 }
 
 void TestSession::unreachableServiceBeforeFirstJoin_data()
@@ -369,11 +447,11 @@ void TestSession::unreachableServiceBeforeFirstJoin()
     QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
     logIn();
     if (!retry) {
-        QVERIFY(waitForState(Session::State::Disconnected));
+        QVERIFY(waitForState(SessionState::Phase::Disconnected));
         QCOMPARE(scheduled.size(), 0);
         return;
     }
-    QVERIFY(waitForState(Session::State::Reconnecting));
+    QVERIFY(waitForState(SessionState::Phase::Reconnecting));
     QVERIFY(service->listen());
     QSignalSpy joined(session.get(), &Session::joined);
     QVERIFY(joined.wait(15000));
@@ -385,11 +463,11 @@ void TestSession::logOutStopsReconnection()
     createSession();
     logInAndJoin();
     session->logOut();
-    QVERIFY(waitForState(Session::State::LoggedOut));
+    QVERIFY(waitForState(SessionState::Phase::LoggedOut));
     QVERIFY(service->waitForNoConnection());
     QTest::qWait(200);
     QCOMPARE(service->connectionsAccepted(), 1);
-    QCOMPARE(session->state(), Session::State::LoggedOut);
+    QCOMPARE(session->phase(), SessionState::Phase::LoggedOut);
 }
 
 void TestSession::retryNowSkipsTheWait()
@@ -401,25 +479,28 @@ void TestSession::retryNowSkipsTheWait()
     service->dropConnections();
     // The first retry goes at once and is refused; the next waits about 1 s.
     QVERIFY(waitUntil([&] { return scheduled.size() == 2; }));
-    QCOMPARE(session->state(), Session::State::Reconnecting);
+    QCOMPARE(session->phase(), SessionState::Phase::Reconnecting);
     QVERIFY(service->listen());
     session->retryNow();
-    QCOMPARE(session->state(), Session::State::Connecting);
-    QVERIFY(waitForState(Session::State::Joined));
+    QCOMPARE(session->phase(), SessionState::Phase::Connecting);
+    QVERIFY(waitForState(SessionState::Phase::Joined));
     QCOMPARE(scheduled.size(), 2);
 }
 
-void TestSession::switchTeamAsksAgain()
+void TestSession::switchTeamJoinsTheChosenTeam()
 {
     service->script.teams = {{7, "Red"}, {9, "Blue"}};
     createSession();
     logInAndJoin();
-    frontEnd.choice = 1;
-    session->switchTeam();
-    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QSignalSpy joined(session.get(), &Session::joined);
+    session->switchTeam(cluster_t{9, "Blue"});
+    QCOMPARE(session->state().reason, SessionState::Reason::SwitchingTeam);
+    QVERIFY(joined.wait(10000));
+    QCOMPARE(joined.first().at(2).toBool(), false);
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 9u);
-    QVERIFY(waitForState(Session::State::Joined));
-    QCOMPARE(frontEnd.teamQuestions, 2);
+    QCOMPARE(session->phase(), SessionState::Phase::Joined);
+    QCOMPARE(session->teamId(), 9);
+    QCOMPARE(frontEnd.teamQuestions, 1);
     QCOMPARE(session->teamName(), QStringLiteral("Blue"));
 }
 
@@ -427,7 +508,7 @@ void TestSession::teamListRepeatedWhileChoosing()
 {
     service->script.teams = {{7, "Red"}, {9, "Blue"}};
     createSession();
-    frontEnd.whileChoosing = [this] { emit session->worker()->authenticationClusters(); };
+    frontEnd.whileChoosing = [this] { emit worker()->authenticationClusters(); };
     logInAndJoin();
     QCOMPARE(frontEnd.teamQuestions, 1);
     QVERIFY(frontEnd.refusals.isEmpty());

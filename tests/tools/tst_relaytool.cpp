@@ -57,7 +57,7 @@ const QList<HostInterface> HOSTS = {
 class IdleFrontEnd : public SessionFrontEnd
 {
 public:
-    std::optional<cluster_t> chooseTeam(const ClusterVector_t &) override { return std::nullopt; }
+    void teamChoiceNeeded(const ClusterVector_t &) override {}
     void passwordChangeDemanded(const QString &) override {}
     void reportRefusal(const SessionRefusal &) override {}
 };

@@ -68,17 +68,17 @@ QString RelayMetrics::render() const
     const QMap<int32_t, RadioTotals::Radio> &radios = _totals.radios();
     QString text;
     QTextStream out(&text);
-    const Session::State state = _session.state();
-    const bool joined = !_stopped && state == Session::State::Joined;
+    const SessionState::Phase phase = _session.phase();
+    const bool joined = !_stopped && phase == SessionState::Phase::Joined;
 
     family(out, "kv_relay_connected", "gauge", "1 while a team is joined, else 0.");
     out << "kv_relay_connected " << (joined ? 1 : 0) << '\n';
 
     family(out, "kv_relay_state", "gauge", "The session's state: 1 for the current one.");
-    const QMetaEnum states = QMetaEnum::fromType<Session::State>();
+    const QMetaEnum states = QMetaEnum::fromType<SessionState::Phase>();
     for (int i = 0; i < states.keyCount(); ++i)
         out << "kv_relay_state{state=\"" << states.key(i) << "\"} "
-            << (!_stopped && states.value(i) == int(state) ? 1 : 0) << '\n';
+            << (!_stopped && states.value(i) == int(phase) ? 1 : 0) << '\n';
     out << "kv_relay_state{state=\"" << STOPPED_STATE << "\"} " << (_stopped ? 1 : 0) << '\n';
 
     family(out, "kv_relay_team_info", "gauge", "The team joined or being joined.");

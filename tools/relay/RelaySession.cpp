@@ -75,7 +75,7 @@ void RelaySession::connectSession()
         _print(QStringLiteral("keepalive: no answer from the service, dropping the connection"));
     });
     connect(&_session, &Session::reconnectScheduled, this, [this](int delayMs, int attempt) {
-        const QString line = _session.state() == Session::State::TeamFullRetrying
+        const QString line = _session.state().reason == SessionState::Reason::TeamFull
                                  ? QStringLiteral("Team full, retrying in %1 s (attempt %2)")
                                  : QStringLiteral("reconnecting in %1 s (attempt %2)");
         _print(line.arg(delayMs / 1000.0).arg(attempt));
@@ -90,22 +90,28 @@ void RelaySession::connectSession()
     connect(&_session, &Session::telemetryServerFailed, this,
             [this](const QString &text) { _print(QStringLiteral("Error: %1").arg(text)); });
 
-    WorkerClient *worker = _session.worker();
-    connect(worker, &WorkerClient::message, this,
+    connect(&_session, &Session::serviceMessage, this,
             [this](const QString &msg) { _print(QStringLiteral("Warning: %1").arg(msg)); });
-    connect(worker, &WorkerClient::notAllowed, this, [this] {
+    connect(&_session, &Session::notAllowed, this, [this] {
         _print(QStringLiteral("Error: Request rejected due to insufficient permissions."));
     });
-    connect(worker, &WorkerClient::admin, this, [this] {
+    connect(&_session, &Session::notServed, this, [this] {
         _print(QStringLiteral("Error: Cannot execute this command with this client."));
-        // An account this client cannot serve: nothing more comes of this login.
-        if (_session.state() != Session::State::Joined)
-            finish(ExitLoginRefused);
     });
-    connect(worker, &WorkerClient::requestFailed, this, [this](uint32_t, const QString &msg) {
+    connect(&_session, &Session::versionRefused, this, [this](const QString &address) {
+        _print(QStringLiteral("error: Client is out of date. Please download the latest version "
+                              "on %1")
+                   .arg(address));
+    });
+    connect(&_session, &Session::requestFailed, this, [this](uint32_t, const QString &msg) {
         _print(QStringLiteral("Request Failed: %1").arg(msg));
     });
-    connect(worker, &WorkerClient::clusterInvites, this, &RelaySession::onInvites);
+    connect(&_session, &Session::invitations, this, &RelaySession::onInvites);
+    connect(&_session, &Session::stateChanged, this, [this](const SessionState &state) {
+        // An account this client cannot serve: nothing more comes of this login.
+        if (state.reason == SessionState::Reason::NotServed)
+            finish(ExitLoginRefused);
+    });
 }
 
 void RelaySession::start()
@@ -131,14 +137,14 @@ void RelaySession::shutdown()
     _session.shutdown();
 }
 
-std::optional<cluster_t> RelaySession::chooseTeam(const ClusterVector_t &teams)
+void RelaySession::teamChoiceNeeded(const ClusterVector_t &teams)
 {
     const std::optional<cluster_t> team = kv::chooseTeam(teams, _options.team, _noTeamReason);
     if (team)
         _print(QStringLiteral("joining team %1 (%2)")
                    .arg(QString::fromStdString(team->name))
                    .arg(team->id));
-    return team;
+    _session.chooseTeam(team);
 }
 
 void RelaySession::passwordChangeDemanded(const QString &)
@@ -159,7 +165,7 @@ void RelaySession::reportRefusal(const SessionRefusal &refusal)
         finish(ExitLoginRefused);
         return;
     case SessionRefusal::NoTeam:
-        _print(QStringLiteral("Login: Login successful, however you do are not assigned as a user "
+        _print(QStringLiteral("Login: Login successful, however you are not assigned as a user "
                               "in a team. Please contact your team administrator."));
         break;
     case SessionRefusal::NoTeamChosen:

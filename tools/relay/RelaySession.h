@@ -52,7 +52,7 @@ protected:
 
 private:
     // SessionFrontEnd
-    std::optional<cluster_t> chooseTeam(const ClusterVector_t &teams) override;
+    void teamChoiceNeeded(const ClusterVector_t &teams) override;
     void passwordChangeDemanded(const QString &old) override;
     void reportRefusal(const SessionRefusal &refusal) override;
 

@@ -63,23 +63,26 @@ void ServiceNotifier::stopping()
 
 QString ServiceNotifier::statusText(const Session &session, int attempt)
 {
-    switch (session.state()) {
-    case Session::State::LoggedOut:
+    switch (session.phase()) {
+    case SessionState::Phase::LoggedOut:
         return QStringLiteral("Logged out");
-    case Session::State::Connecting:
+    case SessionState::Phase::Connecting:
+    case SessionState::Phase::ChoosingTeam:
         return QStringLiteral("Connecting to the service");
-    case Session::State::Joined:
+    case SessionState::Phase::Teamless:
+        return QStringLiteral("Logged in without a team");
+    case SessionState::Phase::Joined:
         return QStringLiteral("Joined team %1 (%2), UDP: %3")
             .arg(session.teamName())
             .arg(session.teamId())
             .arg(session.udpStatus());
-    case Session::State::Disconnected:
+    case SessionState::Phase::Disconnected:
         return QStringLiteral("Disconnected");
-    case Session::State::Reconnecting:
+    case SessionState::Phase::Reconnecting:
+        if (session.state().reason == SessionState::Reason::TeamFull)
+            return QStringLiteral("Team full, retrying (attempt %1)").arg(attempt);
         return QStringLiteral("Reconnecting (attempt %1)").arg(attempt);
-    case Session::State::TeamFullRetrying:
-        return QStringLiteral("Team full, retrying (attempt %1)").arg(attempt);
-    case Session::State::OutOfDate:
+    case SessionState::Phase::OutOfDate:
         return QStringLiteral("Refused by the service: this version is out of date");
     }
     return QString();

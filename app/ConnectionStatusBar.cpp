@@ -1,0 +1,118 @@
+#include "ConnectionStatusBar.h"
+
+#include "ReconnectCountdown.h"
+#include "Session.h"
+
+#include <QLabel>
+#include <QStatusBar>
+
+namespace kv {
+
+using Phase = SessionState::Phase;
+
+ConnectionStatusBar::ConnectionStatusBar(Session &session, QStatusBar *bar,
+                                         const QString &serviceEndpoint)
+    : QObject(bar), _session(session), _connection(new QLabel(bar)), _udp(new QLabel(bar)),
+      _team(new QLabel(bar)), _interface(new QLabel(bar)), _countdown(new ReconnectCountdown(bar))
+{
+    setUdpStatus(tr("Offline"));
+    showConnection(WorkerClient::Disconnected);
+    bar->addWidget(_connection, 0);
+    bar->addWidget(_udp, 0);
+    bar->addWidget(_team, 0);
+    bar->addWidget(_interface, 0);
+    // Shown once a team is joined, so no gap stands for them before.
+    _team->hide();
+    _interface->hide();
+    bar->addPermanentWidget(_countdown);
+    bar->addWidget(new QLabel(tr("Service: %1").arg(serviceEndpoint), bar), 0);
+
+    connect(_countdown, &ReconnectCountdown::retryRequested, &session, &Session::retryNow);
+    connect(_countdown, &ReconnectCountdown::textChanged, this,
+            &ConnectionStatusBar::countdownChanged);
+    connect(&session, &Session::connectionStatus, this, [this](WorkerClient::Status status) {
+        if (_session.phase() == Phase::OutOfDate)
+            showOutOfDate();
+        else
+            showConnection(status);
+    });
+    connect(&session, &Session::udpStatusChanged, this, &ConnectionStatusBar::setUdpStatus);
+    connect(&session, &Session::stateChanged, this, &ConnectionStatusBar::onState);
+    connect(&session, &Session::joined, this,
+            [this](const Int32List_t &, cluster_security_level, bool first) { onJoined(first); });
+    connect(&session, &Session::reconnectScheduled, this, [this](int delayMs, int attempt) {
+        _countdown->start(delayMs, attempt,
+                          _session.state().reason == SessionState::Reason::TeamFull);
+        emit countdownChanged();
+    });
+}
+
+QString ConnectionStatusBar::countdownText() const
+{
+    return _countdown->isVisibleTo(_countdown->parentWidget()) ? _countdown->text() : QString();
+}
+
+void ConnectionStatusBar::setUdpStatus(const QString &text)
+{
+    _udp->setText(tr("UDP: %1").arg(text));
+}
+
+void ConnectionStatusBar::showConnection(WorkerClient::Status status)
+{
+    switch (status) {
+    case WorkerClient::Connecting:
+        _connection->setText(tr("Connecting..."));
+        _connection->setStyleSheet(
+            QStringLiteral("QLabel { background-color: yellow; color: black; }"));
+        break;
+    case WorkerClient::Connected:
+        _connection->setText(tr("Connected"));
+        _connection->setStyleSheet(
+            QStringLiteral("QLabel { background-color: green; color: black; }"));
+        break;
+    case WorkerClient::Disconnected:
+        _connection->setText(tr("Disconnected"));
+        _connection->setStyleSheet(
+            QStringLiteral("QLabel { background-color: red; color: white; }"));
+        setUdpStatus(tr("Offline"));
+        break;
+    }
+}
+
+void ConnectionStatusBar::showOutOfDate()
+{
+    _connection->setText(tr("Client is out of date"));
+    _connection->setStyleSheet(
+        QStringLiteral("QLabel { background-color: violet; color: white; }"));
+}
+
+void ConnectionStatusBar::onState(const SessionState &state)
+{
+    if (state.phase != Phase::Reconnecting) {
+        _countdown->stop();
+        emit countdownChanged();
+    }
+    if (state.phase == Phase::OutOfDate)
+        showOutOfDate();
+    else if (state.reason == SessionState::Reason::LoggedOut)
+        clearTeam();
+}
+
+void ConnectionStatusBar::onJoined(bool first)
+{
+    if (first && _session.interfaceEntry())
+        _interface->setText(tr("Interface: %1").arg(interfaceText(*_session.interfaceEntry())));
+    _team->setText(tr("Team: %1").arg(_session.teamName()));
+    _team->show();
+    _interface->show();
+}
+
+void ConnectionStatusBar::clearTeam()
+{
+    _team->clear();
+    _interface->clear();
+    _team->hide();
+    _interface->hide();
+}
+
+} // namespace kv

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "SessionState.h"
+#include "WorkerClient.h"
+
+#include <QObject>
+#include <QString>
+
+class QLabel;
+class QStatusBar;
+
+namespace kv {
+
+class ReconnectCountdown;
+class Session;
+
+// The window's status bar: the connection's state, the UDP sender's, the
+// team and interface once joined, the service, and the countdown to the next
+// reconnection attempt with its Retry now. Renders the session; holds nothing
+// of its own about the connection.
+class ConnectionStatusBar : public QObject
+{
+    Q_OBJECT
+
+public:
+    ConnectionStatusBar(Session &session, QStatusBar *bar, const QString &serviceEndpoint);
+
+    // "Reconnecting in N s" while the countdown is shown, else empty.
+    QString countdownText() const;
+
+signals:
+    // What countdownText() says changed.
+    void countdownChanged();
+
+private:
+    void showConnection(WorkerClient::Status status);
+    void showOutOfDate();
+    void setUdpStatus(const QString &text);
+    void onState(const SessionState &state);
+    void onJoined(bool first);
+    void clearTeam();
+
+    Session &_session;
+    QLabel *_connection;
+    QLabel *_udp;
+    QLabel *_team;
+    QLabel *_interface;
+    ReconnectCountdown *_countdown;
+};
+
+} // namespace kv

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "SessionState.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QSystemTrayIcon>
+
+#include <cstdint>
+
+class QAction;
+class QMainWindow;
+
+namespace kv {
+
+class ConnectionStatusBar;
+class LoginDialog;
+class Session;
+class TrayIcon;
+
+// The window's place on the desktop: the tray icon (state, menu, show and
+// hide), hiding to the tray at the close button (or, without a tray, the
+// question whether to quit), and the desktop notifications of a drop, a
+// reconnection, a final refusal and radios fallen silent while the window is
+// hidden or minimised.
+class DesktopIntegration : public QObject
+{
+    Q_OBJECT
+
+public:
+    // logOut is the window's Log Out action, enabled while there is a
+    // session to end; loginDialog is raised with the window.
+    DesktopIntegration(QMainWindow &window, Session &session, const ConnectionStatusBar &statusBar,
+                       LoginDialog &loginDialog, QAction &logOut, bool systemTray,
+                       const QString &serviceEndpoint);
+
+    // The tray icon for the whole run while a system tray exists, else null.
+    TrayIcon *trayIcon() const { return _tray; }
+
+    // The user's close of the window: to the tray, or the question.
+    void closeRequested();
+    // Shows the window (or the login dialog over it) in front, from the tray
+    // or minimised alike.
+    void bringToFront();
+    void setSwitchTeamVisible(bool visible);
+    // A radio of the traffic view fell silent.
+    void radioSilent(int32_t serial, qint64 silentMs);
+
+signals:
+    void logOutRequested();
+    void switchTeamRequested();
+    void quitRequested();
+
+private:
+    struct SilentRadio
+    {
+        int32_t serial;
+        qint64 silentMs;
+    };
+
+    void onState(const SessionState &state);
+    void updateTray();
+    void hideToTray();
+    void toggleWindow();
+    void askQuitOrMinimise();
+    // A desktop notification while the window is hidden or minimised.
+    void notifyWhileHidden(const QString &title, const QString &text);
+    // One notification for the radios that fell silent in one pass.
+    void notifySilentRadios();
+
+    QMainWindow &_window;
+    Session &_session;
+    const ConnectionStatusBar &_statusBar;
+    LoginDialog &_loginDialog;
+    QAction &_logOut;
+    QString _serviceEndpoint;
+    TrayIcon *_tray = nullptr;
+    // The state last rendered: a step from it is a drop, a return, an end.
+    SessionState _shown;
+    // Where the window was when it went to the tray.
+    QByteArray _geometryBeforeTray;
+    // Fallen silent since the last notification.
+    QList<SilentRadio> _silentRadios;
+};
+
+} // namespace kv

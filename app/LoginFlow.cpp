@@ -1,0 +1,263 @@
+#include "LoginFlow.h"
+
+#include "ClusterSelectionDialog.h"
+#include "LoginDialog.h"
+#include "NoticeGate.h"
+#include "RememberedChoices.h"
+#include "Session.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace kv {
+
+using Phase = SessionState::Phase;
+using Reason = SessionState::Reason;
+
+namespace {
+
+const QString NOTICE_REFUSAL = QStringLiteral("refusal");
+const QString NOTICE_OUT_OF_DATE = QStringLiteral("out of date");
+const QString NOTICE_NO_TEAM = QStringLiteral("no team");
+const QString NOTICE_NOT_SERVED = QStringLiteral("not served");
+const QString NOTICE_INVITATIONS = QStringLiteral("invitations");
+const QString NOTICE_INVITATIONS_ANSWERED = QStringLiteral("invitations answered");
+
+// The session reports these refusals once it has ended: their box follows.
+bool isRefusal(Reason reason)
+{
+    switch (reason) {
+    case Reason::LoginRefused:
+    case Reason::OutOfDate:
+    case Reason::TeamNotFound:
+    case Reason::TeamNotYours:
+    case Reason::TeamFull:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+LoginFlow::LoginFlow(Session &session, LoginDialog &dialog, NoticeGate &notices,
+                     const RememberedChoices &remembered, const QList<InterfaceEntry> &interfaces,
+                     const QString &serviceEndpoint, const QString &serviceHost, QWidget *window)
+    : QObject(window), _session(session), _dialog(dialog), _notices(notices),
+      _remembered(remembered), _interfaces(interfaces), _serviceEndpoint(serviceEndpoint),
+      _serviceHost(serviceHost), _window(window)
+{
+    connect(&dialog, &QDialog::accepted, this, &LoginFlow::logIn);
+    connect(&dialog, &QDialog::rejected, this, [] { QCoreApplication::exit(0); });
+    connect(&dialog, &LoginDialog::connectCancelled, this, &LoginFlow::logOut);
+    connect(&session, &Session::stateChanged, this, &LoginFlow::onState);
+    connect(&session, &Session::connectionError, this, [this](const QString &text) {
+        if (!_session.state().joinedOnce)
+            _unreachableReason =
+                tr("The service at %1 cannot be reached: %2").arg(_serviceEndpoint, text);
+    });
+    connect(&session, &Session::keepaliveLost, this, [this] {
+        if (!_session.state().joinedOnce)
+            _unreachableReason = tr("The service at %1 does not answer.").arg(_serviceEndpoint);
+    });
+    connect(&session, &Session::notServed, this, [this] {
+        loginAnswered();
+        _notices.show(NOTICE_NOT_SERVED, QMessageBox::Warning, tr("Error"),
+                      tr("This client cannot run this command."));
+    });
+    connect(&session, &Session::invitations, this, &LoginFlow::onInvitations);
+    connect(&session, &Session::invitationsAnswered, this, [this](bool accepted) {
+        _notices.show(NOTICE_INVITATIONS_ANSWERED, QMessageBox::Information, tr("Success"),
+                      accepted ? tr("Invitations accepted.") : tr("Invitations rejected."));
+    });
+    connect(&notices, &NoticeGate::closed, this, &LoginFlow::showPendingForm);
+}
+
+const InterfaceEntry *LoginFlow::chosenInterface() const
+{
+    const int index = _dialog.interfaceIndex();
+    if (index < 0 || index >= _interfaces.size())
+        return nullptr;
+    return &_interfaces[index];
+}
+
+void LoginFlow::logIn()
+{
+    LoginRequest request;
+    request.user = _dialog.username();
+    request.password = _dialog.password();
+    if (const InterfaceEntry *entry = chosenInterface())
+        request.interfaceEntry = *entry;
+    request.openServer = _dialog.shouldOpenServer();
+    _unreachableReason.clear();
+    _pendingForm.reset();
+    if (_session.logIn(request))
+        _dialog.showConnecting(_serviceHost);
+    else
+        _dialog.showForm(tr("The last connection is still closing. Please try again."));
+}
+
+void LoginFlow::logOut()
+{
+    _unreachableReason.clear();
+    _session.logOut();
+}
+
+void LoginFlow::loginAnswered()
+{
+    if (_dialog.isConnecting())
+        _dialog.finishConnecting();
+}
+
+void LoginFlow::onState(const SessionState &state)
+{
+    if (state.phase != Phase::ChoosingTeam && _teamChoice)
+        _teamChoice->reject();
+    if (state.phase != Phase::Connecting)
+        loginAnswered();
+    if (!state.joinedOnce && (state.ended() || state.phase == Phase::Disconnected))
+        showFormAfterBoxes(formReason(state), isRefusal(state.reason));
+    else if (state.joinedOnce && state.phase == Phase::LoggedOut)
+        showFormAfterBoxes(QString(), isRefusal(state.reason));
+}
+
+QString LoginFlow::formReason(const SessionState &state) const
+{
+    switch (state.reason) {
+    case Reason::InvitationsAccepted:
+        return tr("Log in again to join the teams you accepted.");
+    case Reason::Dropped:
+        return _unreachableReason;
+    default:
+        // A box says why, or the user ended the session.
+        return QString();
+    }
+}
+
+void LoginFlow::showFormAfterBoxes(const QString &reason, bool refused)
+{
+    _pendingForm = reason;
+    // The refusal that ended the session opens its box right after the
+    // state changed: the form waits for it.
+    if (refused)
+        QTimer::singleShot(0, this, &LoginFlow::showPendingForm);
+    else
+        showPendingForm();
+}
+
+void LoginFlow::showPendingForm()
+{
+    // A form raised over an open box would hide it.
+    if (!_pendingForm || _notices.anyOpen())
+        return;
+    const QString reason = *_pendingForm;
+    _pendingForm.reset();
+    _dialog.showForm(reason);
+}
+
+void LoginFlow::showRefusal(const SessionRefusal &refusal)
+{
+    loginAnswered();
+    switch (refusal.kind) {
+    case SessionRefusal::LoginRefused:
+        _notices.show(NOTICE_REFUSAL, QMessageBox::Warning, tr("Login"),
+                      tr("Authentication failed."));
+        break;
+    case SessionRefusal::OutOfDate:
+        _notices.show(NOTICE_OUT_OF_DATE, QMessageBox::Warning, tr("Out of Date"),
+                      tr("The client software is out of date. Please update the client."));
+        break;
+    case SessionRefusal::NoTeam:
+    case SessionRefusal::NoTeamChosen:
+        // The connection stays for the invitations; then the login dialog.
+        _notices.show(NOTICE_NO_TEAM, QMessageBox::Warning, tr("Login"),
+                      tr("You are logged in, but you are not a member of any team. Please "
+                         "contact your team administrator."));
+        break;
+    case SessionRefusal::TeamNotFound:
+        _notices.show(NOTICE_REFUSAL, QMessageBox::Warning, tr("Team"), tr("Team not found."));
+        break;
+    case SessionRefusal::TeamNotYours:
+        _notices.show(NOTICE_REFUSAL, QMessageBox::Warning, tr("Team"),
+                      tr("You do not have access to this team. Contact the team manager "
+                         "to request access."));
+        break;
+    case SessionRefusal::TeamFull:
+        // One box per streak of full answers; the status bar shows the retry.
+        if (refusal.streak == 1)
+            _notices.show(NOTICE_REFUSAL, QMessageBox::Warning, tr("Team"),
+                          tr("This team has reached its maximum number of connections."));
+        break;
+    }
+}
+
+void LoginFlow::chooseTeam(const ClusterVector_t &teams)
+{
+    loginAnswered();
+    if (teams.size() == 1) {
+        _session.chooseTeam(teams.front());
+        return;
+    }
+    askForTeam(teams, _remembered.team(),
+               [this](const std::optional<cluster_t> &team) { _session.chooseTeam(team); });
+}
+
+void LoginFlow::switchTeam()
+{
+    if (_session.phase() != Phase::Joined || _teamChoice)
+        return;
+    // Chosen before the drop: the current team keeps its connection.
+    askForTeam(_session.teams(), _session.teamId(), [this](const std::optional<cluster_t> &team) {
+        if (team && team->id != _session.teamId())
+            _session.switchTeam(*team);
+    });
+}
+
+void LoginFlow::askForTeam(const ClusterVector_t &teams, int32_t preselected,
+                           const TeamAnswer &answer)
+{
+    auto *dialog = new ClusterSelectionDialog(teams, _window, ClusterSelectionDialog::JoinMode);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->preselect(preselected);
+    connect(dialog, &QDialog::finished, this, [dialog, answer] {
+        if (!dialog->hasSelection())
+            answer(std::nullopt);
+        else
+            answer(cluster_t{dialog->selectedId(), dialog->selectedName().toStdString()});
+    });
+    _teamChoice = dialog;
+    dialog->open();
+}
+
+void LoginFlow::onInvitations(const ClusterVector_t &teams)
+{
+    // None: the session ends a login without a team by itself. A list
+    // repeated while the last one is reviewed is answered by that review (and
+    // counted in its question).
+    if (teams.empty() || _invitationReview)
+        return;
+    _notices.show(NOTICE_INVITATIONS, QMessageBox::Question, tr("Team Invitations"),
+                  tr("You have pending team invitations. Do you want to review them?"),
+                  QMessageBox::Yes | QMessageBox::No,
+                  [this, teams](QMessageBox::StandardButton button) {
+                      if (button == QMessageBox::Yes)
+                          reviewInvitations(teams);
+                      else if (_session.phase() == Phase::Teamless)
+                          logOut();
+                  });
+}
+
+void LoginFlow::reviewInvitations(const ClusterVector_t &teams)
+{
+    auto *dialog = new ClusterSelectionDialog(teams, _window, ClusterSelectionDialog::InviteMode);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setInfo(tr("The teams whose invitations you accept are available from your next "
+                       "login."));
+    connect(dialog, &QDialog::finished, this,
+            [this](int result) { _session.answerInvitations(result == QDialog::Accepted); });
+    _invitationReview = dialog;
+    dialog->open();
+}
+
+} // namespace kv

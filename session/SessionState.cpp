@@ -1,0 +1,185 @@
+#include "SessionState.h"
+
+namespace kv {
+
+namespace {
+
+using Phase = SessionState::Phase;
+using Reason = SessionState::Reason;
+using Kind = SessionEvent::Kind;
+
+// Each refusal and the reason it leaves in the state.
+constexpr struct
+{
+    SessionRefusal::Kind kind;
+    Reason reason;
+} REFUSAL_REASONS[] = {
+    {SessionRefusal::LoginRefused, Reason::LoginRefused},
+    {SessionRefusal::OutOfDate, Reason::OutOfDate},
+    {SessionRefusal::NoTeam, Reason::NoTeam},
+    {SessionRefusal::NoTeamChosen, Reason::NoTeamChosen},
+    {SessionRefusal::TeamNotFound, Reason::TeamNotFound},
+    {SessionRefusal::TeamNotYours, Reason::TeamNotYours},
+    {SessionRefusal::TeamFull, Reason::TeamFull},
+};
+
+Reason reasonOf(SessionRefusal::Kind kind)
+{
+    for (const auto &pair : REFUSAL_REASONS)
+        if (pair.kind == kind)
+            return pair.reason;
+    return Reason::None;
+}
+
+SessionRefusal::Kind kindOf(Reason reason)
+{
+    for (const auto &pair : REFUSAL_REASONS)
+        if (pair.reason == reason)
+            return pair.kind;
+    return SessionRefusal::LoginRefused;
+}
+
+// The state with a new phase and reason; the streak counts the reason in a row.
+SessionState with(SessionState state, Phase phase, Reason reason)
+{
+    state.streak = reason == Reason::None ? 0 : (reason == state.reason ? state.streak + 1 : 1);
+    state.phase = phase;
+    state.reason = reason;
+    return state;
+}
+
+SessionState ended(const SessionState &state, Phase phase, Reason reason)
+{
+    SessionState next = with(state, phase, reason);
+    next.team = -1;
+    next.attempt = 0;
+    return next;
+}
+
+SessionState refused(const SessionState &state, SessionRefusal::Kind kind)
+{
+    const Reason reason = reasonOf(kind);
+    // The service may still count a dropped connection of ours: the run ends
+    // and the backoff tries the same team again.
+    if (kind == SessionRefusal::TeamFull && state.joinedOnce)
+        return with(state, state.phase, reason);
+    return ended(state, Phase::LoggedOut, reason);
+}
+
+SessionState runEnded(const SessionState &state, const SessionEvent &event)
+{
+    if (!state.joinedOnce && !event.retry)
+        return with(state, Phase::Disconnected, Reason::Dropped);
+    SessionState next = state;
+    // A full team's streak counts its refusals, not the runs they end.
+    if (state.reason != Reason::TeamFull)
+        next = with(state, Phase::Reconnecting, Reason::Dropped);
+    next.phase = Phase::Reconnecting;
+    next.attempt = event.attempt;
+    return next;
+}
+
+} // namespace
+
+bool SessionState::operator==(const SessionState &other) const
+{
+    return phase == other.phase && reason == other.reason && team == other.team &&
+           attempt == other.attempt && streak == other.streak && joinedOnce == other.joinedOnce;
+}
+
+SessionState nextState(const SessionState &state, const SessionEvent &event)
+{
+    if (event.kind == Kind::LogIn) {
+        SessionState fresh;
+        fresh.phase = Phase::Connecting;
+        return fresh;
+    }
+    if (event.kind == Kind::LogOut) {
+        SessionState out;
+        out.reason = Reason::LoggedOut;
+        out.streak = 1;
+        return out;
+    }
+    // What arrives after the end belongs to the run that ended.
+    if (state.ended())
+        return state;
+
+    switch (event.kind) {
+    case Kind::TeamsListed:
+        // A rejoin joins the team it had; a list repeated while the team is
+        // chosen, or while joined, changes nothing.
+        if (state.phase == Phase::Connecting && state.team < 0)
+            return with(state, Phase::ChoosingTeam, Reason::None);
+        return state;
+    case Kind::TeamChosen:
+        if (state.phase != Phase::ChoosingTeam)
+            return state;
+        {
+            SessionState next = with(state, Phase::Connecting, Reason::None);
+            next.team = event.team;
+            return next;
+        }
+    case Kind::NoTeamChosen:
+        if (state.phase != Phase::ChoosingTeam)
+            return state;
+        return with(state, Phase::Teamless, Reason::NoTeamChosen);
+    case Kind::NoTeam:
+        if (state.phase != Phase::Connecting && state.phase != Phase::ChoosingTeam)
+            return state;
+        return ended(state, Phase::Teamless, Reason::NoTeam);
+    case Kind::Joined: {
+        SessionState next = with(state, Phase::Joined, Reason::None);
+        next.attempt = 0;
+        next.joinedOnce = true;
+        return next;
+    }
+    case Kind::Refused:
+        return refused(state, event.refusal);
+    case Kind::VersionRefused:
+        return ended(state, Phase::OutOfDate, Reason::OutOfDate);
+    case Kind::NotServed:
+        // Nothing more comes of a login this client cannot serve; a joined
+        // session goes on.
+        if (state.phase == Phase::Joined)
+            return state;
+        return ended(state, Phase::LoggedOut, Reason::NotServed);
+    case Kind::InvitationsEnded:
+        if (state.phase != Phase::Teamless)
+            return state;
+        return ended(state, Phase::LoggedOut,
+                     event.accepted ? Reason::InvitationsAccepted : state.reason);
+    case Kind::RunEnded:
+        return runEnded(state, event);
+    case Kind::ReconnectStarted:
+        if (state.phase != Phase::Reconnecting)
+            return state;
+        {
+            SessionState next = state;
+            next.phase = Phase::Connecting;
+            return next;
+        }
+    case Kind::SwitchTeam:
+        if (state.phase != Phase::Joined)
+            return state;
+        {
+            SessionState next = with(state, Phase::Connecting, Reason::SwitchingTeam);
+            next.team = event.team;
+            return next;
+        }
+    case Kind::LogIn:
+    case Kind::LogOut:
+        break;
+    }
+    return state;
+}
+
+SessionRefusal refusalOf(const SessionState &before, const SessionState &after)
+{
+    SessionRefusal refusal{kindOf(after.reason)};
+    refusal.rejoin = before.joinedOnce;
+    refusal.final = after.ended();
+    refusal.streak = after.streak;
+    return refusal;
+}
+
+} // namespace kv

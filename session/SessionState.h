@@ -1,0 +1,105 @@
+#pragma once
+
+#include "SessionFrontEnd.h"
+
+#include <QMetaType>
+#include <QObject>
+
+#include <cstdint>
+
+namespace kv {
+
+// Where a session is. One value, changed only by nextState(): the front-ends
+// render it and keep nothing of their own about the connection.
+struct SessionState
+{
+    Q_GADGET
+
+public:
+    enum class Phase
+    {
+        LoggedOut,    // no login, or the last one ended (reason says why)
+        Connecting,   // a run is under way and no team is joined
+        ChoosingTeam, // the front-end chooses out of the account's teams
+        Teamless,     // logged in without a team: the invitations are reviewed
+        Joined,       // a team is joined and telemetry is relayed
+        Reconnecting, // the next attempt is scheduled
+        Disconnected, // the connection ended before a join; nothing restarts it
+        OutOfDate,    // the service refused this client's protocol version
+    };
+    Q_ENUM(Phase)
+
+    enum class Reason
+    {
+        None,
+        LoggedOut,    // the front-end logged out
+        LoginRefused, // the user name or password was refused
+        OutOfDate,
+        NoTeam,       // the account belongs to no team
+        NoTeamChosen, // the front-end chose none of the account's teams
+        TeamNotFound,
+        TeamNotYours,
+        TeamFull,
+        NotServed,           // an account this client cannot serve
+        InvitationsAccepted, // a teamless login ended with accepted invitations
+        Dropped,             // the connection ended
+        SwitchingTeam,       // the front-end asked for another team
+    };
+    Q_ENUM(Reason)
+
+    Phase phase = Phase::LoggedOut;
+    Reason reason = Reason::None;
+    // The team joined, or to be joined by the run under way; -1: none yet.
+    int32_t team = -1;
+    // The reconnection attempt scheduled or under way since the last join.
+    int attempt = 0;
+    // The reason in a row, this time included; 0 without a reason.
+    int streak = 0;
+    // A team was joined since the login: drops are followed by reconnections.
+    bool joinedOnce = false;
+
+    // No reconnection follows until a fresh login.
+    bool ended() const { return phase == Phase::LoggedOut || phase == Phase::OutOfDate; }
+
+    bool operator==(const SessionState &other) const;
+    bool operator!=(const SessionState &other) const { return !(*this == other); }
+};
+
+// What happens to a session.
+struct SessionEvent
+{
+    enum class Kind
+    {
+        LogIn,
+        LogOut,
+        TeamsListed,
+        TeamChosen, // team: the choice
+        NoTeamChosen,
+        NoTeam,
+        Joined,
+        Refused, // refusal: what the service refused
+        VersionRefused,
+        NotServed,
+        InvitationsEnded, // accepted: whether they were accepted
+        RunEnded,         // attempt: the one scheduled; retry: retried before a first join
+        ReconnectStarted,
+        SwitchTeam, // team: the one to join
+    };
+
+    Kind kind;
+    SessionRefusal::Kind refusal = SessionRefusal::LoginRefused;
+    int32_t team = -1;
+    int attempt = 0;
+    bool retry = false;
+    bool accepted = false;
+};
+
+// The one transition function of the session.
+SessionState nextState(const SessionState &state, const SessionEvent &event);
+
+// The refusal that the step from before to after reports.
+SessionRefusal refusalOf(const SessionState &before, const SessionState &after);
+
+} // namespace kv
+
+Q_DECLARE_METATYPE(kv::SessionState)

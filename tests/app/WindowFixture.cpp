@@ -1,0 +1,215 @@
+#include "WindowFixture.h"
+
+namespace kv::test {
+
+void closeLikeTheUser(QWidget *window)
+{
+    QCloseEvent event;
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    // sendEvent() would clear the flag; the handler gets the event directly.
+    static_cast<QObject *>(window)->event(&event);
+}
+
+void addRefusedJoinRows(bool full)
+{
+    QTest::addColumn<int>("join");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("not found") << int(ScriptedService::Join::NotFound)
+                               << QStringLiteral("Team not found.");
+    QTest::newRow("not yours") << int(ScriptedService::Join::NotYours)
+                               << QStringLiteral("You do not have access to this team. Contact "
+                                                 "the team manager to request access.");
+    if (full)
+        QTest::newRow("full") << int(ScriptedService::Join::Full)
+                              << QStringLiteral(
+                                     "This team has reached its maximum number of connections.");
+}
+
+uint16_t freeUdpBase()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress::LocalHost, 0))
+            continue;
+        const uint16_t base = probe.localPort();
+        if (base > 60000)
+            continue;
+        QUdpSocket radio;
+        if (radio.bind(QHostAddress::LocalHost, base + 101))
+            return base;
+    }
+    return 0;
+}
+
+QStringList menuTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        if (!action->isSeparator())
+            texts.append(action->text());
+    return texts;
+}
+
+QAction *menuAction(const QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+ModalWatcher::DialogHandler answerInvitations(bool accept)
+{
+    return [accept](QWidget *dialog) {
+        if (!qobject_cast<ClusterSelectionDialog *>(dialog))
+            return false;
+        const char *button = accept ? "pbAccept" : "pbCancel";
+        QMetaObject::invokeMethod(dialog->findChild<QPushButton *>(QLatin1String(button)),
+                                  &QPushButton::click, Qt::QueuedConnection);
+        return true;
+    };
+}
+
+QMessageBox *topBox()
+{
+    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+        return box;
+    QMessageBox *found = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible())
+            found = box;
+    }
+    return found;
+}
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    while (!status.atEnd()) {
+        const QByteArray line = status.readLine();
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+void WindowFixture::initTestCase()
+{
+    // Loopback only: no system proxy look-up (and no thread of its own for it).
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+}
+
+void WindowFixture::init()
+{
+    config = std::make_unique<TempConfigDir>();
+    QVERIFY(config->isValid());
+    service = std::make_unique<ScriptedService>();
+    QVERIFY(service->listen());
+    qputenv(Settings::SERVICE_HOST_ENV, "127.0.0.1");
+    qputenv(Settings::SERVICE_PORT_ENV, QByteArray::number(service->port()));
+    modals = std::make_unique<ModalWatcher>();
+    udpBase = freeUdpBase();
+    QVERIFY(udpBase != 0);
+}
+
+void WindowFixture::cleanup()
+{
+    window.reset();
+    modals.reset();
+    service.reset();
+    qunsetenv(Settings::SERVICE_HOST_ENV);
+    qunsetenv(Settings::SERVICE_PORT_ENV);
+    qunsetenv(Settings::TELEMETRY_SERVER_ENV);
+    config.reset();
+}
+
+MainWindow::Options WindowFixture::loopbackOptions() const
+{
+    MainWindow::Options options;
+    options.keepaliveInterval = SHORT_KEEPALIVE_MS;
+    options.hostInterfaces = QList<HostInterface>{{"test-lo", false, {QHostAddress("127.0.0.1")}}};
+    options.udpBasePort = udpBase;
+    return options;
+}
+
+void WindowFixture::createWindow(MainWindow::Options options)
+{
+    window = std::make_unique<MainWindow>(options);
+    window->show();
+}
+
+QLabel *WindowFixture::statusLabel(int index) const
+{
+    const QList<QLabel *> labels =
+        window->statusBar()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    return index < labels.size() ? labels[index] : nullptr;
+}
+
+bool WindowFixture::waitForLabel(int index, const QString &text)
+{
+    return waitUntil([&] { return statusLabel(index) && statusLabel(index)->text() == text; });
+}
+
+bool WindowFixture::waitForWorkerStopped()
+{
+    return waitUntil([&] { return !worker()->isRunning(); });
+}
+
+int WindowFixture::count(const QString &title) const
+{
+    return int(modals->titles().count(title));
+}
+
+QStringList WindowFixture::boxes() const
+{
+    QStringList result;
+    for (const SeenModal &box : modals->seen())
+        result.append(box.kind + '|' + box.title + '|' + box.text);
+    return result;
+}
+
+void WindowFixture::logIn(bool openServer)
+{
+    LoginDialog *dialog = loginDialog();
+    dialog->_leUsername->setText(QStringLiteral("Ada@Example.org"));
+    dialog->_lePassword->setText(QStringLiteral("Demo-pass1"));
+    dialog->_chkQ7->setChecked(openServer);
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
+}
+
+void WindowFixture::logInAndJoin(bool openServer)
+{
+    logIn(openServer);
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
+    QVERIFY(waitUntil([&] { return window->findChild<RadioTraffic *>() != nullptr; }));
+}
+
+void WindowFixture::emitNotice(const QString &signal, uint what)
+{
+    WorkerClient *client = worker();
+    if (signal == QLatin1String("ack"))
+        emit client->ack(what);
+    else if (signal == QLatin1String("failed"))
+        emit client->requestFailed(what, QStringLiteral("reason"));
+    else if (signal == QLatin1String("notAllowed"))
+        emit client->notAllowed(what);
+    else if (signal == QLatin1String("admin"))
+        emit client->admin();
+    else if (signal == QLatin1String("noTeam"))
+        emit client->authenticationNoCluster();
+    else if (signal == QLatin1String("loginRefused"))
+        emit client->authenticationFailed();
+    else if (signal == QLatin1String("teamFull"))
+        emit client->clusterFull();
+    else if (signal == QLatin1String("invites"))
+        emit client->clusterInvites({{8, "Blue"}});
+    else if (signal == QLatin1String("changed"))
+        emit client->changedPassword();
+    else
+        emit client->message(QStringLiteral("reason"));
+}
+
+} // namespace kv::test

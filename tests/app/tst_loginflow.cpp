@@ -1,0 +1,617 @@
+#include "WindowFixture.h"
+
+using namespace kv;
+using namespace kv::test;
+
+// The login flow: the login dialog, the refusals, the team choice, the invitations and the way back
+// to the form.
+class TestLoginFlow : public WindowFixture
+{
+    Q_OBJECT
+
+private slots:
+    void loginCancelEndsProgram_data();
+    void loginCancelEndsProgram();
+    void unreachableServiceAtFirstLogin();
+    void deadEndsComeBackToLogin_data();
+    void deadEndsComeBackToLogin();
+    void connectingShowsProgressAndCancels();
+    void noTeamEndsAfterInvitations_data();
+    void noTeamEndsAfterInvitations();
+    void refusedLoginShowsDialogAgain();
+    void refusalBoxClosesBeforeLoginForm();
+    void refusedReconnectionWaitsForFreshLogin();
+    void noTeamAsksForInvitations();
+    void oneTeamJoinedWithoutDialog();
+    void twoTeamsChoiceSurvivesReconnect();
+    void emptyTeamListJoinsNothing();
+    void joinRefused_data();
+    void joinRefused();
+    void refusedRejoinAsksForLogin_data();
+    void refusedRejoinAsksForLogin();
+    void fullTeamAtRejoinRetriesWithOneBox();
+    void fullTeamRetriedWhileItsBoxIsOpen();
+    void invitationsAcceptedAndRejected_data();
+    void invitationsAcceptedAndRejected();
+    void outOfDateServiceVersion();
+    void logOutReturnsToLoginDialog();
+    void switchTeamChoosesAnother();
+};
+
+void TestLoginFlow::loginCancelEndsProgram_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("cancel") << "cancel";
+    QTest::newRow("escape") << "escape";
+    QTest::newRow("close") << "close";
+}
+
+void TestLoginFlow::loginCancelEndsProgram()
+{
+    QFETCH(QString, how);
+    createWindow(loopbackOptions());
+    LoginDialog *dialog = loginDialog();
+    QTimer::singleShot(0, dialog, [&] {
+        if (how == QLatin1String("cancel"))
+            QTest::mouseClick(dialog->cancelButton, Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->close();
+    });
+    QTimer guard; // ends with the test, so it cannot fire into a later one
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    // The application's own loop: an exit() outside it would end every later nested loop.
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(service->connectionsAccepted(), 0);
+}
+
+void TestLoginFlow::unreachableServiceAtFirstLogin()
+{
+    service->stopListening();
+    DebugCapture debug;
+    createWindow(loopbackOptions());
+    QSignalSpy statuses(worker(), &WorkerClient::status);
+    logIn();
+    QVERIFY(waitUntil([&] { return statuses.size() == 2; }));
+    QVERIFY(waitForWorkerStopped());
+    // The spy counts on the worker thread; the window's queued slots may still be due.
+    QVERIFY(waitUntil([&] {
+        return debug.contains(QStringLiteral("Client Status: 1")) &&
+               debug.contains(QStringLiteral("Client Status: 3")) &&
+               debug.contains(QStringLiteral("Client error: "));
+    }));
+    // No team was joined: nothing restarts the worker; the login dialog says why.
+    QTest::qWait(1500);
+    QCOMPARE(statuses.size(), 2);
+    QVERIFY(modals->seen().isEmpty());
+    QVERIFY(loginDialog()->isVisible());
+    QVERIFY(!loginDialog()->isConnecting());
+    QVERIFY2(
+        loginDialog()->message().startsWith(
+            QStringLiteral("The service at 127.0.0.1:%1 cannot be reached: ").arg(service->port())),
+        qPrintable(loginDialog()->message()));
+    QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
+    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected"));
+    QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Offline"));
+
+    // Once the service is back, OK is all it takes.
+    QVERIFY(service->listen());
+    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
+    QVERIFY(waitUntil([&] { return !loginDialog()->isVisible(); }));
+}
+
+void TestLoginFlow::deadEndsComeBackToLogin_data()
+{
+    QTest::addColumn<int>("login");
+    QTest::addColumn<int>("join");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("message"); // the start of the dialog's message line
+    const int clusters = int(ScriptedService::Login::Clusters);
+    const int radios = int(ScriptedService::Join::Radios);
+    QTest::newRow("refused login")
+        << int(ScriptedService::Login::Goodbye) << radios << QStringList{"Login"} << QString();
+    QTest::newRow("no team") << int(ScriptedService::Login::NoCluster) << radios
+                             << QStringList{"Login"} << QString();
+    QTest::newRow("team full at the first join")
+        << clusters << int(ScriptedService::Join::Full) << QStringList{"Team"} << QString();
+    QTest::newRow("team not found")
+        << clusters << int(ScriptedService::Join::NotFound) << QStringList{"Team"} << QString();
+    QTest::newRow("admin account")
+        << int(ScriptedService::Login::Admin) << radios << QStringList{"Error"} << QString();
+    QTest::newRow("silent service") << int(ScriptedService::Login::Silent) << radios
+                                    << QStringList{} << QStringLiteral("The service at ");
+}
+
+void TestLoginFlow::deadEndsComeBackToLogin()
+{
+    QFETCH(int, login);
+    QFETCH(int, join);
+    QFETCH(QStringList, titles);
+    QFETCH(QString, message);
+    service->script.login = static_cast<ScriptedService::Login>(login);
+    service->script.join = static_cast<ScriptedService::Join>(join);
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(waitUntil([&] { return !loginDialog()->isConnecting(); }, 20000));
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
+    QVERIFY(waitForWorkerStopped());
+    QCOMPARE(modals->titles(), titles);
+    QVERIFY2(message.isEmpty() ? loginDialog()->message().isEmpty()
+                               : loginDialog()->message().startsWith(message),
+             qPrintable(loginDialog()->message()));
+    // What the user typed is still there, the password ready to be retyped.
+    QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
+    QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
+    QVERIFY(loginDialog()->okButton->isEnabled());
+    QTest::qWait(1200);
+    QCOMPARE(service->connectionsAccepted(), 1);
+}
+
+void TestLoginFlow::connectingShowsProgressAndCancels()
+{
+    service->script.login = ScriptedService::Login::Silent;
+    createWindow(loopbackOptions());
+    logIn();
+    // The dialog stays, locked, saying where it connects.
+    QVERIFY(loginDialog()->isVisible());
+    QVERIFY(loginDialog()->isConnecting());
+    QCOMPARE(loginDialog()->message(), QStringLiteral("Connecting to 127.0.0.1…"));
+    QVERIFY(!loginDialog()->okButton->isEnabled());
+    QVERIFY(!loginDialog()->_leUsername->isEnabled());
+    QVERIFY(service->waitForConnections(1));
+    // Cancel goes back to the form, not out of the program.
+    QTest::mouseClick(loginDialog()->cancelButton, Qt::LeftButton);
+    QVERIFY(loginDialog()->isVisible());
+    QVERIFY(!loginDialog()->isConnecting());
+    QVERIFY(loginDialog()->message().isEmpty());
+    QVERIFY(loginDialog()->_leUsername->isEnabled());
+    QVERIFY(waitForWorkerStopped());
+    QVERIFY(service->waitForNoConnection());
+}
+
+void TestLoginFlow::noTeamEndsAfterInvitations_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("accepted") << true
+                              << QStringLiteral("Log in again to join the teams you accepted.");
+    QTest::newRow("rejected") << false << QString();
+}
+
+void TestLoginFlow::noTeamEndsAfterInvitations()
+{
+    QFETCH(bool, accept);
+    QFETCH(QString, message);
+    service->script.login = ScriptedService::Login::NoCluster;
+    service->script.invites = {{11, "Green"}};
+    modals->queueBoxAnswer(QMessageBox::Ok);
+    modals->queueBoxAnswer(QMessageBox::Yes);
+    modals->setDialogHandler(answerInvitations(accept));
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES_ACT));
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
+    QCOMPARE(modals->titles(),
+             (QStringList{"Login", "Team Invitations", "Select Team", "Success"}));
+    QCOMPARE(loginDialog()->message(), message);
+    QVERIFY(waitForWorkerStopped());
+}
+
+void TestLoginFlow::refusedLoginShowsDialogAgain()
+{
+    service->script.login = ScriptedService::Login::Goodbye;
+    createWindow(loopbackOptions());
+    logIn(true);
+    QVERIFY(modals->waitForCount(1));
+    QCOMPARE(modals->seen().first().kind, QStringLiteral("warning"));
+    QCOMPARE(modals->seen().first().title, QStringLiteral("Login"));
+    QCOMPARE(modals->seen().first().text, QStringLiteral("Authentication failed."));
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
+    QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
+    QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
+    // Typing goes into the password, never over the user name.
+    QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
+    QCOMPARE(loginDialog()->_lePassword->selectedText(), QStringLiteral("Demo-pass1"));
+    QVERIFY(loginDialog()->shouldOpenServer());
+    QCOMPARE(loginDialog()->interfaceIndex(), 0);
+    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
+    QCOMPARE(service->connectionsAccepted(), 1);
+}
+
+void TestLoginFlow::refusalBoxClosesBeforeLoginForm()
+{
+    service->script.login = ScriptedService::Login::Goodbye;
+    // This test answers the box itself, once the session has ended under it.
+    modals.reset();
+    createWindow(loopbackOptions());
+    QString boxText;
+    bool formShownUnderBox = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !boxText.isEmpty())
+            return;
+        boxText = box->text();
+        // The service closes the connection while the box is up.
+        formShownUnderBox = waitUntil([&] { return loginDialog()->isVisible(); }, 1500);
+        QMetaObject::invokeMethod(box->defaultButton(), &QAbstractButton::click,
+                                  Qt::QueuedConnection);
+    });
+    poll.start();
+    logIn();
+    QVERIFY(waitUntil([&] { return !boxText.isEmpty() && loginDialog()->isVisible(); }));
+    QCOMPARE(boxText, QStringLiteral("Authentication failed."));
+    QVERIFY(!formShownUnderBox);
+    QCOMPARE(ModalWatcher::openBoxes(), 0);
+    QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
+}
+
+void TestLoginFlow::refusedReconnectionWaitsForFreshLogin()
+{
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    service->script.login = ScriptedService::Login::Goodbye;
+    service->dropConnections();
+    QVERIFY(modals->waitForCount(1));
+    QCOMPARE(modals->seen().first().text, QStringLiteral("Authentication failed."));
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
+    QVERIFY(waitForWorkerStopped());
+    // No further attempt with the refused credentials.
+    QTest::qWait(1500);
+    QCOMPARE(service->connectionsAccepted(), 2);
+    QCOMPARE(modals->seen().size(), 1);
+
+    service->script.login = ScriptedService::Login::Clusters;
+    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QCOMPARE(service->connectionsAccepted(), 3);
+}
+
+void TestLoginFlow::noTeamAsksForInvitations()
+{
+    service->script.login = ScriptedService::Login::NoCluster;
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(modals->waitForCount(1));
+    QCOMPARE(modals->seen().first().title, QStringLiteral("Login"));
+    QCOMPARE(modals->seen().first().text,
+             QStringLiteral("You are logged in, but you are not a member of any team. Please "
+                            "contact your team administrator."));
+    QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
+    QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
+    // Nothing to review: back to the login dialog.
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
+}
+
+void TestLoginFlow::oneTeamJoinedWithoutDialog()
+{
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).first().getU32("cluster"), 7u);
+    QVERIFY(modals->seen().isEmpty());
+    QVERIFY(waitForLabel(2, QStringLiteral("Team: Red")));
+    QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Started"));
+    QCOMPARE(statusLabel(3)->text(), QStringLiteral("Interface: test-lo [127.0.0.1]"));
+    QCOMPARE(statusLabel(4)->text(), QStringLiteral("Service: 127.0.0.1:%1").arg(service->port()));
+    QCOMPARE(statusLabel(0)->styleSheet(),
+             QStringLiteral("QLabel { background-color: green; color: black; }"));
+    QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
+    auto *traffic = window->findChild<RadioTraffic *>();
+    QVERIFY(traffic->isVisible());
+    // The chart follows the View menu, in this view and in the next one.
+    QVERIFY(!traffic->_chart->isVisible());
+    auto *chart = window->findChild<QAction *>(QStringLiteral("actViewRateChart"));
+    chart->trigger();
+    QVERIFY(traffic->_chart->isVisible());
+    service->dropConnections();
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    // The same team again: the same view, its totals kept.
+    QCOMPARE(window->findChildren<RadioTraffic *>(), QList<RadioTraffic *>{traffic});
+    QVERIFY(traffic->_chart->isVisibleTo(window.get()));
+}
+
+void TestLoginFlow::twoTeamsChoiceSurvivesReconnect()
+{
+    service->script.teams = {{7, "Red"}, {9, "Blue"}};
+    modals->setDialogHandler([](QWidget *dialog) {
+        if (!qobject_cast<ClusterSelectionDialog *>(dialog))
+            return false;
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("lstClusters"));
+        if (list->count() != 2 || list->item(0)->text() != QStringLiteral("Red"))
+            return false;
+        list->setCurrentRow(1);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return true;
+    });
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    QCOMPARE(modals->seen().size(), 1);
+    QCOMPARE(modals->seen().first().title, QStringLiteral("Select Team"));
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).first().getU32("cluster"), 9u);
+    QVERIFY(waitForLabel(2, QStringLiteral("Team: Blue")));
+
+    service->dropConnections();
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 9u);
+    QCOMPARE(modals->seen().size(), 1);
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QCOMPARE(statusLabel(2)->text(), QStringLiteral("Team: Blue"));
+}
+
+void TestLoginFlow::emptyTeamListJoinsNothing()
+{
+    service->script.teams = {};
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(modals->waitForCount(1));
+    QCOMPARE(modals->seen().first().title, QStringLiteral("Login"));
+    QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
+    QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
+}
+
+void TestLoginFlow::joinRefused_data()
+{
+    addRefusedJoinRows(true);
+}
+
+void TestLoginFlow::joinRefused()
+{
+    QFETCH(int, join);
+    QFETCH(QString, text);
+    service->script.join = static_cast<ScriptedService::Join>(join);
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(modals->waitForCount(1));
+    QCOMPARE(modals->seen().first().kind, QStringLiteral("warning"));
+    QCOMPARE(modals->seen().first().title, QStringLiteral("Team"));
+    QCOMPARE(modals->seen().first().text, text);
+    QVERIFY(waitForWorkerStopped());
+    QVERIFY(service->waitForNoConnection());
+    QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
+    QCOMPARE(service->connectionsAccepted(), 1);
+}
+
+void TestLoginFlow::refusedRejoinAsksForLogin_data()
+{
+    // A full team at a rejoin is retried (fullTeamAtRejoinRetriesWithOneBox).
+    addRefusedJoinRows(false);
+}
+
+void TestLoginFlow::refusedRejoinAsksForLogin()
+{
+    QFETCH(int, join);
+    QFETCH(QString, text);
+    service->script.teams = {{7, "Red"}, {9, "Blue"}};
+    int choices = 0;
+    modals->setDialogHandler([&choices](QWidget *dialog) {
+        if (!qobject_cast<ClusterSelectionDialog *>(dialog))
+            return false;
+        // Blue at the first login, Red at the next.
+        dialog->findChild<QListWidget *>(QStringLiteral("lstClusters"))
+            ->setCurrentRow(choices++ == 0 ? 1 : 0);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return true;
+    });
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    service->script.join = static_cast<ScriptedService::Join>(join);
+    service->dropConnections();
+    QVERIFY(modals->waitForCount(2));
+    QCOMPARE(modals->seen().at(1).title, QStringLiteral("Team"));
+    QCOMPARE(modals->seen().at(1).text, text);
+    QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
+    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
+    // No attempt at the backoff's next step (1 s after the refused one).
+    QTest::qWait(1500);
+    QCOMPARE(service->connectionsAccepted(), 2);
+    QCOMPARE(count(QStringLiteral("Team")), 1);
+
+    // A fresh login asks for the team again instead of rejoining the refused one.
+    service->script.join = ScriptedService::Join::Radios;
+    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 3));
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 7u);
+    QCOMPARE(modals->titles(), (QStringList{"Select Team", "Team", "Select Team"}));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QVERIFY(waitForLabel(2, QStringLiteral("Team: Red")));
+}
+
+void TestLoginFlow::fullTeamAtRejoinRetriesWithOneBox()
+{
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    service->script.join = ScriptedService::Join::Full;
+    service->dropConnections();
+    // At once, then 1 s later: two full answers, one box.
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 3, 15000));
+    auto *countdown = window->findChild<ReconnectCountdown *>();
+    QVERIFY(waitUntil([&] {
+        return countdown->isVisible() &&
+               countdown->text().startsWith(QStringLiteral("Team full, retrying in "));
+    }));
+    QCOMPARE(modals->titles(), QStringList{"Team"});
+    QCOMPARE(modals->seen().first().text,
+             QStringLiteral("This team has reached its maximum number of connections."));
+    QVERIFY(!loginDialog()->isVisible());
+
+    service->script.join = ScriptedService::Join::Radios;
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 4, 15000));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QCOMPARE(modals->titles(), QStringList{"Team"});
+}
+
+// Nobody answers the full team's box: the session rejoins all the same.
+void TestLoginFlow::fullTeamRetriedWhileItsBoxIsOpen()
+{
+    modals.reset(); // the box stays open
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    service->script.join = ScriptedService::Join::Full;
+    service->dropConnections();
+    QVERIFY(waitUntil([] { return topBox() != nullptr; }));
+    QCOMPARE(topBox()->text(),
+             QStringLiteral("This team has reached its maximum number of connections."));
+    service->script.join = ScriptedService::Join::Radios;
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 3, 15000));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QVERIFY(waitForLabel(2, QStringLiteral("Team: Red")));
+    QVERIFY(waitUntil([&] { return window->findChild<RadioTraffic *>()->isVisible(); }));
+    QVERIFY(topBox());
+    QCOMPARE(ModalWatcher::openBoxes(), 1);
+    topBox()->button(QMessageBox::Ok)->click();
+}
+
+void TestLoginFlow::invitationsAcceptedAndRejected_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("accepted") << true << QStringLiteral("Invitations accepted.");
+    QTest::newRow("rejected") << false << QStringLiteral("Invitations rejected.");
+}
+
+void TestLoginFlow::invitationsAcceptedAndRejected()
+{
+    QFETCH(bool, accept);
+    QFETCH(QString, text);
+    service->script.invites = {{11, "Green"}};
+    modals->queueBoxAnswer(QMessageBox::Yes);
+    modals->setDialogHandler(answerInvitations(accept));
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES_ACT));
+    QCOMPARE(service->receivedOf(MessageType::CLUSTER_INVITES_ACT).first().getI8("act"),
+             int8_t(accept ? 1 : 0));
+    QVERIFY(modals->waitForCount(3));
+    QCOMPARE(modals->titles(), (QStringList{"Team Invitations", "Select Team", "Success"}));
+    QCOMPARE(boxes().first(),
+             QStringLiteral("question|Team Invitations|You have pending team invitations. Do you "
+                            "want to review them?"));
+    QCOMPARE(modals->seen().last().text, text);
+}
+
+// Refused once, the version is shown as out of date until a fresh login;
+// that login's session reconnects after a drop.
+void TestLoginFlow::outOfDateServiceVersion()
+{
+    service->script.version = 0x30000;
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(modals->waitForCount(1));
+    QCOMPARE(modals->titles(), QStringList{"Out of Date"});
+    QCOMPARE(modals->seen().first().text,
+             QStringLiteral("The client software is out of date. Please update the client."));
+    QVERIFY(waitForLabel(0, QStringLiteral("Client is out of date")));
+    QCOMPARE(statusLabel(0)->styleSheet(),
+             QStringLiteral("QLabel { background-color: violet; color: white; }"));
+    QVERIFY(waitForWorkerStopped());
+    QVERIFY(
+        waitUntil([&] { return loginDialog()->isVisible() && !loginDialog()->isConnecting(); }));
+    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Client is out of date"));
+
+    service->script.version = 0x20000;
+    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    service->dropConnections();
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QCOMPARE(modals->titles(), QStringList{"Out of Date"});
+}
+
+void TestLoginFlow::logOutReturnsToLoginDialog()
+{
+    service->script.level = 1;
+    createWindow(loopbackOptions());
+    auto *logOut = window->findChild<QAction *>(QStringLiteral("actFileLogOut"));
+    QVERIFY(!logOut->isEnabled());
+    logInAndJoin();
+    QVERIFY(waitForLabel(1, QStringLiteral("UDP: Started")));
+    QVERIFY(logOut->isEnabled());
+    logOut->trigger();
+    QVERIFY(loginDialog()->isVisible());
+    QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
+    // Enter alone does not log the same user in again.
+    QVERIFY(loginDialog()->password().isEmpty());
+    QVERIFY(!loginDialog()->okButton->isEnabled());
+    QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
+    QVERIFY(waitForWorkerStopped());
+    QVERIFY(service->waitForNoConnection());
+    QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
+    QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Offline"));
+    QVERIFY(statusLabel(2)->text().isEmpty());
+    QVERIFY(statusLabel(2)->isHidden());
+    QVERIFY(!window->findChild<QMenu *>(QStringLiteral("menuCluster"))->menuAction()->isVisible());
+    QVERIFY(!logOut->isEnabled());
+    // No reconnection after a log out.
+    QTest::qWait(1500);
+    QCOMPARE(service->connectionsAccepted(), 1);
+
+    // The next login starts a session of its own, sender included.
+    loginDialog()->_lePassword->setText(QStringLiteral("Demo-pass1"));
+    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QVERIFY(waitForLabel(1, QStringLiteral("UDP: Started")));
+    QVERIFY(waitForLabel(2, QStringLiteral("Team: Red")));
+    QVERIFY(modals->seen().isEmpty());
+}
+
+void TestLoginFlow::switchTeamChoosesAnother()
+{
+    service->script.teams = {{7, "Red"}, {9, "Blue"}};
+    QList<int> preselected;
+    modals->setDialogHandler([&preselected](QWidget *dialog) {
+        if (!qobject_cast<ClusterSelectionDialog *>(dialog))
+            return false;
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("lstClusters"));
+        preselected.append(list->currentRow());
+        // Blue first, Red at the switch.
+        list->setCurrentRow(preselected.size() == 1 ? 1 : 0);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return true;
+    });
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    QVERIFY(waitForLabel(2, QStringLiteral("Team: Blue")));
+    auto *team = window->findChild<QMenu *>(QStringLiteral("menuCluster"));
+    auto *switchTeam = window->findChild<QAction *>(QStringLiteral("actClusterSwitchTeam"));
+    QVERIFY(team->menuAction()->isVisible());
+    QVERIFY(switchTeam->isVisible());
+    QCOMPARE(switchTeam->text(), QStringLiteral("&Switch Team..."));
+    // Not an administrator: only the switch.
+    QVERIFY(!window->findChild<QAction *>(QStringLiteral("actClusterUsers"))->isVisible());
+    const QPointer<RadioTraffic> blueTraffic = window->findChild<RadioTraffic *>();
+
+    switchTeam->trigger();
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    const int connections = service->connectionsAccepted();
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 7u);
+    QVERIFY(waitForLabel(2, QStringLiteral("Team: Red")));
+    QCOMPARE(preselected, (QList<int>{0, 1}));
+    // A new team, a new traffic view; the sender went on running.
+    QVERIFY(waitUntil([&] { return !blueTraffic; }));
+    QCOMPARE(window->findChildren<RadioTraffic *>().size(), 1);
+    QCOMPARE(modals->titles(), (QStringList{"Select Team", "Select Team"}));
+    QCOMPARE(RememberedChoices().team(), 7);
+
+    // The current team chosen: the connection stays.
+    switchTeam->trigger();
+    QVERIFY(waitUntil([&] { return preselected.size() == 3; }));
+    QCOMPARE(preselected, (QList<int>{0, 1, 0}));
+    QTest::qWait(300);
+    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).size(), 2);
+    QCOMPARE(service->connectionsAccepted(), connections);
+    QCOMPARE(statusLabel(2)->text(), QStringLiteral("Team: Red"));
+}
+
+QTEST_MAIN(TestLoginFlow)
+#include "tst_loginflow.moc"

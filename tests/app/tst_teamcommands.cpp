@@ -1,0 +1,176 @@
+#include "WindowFixture.h"
+
+#include <QToolBar>
+
+using namespace kv;
+using namespace kv::test;
+
+// The Team menu's commands against a scripted service: the lookup's boxes and dialogs, the
+// follow-ups of a registration, the views across a reconnection.
+class TestTeamCommands : public WindowFixture
+{
+    Q_OBJECT
+
+private slots:
+    void adminReconnectKeepsViewAndConnections();
+    void teamCommandBoxes_data();
+    void teamCommandBoxes();
+    void registrationsFollowedUpWhileBoxOpen();
+    void passwordResetsAllShown();
+    void logOutLeavesTheUsersView();
+};
+
+namespace {
+
+cluster_user_t member(int32_t id, const char *name)
+{
+    cluster_user_t record;
+    record.userId = id;
+    record.name = name;
+    record.email = std::string(name) + "@example.org";
+    return record;
+}
+
+} // namespace
+
+// Two resets of one member while the first box is open: the clipboard holds
+// the last password, and each password is shown in a box of its own.
+void TestTeamCommands::passwordResetsAllShown()
+{
+    modals.reset(); // the boxes are answered here
+    service->script.level = 1;
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    window->findChild<QAction *>(QStringLiteral("actClusterUsers"))->trigger();
+    emit worker()->clusterUsers(1, {member(1, "ada"), member(2, "bo")}, {});
+    emit worker()->passwordReset(2, QStringLiteral("Reset-pw1"));
+    emit worker()->passwordReset(2, QStringLiteral("Reset-pw2"));
+    QVERIFY(waitUntil([] { return topBox() != nullptr; }));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Reset-pw2"));
+    QStringList texts;
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(waitUntil([] { return topBox() != nullptr; }));
+        QCOMPARE(ModalWatcher::openBoxes(), 1);
+        QCOMPARE(topBox()->windowTitle(), QStringLiteral("Password Reset"));
+        texts << topBox()->text();
+        topBox()->button(QMessageBox::Ok)->click();
+    }
+    QVERIFY(texts.at(0).contains(QStringLiteral("\"Reset-pw1\"")));
+    QVERIFY(texts.at(1).contains(QStringLiteral("\"Reset-pw2\"")));
+    QVERIFY(waitUntil([] { return ModalWatcher::openBoxes() == 0; }));
+}
+
+// The users view open at the log out: the next session shows its traffic.
+void TestTeamCommands::logOutLeavesTheUsersView()
+{
+    service->script.level = 1;
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    window->findChild<QAction *>(QStringLiteral("actClusterUsers"))->trigger();
+    auto *usersView = window->findChild<ClusterAdmin *>();
+    QVERIFY(usersView->isVisible());
+    window->findChild<QAction *>(QStringLiteral("actFileLogOut"))->trigger();
+    QVERIFY(!usersView->isVisible());
+    QVERIFY(window->findChild<QToolBar *>(QStringLiteral("mainToolBar"))->isHidden());
+    QVERIFY(waitForWorkerStopped());
+    loginDialog()->_lePassword->setText(QStringLiteral("Demo-pass1"));
+    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QVERIFY(waitUntil([&] {
+        const QList<RadioTraffic *> views = window->findChildren<RadioTraffic *>();
+        return views.size() == 1 && views.first()->isVisible();
+    }));
+    QVERIFY(!usersView->isVisible());
+}
+
+// Accounts registered while the first one's box is still open are invited
+// to the team all the same, and each first-login password gets its box.
+void TestTeamCommands::registrationsFollowedUpWhileBoxOpen()
+{
+    modals.reset(); // the boxes are answered here
+    service->script.level = 1;
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    emit worker()->userAddResponse(user_t{41, "Nia", "nia@example.org"},
+                                   QStringLiteral("First-pw1"));
+    emit worker()->userAddResponse(user_t{42, "Oli", "oli@example.org"},
+                                   QStringLiteral("Second-pw2"));
+    QVERIFY(service->waitFor(MessageType::USER_ADD, 2));
+    QList<int32_t> added;
+    for (const Message &request : service->receivedOf(MessageType::USER_ADD))
+        added << request.getI32("user");
+    QCOMPARE(added, (QList<int32_t>{41, 42}));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Second-pw2"));
+    QStringList texts;
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(waitUntil([] { return topBox() != nullptr; }));
+        QCOMPARE(ModalWatcher::openBoxes(), 1);
+        texts << topBox()->text();
+        topBox()->button(QMessageBox::Ok)->click();
+    }
+    QVERIFY(texts.at(0).contains(QStringLiteral("\"First-pw1\"")));
+    QVERIFY(texts.at(1).contains(QStringLiteral("\"Second-pw2\"")));
+    QVERIFY(waitUntil([] { return ModalWatcher::openBoxes() == 0; }));
+}
+
+void TestTeamCommands::adminReconnectKeepsViewAndConnections()
+{
+    service->script.level = 1;
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    auto *team = window->findChild<QMenu *>(QStringLiteral("menuCluster"));
+    QVERIFY(team->menuAction()->isVisible());
+    auto *users = window->findChild<QAction *>(QStringLiteral("actClusterUsers"));
+    users->trigger();
+    auto *adminView = window->findChild<ClusterAdmin *>();
+    QVERIFY(adminView && adminView->isVisible());
+    const QPointer<RadioTraffic> first = window->findChild<RadioTraffic *>();
+
+    service->dropConnections();
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QCOMPARE(window->findChildren<RadioTraffic *>(), QList<RadioTraffic *>{first.data()});
+    QVERIFY(team->menuAction()->isVisible());
+    // The traffic view waits behind the users view until the toggle.
+    QCoreApplication::processEvents();
+    auto *traffic = window->findChild<RadioTraffic *>();
+    QVERIFY(adminView->isVisible());
+    QVERIFY(!traffic->isVisible());
+    users->trigger();
+    QVERIFY(!adminView->isVisible());
+    QVERIFY(traffic->isVisible());
+    emit worker()->clusterUserExists(QStringLiteral("eve@example.org"), -1);
+    QVERIFY(modals->waitForCount(1));
+    QCOMPARE(modals->titles(), QStringList{"Already in the Team"});
+}
+
+void TestTeamCommands::teamCommandBoxes_data()
+{
+    QTest::addColumn<int32_t>("id");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("already in the team")
+        << -1
+        << QStringList{"information|Already in the Team|This account is already a member of "
+                       "this team."};
+    QTest::newRow("no such user, not registered")
+        << 0
+        << QStringList{"question|No Such User|No account uses this email address. Do you "
+                       "want to register one?"};
+}
+
+void TestTeamCommands::teamCommandBoxes()
+{
+    QFETCH(int32_t, id);
+    QFETCH(QStringList, expected);
+    service->script.level = 1;
+    modals->setBoxAnswer(QMessageBox::No);
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    emit worker()->clusterUserExists(QStringLiteral("eve@example.org"), id);
+    QVERIFY(modals->waitForCount(1));
+    QCOMPARE(boxes(), expected);
+    QVERIFY(!window->findChild<QDialog *>(QStringLiteral("UserEdit")));
+}
+
+QTEST_MAIN(TestTeamCommands)
+#include "tst_teamcommands.moc"
