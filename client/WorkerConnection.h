@@ -2,6 +2,7 @@
 
 #include "Message.h"
 #include "Socket.h"
+#include "SocketWaiter.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>
@@ -82,7 +83,7 @@ private:
     void wipeQueue();
 
     std::unique_ptr<platform::Waker> _waker;
-    // Guards everything below it but _socket, _waitingForRoom and _deadline,
+    // Guards everything below it but _socket, _waiter, _waitingForRoom and _deadline,
     // which are the worker thread's own.
     mutable QMutex _lock;
     QString _host;
@@ -96,6 +97,8 @@ private:
     qsizetype _queuedBytes = 0;
 
     std::unique_ptr<TcpSocket> _socket;
+    // Waits on _socket and _waker; opened and closed with the socket.
+    std::unique_ptr<platform::SocketWaiter> _waiter;
     bool _waitingForRoom = false;
     QDeadlineTimer _deadline;
 };
