@@ -90,6 +90,7 @@ bool WorkerConnection::open(std::string &error, ConnectionCause &cause)
         return false;
     }
     socket->setNonBlocking();
+    _waiter = std::make_unique<platform::SocketWaiter>(socket->handle(), _waker.get());
     _socket = std::move(socket);
     _waitingForRoom = false;
     QMutexLocker locker(&_lock);
@@ -108,13 +109,13 @@ WorkerConnection::End WorkerConnection::serve(const std::function<bool()> &runni
     while (running()) {
         if (!writeQueued())
             return End::WriteFailed;
-        int timeoutMs = SELECT_TIMEOUT_MS;
+        // The waker ends a wait for a stop or a request, so an idle wait needs
+        // no timer; without a waker the loop looks at running() every period.
+        int timeoutMs = _waker->isValid() ? platform::NO_TIMEOUT : SELECT_TIMEOUT_MS;
         if (_waitingForRoom)
             timeoutMs = std::clamp(int(_deadline.remainingTime()), 0, SELECT_TIMEOUT_MS);
         platform::Readiness ready;
-        const platform::WaitResult waited =
-            platform::waitFor(_socket->handle(), platform::Readiness{true, _waitingForRoom},
-                              timeoutMs, _waker.get(), ready);
+        const platform::WaitResult waited = _waiter->wait(_waitingForRoom, timeoutMs, ready);
         if (waited == platform::WaitResult::Woken) {
             // A stop or a request: the loop looks again.
             _waker->clear();
@@ -181,6 +182,7 @@ void WorkerConnection::close()
     QMutexLocker locker(&_lock);
     _accepting = false;
     wipeQueue();
+    _waiter.reset();
     _socket.reset();
     _waitingForRoom = false;
 }

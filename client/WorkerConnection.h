@@ -3,6 +3,7 @@
 #include "ConnectionCause.h"
 #include "Message.h"
 #include "Socket.h"
+#include "SocketWaiter.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>
@@ -84,7 +85,7 @@ private:
     void wipeQueue();
 
     std::unique_ptr<platform::Waker> _waker;
-    // Guards everything below it but _socket, _waitingForRoom and _deadline,
+    // Guards everything below it but _socket, _waiter, _waitingForRoom and _deadline,
     // which are the worker thread's own.
     mutable QMutex _lock;
     QString _host;
@@ -98,6 +99,8 @@ private:
     qsizetype _queuedBytes = 0;
 
     std::unique_ptr<TcpSocket> _socket;
+    // Waits on _socket and _waker; opened and closed with the socket.
+    std::unique_ptr<platform::SocketWaiter> _waiter;
     bool _waitingForRoom = false;
     QDeadlineTimer _deadline;
 };

@@ -355,8 +355,8 @@ WaitResult waitFor(SocketHandle socket, Readiness wanted, int timeoutMs, const W
     timeout.tv_sec = timeoutMs / 1000;
     timeout.tv_usec = (timeoutMs % 1000) * 1000;
     // The first argument is ignored by Winsock.
-    const int count =
-        select(static_cast<int>(highest) + 1, &readSet, &writeSet, &errorSet, &timeout);
+    const int count = select(static_cast<int>(highest) + 1, &readSet, &writeSet, &errorSet,
+                             timeoutMs == NO_TIMEOUT ? nullptr : &timeout);
     if (count > 0) {
         ready.readable = FD_ISSET(socket, &readSet) != 0;
         ready.writable = FD_ISSET(socket, &writeSet) != 0 || FD_ISSET(socket, &errorSet) != 0;

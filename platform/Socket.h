@@ -140,8 +140,11 @@ struct Readiness
     bool writable = false;
 };
 
+// A wait's time-out that never expires.
+constexpr int NO_TIMEOUT = -1;
+
 // select() on one socket for reading or writing, with a time-out in
-// milliseconds; a waker, when given, ends the wait early.
+// milliseconds or NO_TIMEOUT; a waker, when given, ends the wait early.
 WaitResult waitReadable(SocketHandle socket, int timeoutMs, const Waker *waker = nullptr);
 WaitResult waitWritable(SocketHandle socket, int timeoutMs, const Waker *waker = nullptr);
 // Waits for any of what wanted asks; on Ready, ready says which came.

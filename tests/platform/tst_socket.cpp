@@ -3,6 +3,7 @@
 
 #include "Loopback.h"
 #include "Socket.h"
+#include "SocketWaiter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,28 @@ int failures = 0;
 
 constexpr int WAIT_MS = 5000;
 
+// A loopback connection: the listener, the client's end and the server's.
+struct Connection
+{
+    SocketHandle listener = NO_SOCKET;
+    SocketHandle client = NO_SOCKET;
+    SocketHandle server = NO_SOCKET;
+
+    bool open() const { return client != NO_SOCKET && server != NO_SOCKET; }
+};
+
+Connection openConnection()
+{
+    Connection connection;
+    connection.listener = test::listenLoopback();
+    CHECK(connection.listener != NO_SOCKET);
+    connection.client = test::connectLoopback(test::localPort(connection.listener));
+    CHECK(connection.client != NO_SOCKET);
+    connection.server = accept(connection.listener, nullptr, nullptr);
+    CHECK(connection.server != NO_SOCKET);
+    return connection;
+}
+
 void refusedConnectGivesItsError()
 {
     // Bound but not listening: a connection to it is refused.
@@ -60,15 +83,12 @@ void refusedConnectGivesItsError()
 
 void streamWaitsReadsAndCloses()
 {
-    const SocketHandle listener = test::listenLoopback();
-    CHECK(listener != NO_SOCKET);
-    const SocketHandle client = test::connectLoopback(test::localPort(listener));
-    CHECK(client != NO_SOCKET);
-    const SocketHandle server = accept(listener, nullptr, nullptr);
-    CHECK(server != NO_SOCKET);
-    if (client == NO_SOCKET || server == NO_SOCKET) {
+    const Connection connection = openConnection();
+    if (!connection.open()) {
         return;
     }
+    const SocketHandle client = connection.client;
+    const SocketHandle server = connection.server;
 
     CHECK(platform::setNonBlocking(client));
     char buffer[16] = {};
@@ -89,7 +109,7 @@ void streamWaitsReadsAndCloses()
     CHECK(platform::recvOnce(client, buffer, sizeof buffer) == 0);
 
     CHECK(platform::closeSocket(client) == 0);
-    CHECK(platform::closeSocket(listener) == 0);
+    CHECK(platform::closeSocket(connection.listener) == 0);
 }
 
 void datagramsBindAndSend()
@@ -226,10 +246,59 @@ void wakerEndsAWait()
     waker.wake();
     waker.wake();
     CHECK(platform::waitReadable(listener, WAIT_MS, &waker) == WaitResult::Woken);
+    CHECK(platform::waitReadable(listener, platform::NO_TIMEOUT, &waker) == WaitResult::Woken);
     CHECK(platform::waitWritable(listener, WAIT_MS, &waker) == WaitResult::Woken);
     waker.clear();
     CHECK(platform::waitReadable(listener, 0, &waker) == WaitResult::TimedOut);
     CHECK(platform::closeSocket(listener) == 0);
+}
+
+void waiterWaitsOnSocketAndWaker()
+{
+    const platform::Waker waker;
+    CHECK(waker.isValid());
+    const Connection connection = openConnection();
+    if (!connection.open()) {
+        return;
+    }
+    CHECK(platform::setNonBlocking(connection.client));
+    {
+        platform::SocketWaiter waiter(connection.client, &waker);
+        platform::Readiness ready;
+        CHECK(waiter.wait(false, 0, ready) == WaitResult::TimedOut);
+        CHECK(waiter.wait(true, WAIT_MS, ready) == WaitResult::Ready);
+        CHECK(ready.writable && !ready.readable);
+
+        // A wake-up ends even a wait without a time-out, until it is cleared.
+        waker.wake();
+        CHECK(waiter.wait(false, platform::NO_TIMEOUT, ready) == WaitResult::Woken);
+        CHECK(waiter.wait(false, WAIT_MS, ready) == WaitResult::Woken);
+        waker.clear();
+        CHECK(waiter.wait(false, 0, ready) == WaitResult::TimedOut);
+
+        CHECK(platform::sendOnce(connection.server, "abc", 3) == 3);
+        CHECK(waiter.wait(false, platform::NO_TIMEOUT, ready) == WaitResult::Ready);
+        CHECK(ready.readable && !ready.writable);
+        // Bytes not yet read keep the socket readable.
+        CHECK(waiter.wait(false, 0, ready) == WaitResult::Ready);
+        char buffer[16] = {};
+        CHECK(platform::recvOnce(connection.client, buffer, sizeof buffer) == 3);
+        CHECK(waiter.wait(false, 0, ready) == WaitResult::TimedOut);
+
+        // The peer's close makes the socket readable with an end of stream.
+        CHECK(platform::shutdownBoth(connection.server) == 0);
+        CHECK(waiter.wait(false, WAIT_MS, ready) == WaitResult::Ready);
+        CHECK(ready.readable);
+        CHECK(platform::recvOnce(connection.client, buffer, sizeof buffer) == 0);
+    }
+    // Without a waker the socket alone is waited on.
+    platform::SocketWaiter alone(connection.client, nullptr);
+    platform::Readiness ready;
+    CHECK(alone.wait(false, WAIT_MS, ready) == WaitResult::Ready);
+    CHECK(ready.readable);
+    CHECK(platform::closeSocket(connection.server) == 0);
+    CHECK(platform::closeSocket(connection.client) == 0);
+    CHECK(platform::closeSocket(connection.listener) == 0);
 }
 
 void connectWithinReportsEachEnd()
@@ -274,6 +343,7 @@ int main()
     newSocketsAreNotInherited();
     descriptorsAreReserved();
     wakerEndsAWait();
+    waiterWaitsOnSocketAndWaker();
     connectWithinReportsEachEnd();
     platform::cleanup();
 
