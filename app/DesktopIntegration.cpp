@@ -2,6 +2,7 @@
 
 #include "ConnectionStatusBar.h"
 #include "LoginDialog.h"
+#include "ServiceProfile.h"
 #include "Session.h"
 #include "TrayIcon.h"
 
@@ -27,10 +28,9 @@ bool isDrop(const SessionState &state)
 
 DesktopIntegration::DesktopIntegration(QMainWindow &window, Session &session,
                                        const ConnectionStatusBar &statusBar,
-                                       LoginDialog &loginDialog, QAction &logOut, bool systemTray,
-                                       const QString &serviceEndpoint)
+                                       LoginDialog &loginDialog, QAction &logOut, bool systemTray)
     : QObject(&window), _window(window), _session(session), _statusBar(statusBar),
-      _loginDialog(loginDialog), _logOut(logOut), _serviceEndpoint(serviceEndpoint)
+      _loginDialog(loginDialog), _logOut(logOut)
 {
     if (systemTray) {
         _tray = new TrayIcon(this);
@@ -59,7 +59,10 @@ void DesktopIntegration::onState(const SessionState &state)
 {
     const bool wasJoined = _shown.phase == Phase::Joined;
     if (wasJoined && state.phase != Phase::Joined && !state.ended() && isDrop(state))
-        notifyWhileHidden(tr("Connection lost"), tr("Reconnecting to %1.").arg(_serviceEndpoint));
+        notifyWhileHidden(
+            tr("Connection lost"),
+            tr("Reconnecting to %1.")
+                .arg(serviceAddressText(_session.serviceHost(), _session.servicePort())));
     else if (state.phase == Phase::Joined && isDrop(_shown))
         notifyWhileHidden(tr("Connected again"), tr("Team: %1").arg(_session.teamName()));
     else if (state.ended() && !_shown.ended() && state.joinedOnce)

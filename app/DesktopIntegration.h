@@ -33,8 +33,7 @@ public:
     // logOut is the window's Log Out action, enabled while there is a
     // session to end; loginDialog is raised with the window.
     DesktopIntegration(QMainWindow &window, Session &session, const ConnectionStatusBar &statusBar,
-                       LoginDialog &loginDialog, QAction &logOut, bool systemTray,
-                       const QString &serviceEndpoint);
+                       LoginDialog &loginDialog, QAction &logOut, bool systemTray);
 
     // The tray icon for the whole run while a system tray exists, else null.
     TrayIcon *trayIcon() const { return _tray; }
@@ -80,7 +79,6 @@ private:
     const ConnectionStatusBar &_statusBar;
     LoginDialog &_loginDialog;
     QAction &_logOut;
-    QString _serviceEndpoint;
     TrayIcon *_tray = nullptr;
     // The state last rendered: a step from it is a drop, a return, an end.
     SessionState _shown;

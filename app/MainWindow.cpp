@@ -118,7 +118,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     connect(showLog, &QAction::triggered, this, &MainWindow::showConnectionLog);
     desktop = new DesktopIntegration(
         *this, *session, *statusBarFlow, *loginDialog, *ui->actFileLogOut,
-        options.systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable()), serviceEndpoint);
+        options.systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable()));
     loginDialog->setAutostartAvailable(desktop->trayIcon() != nullptr);
     loginFlow = new LoginFlow(*session, *loginDialog, *notices, remembered, interfaces, this);
     // Each login names the service it chose.
