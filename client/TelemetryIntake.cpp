@@ -20,15 +20,14 @@ void TelemetryIntake::setSink(TelemetrySink *sink)
 TrafficMap TelemetryIntake::takeTraffic()
 {
     QMutexLocker locker(&_lock);
-    TrafficMap taken;
-    taken.swap(_traffic);
-    return taken;
+    return _traffic.take();
 }
 
 void TelemetryIntake::joined(const Int32List_t &serials)
 {
     QMutexLocker locker(&_lock);
     _teamSerials = QSet<int32_t>(serials.cbegin(), serials.cend());
+    _traffic.closeAll();
     _extraSerials.clear();
     _reportedDroppedSerials.clear();
     _extraLimitLogged = false;
@@ -39,6 +38,18 @@ void TelemetryIntake::collect(int32_t serial, std::string data)
     _batch.push_back({serial, std::move(data)});
     if (_batch.size() >= BATCH_LIMIT)
         handOn();
+}
+
+bool TelemetryIntake::countIfAdmitted(const TelemetryPacket &packet, qint64 atMs,
+                                      bool &limitReached)
+{
+    const auto bytes = static_cast<uint32_t>(packet.data.size());
+    if (_traffic.count(packet.serial, bytes, atMs))
+        return true;
+    if (!admit(packet.serial, limitReached))
+        return false;
+    _traffic.open(packet.serial);
+    return _traffic.count(packet.serial, bytes, atMs);
 }
 
 bool TelemetryIntake::admit(int32_t serial, bool &limitReached)
@@ -70,18 +81,12 @@ void TelemetryIntake::handOn()
     {
         QMutexLocker locker(&_lock);
         // One clock reading for the batch: its packets arrived together.
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         const auto dropped =
             std::remove_if(_batch.begin(), _batch.end(), [&](const TelemetryPacket &packet) {
-                return !admit(packet.serial, limitReached);
+                return !countIfAdmitted(packet, now, limitReached);
             });
         _batch.erase(dropped, _batch.end());
-        for (const TelemetryPacket &packet : _batch) {
-            TrafficCounter &counter = _traffic[packet.serial];
-            counter.lastRx = now;
-            counter.bytes += static_cast<uint32_t>(packet.data.size());
-            ++counter.packets;
-        }
         sink = _sink;
     }
     if (limitReached)

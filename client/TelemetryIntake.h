@@ -3,6 +3,7 @@
 #include "Records.h"
 #include "TelemetrySink.h"
 #include "TrafficCounter.h"
+#include "TrafficTable.h"
 
 #include <QMutex>
 #include <QSet>
@@ -48,12 +49,16 @@ public:
     void handOn();
 
 private:
-    // Whether telemetry of the radio is taken; the caller holds _lock.
+    // Counts the packet if telemetry of its radio is taken, opening the
+    // radio's slot at its first packet since a join; the caller holds _lock.
+    bool countIfAdmitted(const TelemetryPacket &packet, qint64 atMs, bool &limitReached);
+    // Whether telemetry of a radio without an open slot is taken; the caller
+    // holds _lock.
     bool admit(int32_t serial, bool &limitReached);
 
     std::function<void(const QString &)> _log;
     mutable QMutex _lock;
-    TrafficMap _traffic;
+    TrafficTable _traffic;
     QSet<int32_t> _teamSerials;
     QSet<int32_t> _extraSerials;
     QSet<int32_t> _reportedDroppedSerials;

@@ -71,6 +71,12 @@ void WorkerClient::setConnectTimeout(int ms)
     _connection.setConnectTimeout(ms);
 }
 
+void WorkerClient::setRefreshInterval(int ms)
+{
+    QMutexLocker locker(&_lock);
+    _refreshIntervalMs = ms;
+}
+
 void WorkerClient::setTelemetrySink(TelemetrySink *sink)
 {
     _intake.setSink(sink);
@@ -115,7 +121,7 @@ bool WorkerClient::launch(const std::function<bool()> &prepare, const QString &l
     _running = true;
     // Wake-ups of a run that has ended must not cut the new one short.
     _connection.clearWakes();
-    _refreshTimer.start(REFRESH_INTERVAL_MS, timerTarget());
+    _refreshTimer.start(_refreshIntervalMs, timerTarget());
     QThread::start(QThread::InheritPriority);
     _log.write(logLine);
     return true;

@@ -60,6 +60,9 @@ public:
     void setWriteCompletionTimeout(int ms);
     // Bound on resolving and connecting, in all.
     void setConnectTimeout(int ms);
+    // The refresh timer's period, from the next start(); REFRESH_INTERVAL_MS
+    // unless set.
+    void setRefreshInterval(int ms);
     // Where telemetry goes, set before start() and kept until the thread has
     // ended; without one telemetry is only counted.
     void setTelemetrySink(TelemetrySink *sink);
@@ -80,6 +83,8 @@ public:
     TrafficMap takeTraffic();
     // The refresh timer's id, so the parent can tell its events apart.
     int refreshTimerId() const { return _refreshTimer.timerId(); }
+    // Whether the refresh timer runs (the thread that started it asks).
+    bool isRefreshing() const { return _refreshTimer.isActive(); }
 
     // Requests.
     void sendKeepalive();
@@ -175,12 +180,14 @@ private:
     void onUserJoinCluster(const Message &m);
     void onAdmin(const Message &m);
 
-    // Guards the running flag, the log, the team list and the download address.
+    // Guards the running flag, the log, the team list, the download address
+    // and the refresh interval.
     mutable QMutex _lock;
     bool _running = false;
     LogFile _log;
     ClusterVector_t _clusters;
     QString _downloadAddress;
+    int _refreshIntervalMs = REFRESH_INTERVAL_MS;
     QBasicTimer _refreshTimer;
     int _badMagicRun = 0; // worker thread only
     WorkerConnection _connection;

@@ -30,6 +30,7 @@ Session::Session(const SessionConfig &config, SessionFrontEnd &frontEnd, QObject
     _worker->setServiceEndpoint(_host, _port);
     _worker->setDownloadAddress(_config.downloadAddress);
     _worker->setConnectTimeout(_config.connectTimeoutMs);
+    _worker->setRefreshInterval(_config.trafficRefreshMs);
     _sender->setBasePort(_config.udpBasePort);
     _worker->setTelemetrySink(_sender.get());
     connectWorker();
@@ -552,6 +553,12 @@ void Session::openTelemetryServer()
         emit telemetryServerOpened(_serverConfig->startedProgram(), _serverConfig->filePath());
     else
         emit telemetryServerFailed(message);
+}
+
+void Session::refreshTraffic()
+{
+    if (_worker->isRefreshing())
+        takeTraffic();
 }
 
 void Session::takeTraffic()

@@ -43,6 +43,9 @@ struct SessionConfig
     bool retryBeforeFirstJoin = false;
     // Resolving and connecting to the service, in all.
     int connectTimeoutMs = TcpSocket::CONNECT_TIMEOUT_MS;
+    // How often the worker's counters are taken, reported (trafficTaken)
+    // and the UDP status set from them while the worker runs.
+    int trafficRefreshMs = WorkerClient::REFRESH_INTERVAL_MS;
 };
 
 // What one login asks for.
@@ -120,6 +123,10 @@ public:
     // The cause in words for the screen ("connection refused", "no answer
     // within 10 s", ...).
     QString causeText(ConnectionCause cause) const;
+    // A refresh tick brought forward: while the worker's refresh runs, takes
+    // and reports its counters as the tick does. For a front-end whose output
+    // needs counts fresher than trafficRefreshMs.
+    void refreshTraffic();
     // Makes a scheduled reconnection attempt at once; should it fail, the
     // backoff starts over at its first step.
     void retryNow();

@@ -112,6 +112,7 @@ private slots:
     void clusterListReplacesTheTeamList();
     void telemetryIsCounted();
     void radiosOutsideTheTeamAreBounded();
+    void countsBeforeAJoinAreTakenAfterIt();
 
 private:
     // Sends the packet and a sentinel; the signals emitted before the
@@ -505,6 +506,30 @@ void TestWorkerHandlers::radiosOutsideTheTeamAreBounded()
     QCOMPARE(emissionsFor(join).size(), 1);
     QCOMPARE(emissionsFor(Msg(MessageType::TELEMETRY).i32("radio", 9999).str("data", "n")).size(),
              1);
+}
+
+void TestWorkerHandlers::countsBeforeAJoinAreTakenAfterIt()
+{
+    const auto joinOf = [](std::vector<int32_t> radios) {
+        return Msg(MessageType::CLUSTER_RADIOS).ints("radios", radios).i32("sec", 0);
+    };
+    const auto telemetry = [](int32_t serial, const std::string &data) {
+        return Msg(MessageType::TELEMETRY).i32("radio", serial).str("data", data);
+    };
+    QCOMPARE(emissionsFor(joinOf({1})).size(), 1);
+    _f->worker.takeTraffic();
+    // Radio 9 is outside the team, radio 1 in it; then a join of another team.
+    QCOMPARE(emissionsFor(QByteArray(telemetry(1, "abc")) + telemetry(9, "de")).size(), 2);
+    QCOMPARE(emissionsFor(joinOf({2})).size(), 1);
+    QCOMPARE(emissionsFor(QByteArray(telemetry(9, "f")) + telemetry(2, "gh")).size(), 2);
+
+    const TrafficMap taken = _f->worker.takeTraffic();
+    QCOMPARE(taken.keys(), (QList<int32_t>{1, 2, 9}));
+    QCOMPARE(taken[1].bytes, 3u);
+    QCOMPARE(taken[2].bytes, 2u);
+    QCOMPARE(taken[9].bytes, 3u);
+    QCOMPARE(taken[9].packets, uint64_t(2));
+    QVERIFY(_f->worker.takeTraffic().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestWorkerHandlers)

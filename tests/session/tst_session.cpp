@@ -103,9 +103,11 @@ private slots:
     void causeInWords();
     void switchTeamJoinsTheChosenTeam();
     void teamListRepeatedWhileChoosing();
+    void refreshBroughtForwardTakesTheCounts();
 
 private:
-    void createSession(bool retryBeforeFirstJoin = false);
+    void createSession(bool retryBeforeFirstJoin = false,
+                       int trafficRefreshMs = WorkerClient::REFRESH_INTERVAL_MS);
     void logIn();
     void logInAndJoin();
     bool waitForState(SessionState::Phase phase);
@@ -149,7 +151,7 @@ void TestSession::cleanup()
     service.reset();
 }
 
-void TestSession::createSession(bool retryBeforeFirstJoin)
+void TestSession::createSession(bool retryBeforeFirstJoin, int trafficRefreshMs)
 {
     SessionConfig config;
     config.host = QStringLiteral("127.0.0.1");
@@ -157,6 +159,7 @@ void TestSession::createSession(bool retryBeforeFirstJoin)
     config.udpBasePort = freeUdpPort();
     config.keepaliveInterval = SHORT_KEEPALIVE_MS;
     config.retryBeforeFirstJoin = retryBeforeFirstJoin;
+    config.trafficRefreshMs = trafficRefreshMs;
     config.downloadAddress = QStringLiteral("https://dl.example.org");
     session = std::make_unique<Session>(config, frontEnd);
     frontEnd.session = session.get();
@@ -558,6 +561,31 @@ void TestSession::teamListRepeatedWhileChoosing()
     QCOMPARE(frontEnd.teamQuestions, 1);
     QVERIFY(frontEnd.refusals.isEmpty());
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).size(), 1);
+}
+
+// A refresh so slow that no tick comes within the test: the counts arrive
+// through refreshTraffic(), and only while the refresh runs.
+void TestSession::refreshBroughtForwardTakesTheCounts()
+{
+    createSession(false, 3600 * 1000);
+    QSignalSpy taken(session.get(), &Session::trafficTaken);
+    session->refreshTraffic();
+    QCOMPARE(taken.size(), 0);
+    QCOMPARE(session->udpStatus(), QStringLiteral("Offline"));
+
+    logInAndJoin();
+    Message telemetry(code(MessageType::TELEMETRY));
+    telemetry.setI32("radio", 1);
+    telemetry.setString("data", "abcd");
+    service->send(telemetry);
+    QVERIFY(waitUntil([&] {
+        session->refreshTraffic();
+        return !taken.isEmpty();
+    }));
+    const auto counts = taken.first().at(0).value<TrafficMap>();
+    QCOMPARE(counts.keys(), QList<int32_t>{1});
+    QCOMPARE(counts[1].bytes, 4u);
+    QCOMPARE(session->udpStatus(), QStringLiteral("Transmitting"));
 }
 
 QTEST_GUILESS_MAIN(TestSession)

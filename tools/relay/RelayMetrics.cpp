@@ -37,7 +37,7 @@ QString unixSeconds(const QDateTime &when)
 
 } // namespace
 
-RelayMetrics::RelayMetrics(const Session &session, const QString &path, QObject *parent)
+RelayMetrics::RelayMetrics(Session &session, const QString &path, QObject *parent)
     : QObject(parent), _session(session), _path(path)
 {
     connect(&session, &Session::joined, this, [this](const Int32List_t &radios) {
@@ -115,8 +115,10 @@ QString RelayMetrics::render() const
 
 void RelayMetrics::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == _timer.timerId())
-        write();
+    if (event->timerId() != _timer.timerId())
+        return;
+    _session.refreshTraffic();
+    write();
 }
 
 void RelayMetrics::writeIfStarted()

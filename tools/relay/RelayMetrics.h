@@ -21,7 +21,7 @@ class RelayMetrics : public QObject
     Q_OBJECT
 
 public:
-    RelayMetrics(const Session &session, const QString &path, QObject *parent = nullptr);
+    RelayMetrics(Session &session, const QString &path, QObject *parent = nullptr);
 
     // Writes the file now and then every intervalMs.
     void start(int intervalMs);
@@ -44,7 +44,7 @@ private:
     // At a change of state or team, between start() and stop().
     void writeIfStarted();
 
-    const Session &_session;
+    Session &_session;
     const QString _path;
     QBasicTimer _timer;
     bool _stopped = false;

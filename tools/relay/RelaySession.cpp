@@ -11,6 +11,11 @@ namespace {
 // How long an account without a team waits for the answer about its invitations.
 constexpr int INVITES_WAIT_MS = 5000;
 
+// The relay draws nothing: its counts are taken where they are printed or
+// written, so the refresh only follows the UDP status, and wakes the relay
+// five times less often than a window's.
+constexpr int TRAFFIC_REFRESH_MS = 250;
+
 QString levelText(cluster_security_level sec)
 {
     switch (sec) {
@@ -45,6 +50,7 @@ SessionConfig sessionConfig(const RelayOptions &options)
     config.udpBasePort = options.udpBasePort;
     config.serverProgram = options.serverProgram;
     config.connectTimeoutMs = options.connectTimeoutMs;
+    config.trafficRefreshMs = TRAFFIC_REFRESH_MS;
     // Unattended, a service that is not up yet is waited for.
     config.retryBeforeFirstJoin = true;
     return config;
@@ -223,6 +229,7 @@ void RelaySession::timerEvent(QTimerEvent *event)
     }
     if (event->timerId() != _statsTimer.timerId())
         return;
+    _session.refreshTraffic();
     printTraffic();
 }
 

@@ -41,6 +41,7 @@ public:
     void shutdown();
 
     const Session &session() const { return _session; }
+    Session &session() { return _session; }
 
 signals:
     // The session cannot go on (a refused login or team); not emitted by
