@@ -73,6 +73,15 @@ void UDPBroadcast::keepRelayable(TelemetryBatch &batch)
     batch.erase(unusable, batch.end());
 }
 
+void UDPBroadcast::requestStop()
+{
+    requestInterruption();
+    // The sender looks for the request under the lock before it waits.
+    QMutexLocker lock(&_queueLock);
+    _packetQueued.wakeAll();
+    _queueTaken.wakeAll();
+}
+
 bool UDPBroadcast::canSendNow() const
 {
     // _socket is looked at only while the sender thread is not sending.
@@ -135,9 +144,17 @@ void UDPBroadcast::run()
             QMutexLocker lock(&_queueLock);
             _sending = false; // the last batch is out
             // The lock is held from finding the queue empty into the wait, so
-            // a packet queued in between cannot be missed.
-            if (_queue.empty())
-                waitOn(_packetQueued, idlePauseMs);
+            // a packet queued or a stop requested in between cannot be missed.
+            if (_queue.empty() && !isInterruptionRequested()) {
+                // Unbound, the sender wakes for its next bind.
+                const unsigned long pause =
+                    _socket == platform::NO_SOCKET
+                        ? std::min(idlePauseMs,
+                                   static_cast<unsigned long>(
+                                       std::max<qint64>(1, nextBind.remainingTime())))
+                        : idlePauseMs;
+                waitOn(_packetQueued, pause);
+            }
             _taken.swap(_queue);
             _sending = !_taken.empty();
             if (_taken.size() >= _queueLimit)

@@ -25,8 +25,8 @@ class LogFile;
 // thread, without waiting for room; what does not go out that way (no room,
 // a failure) is queued for the sender's own thread, which wakes as soon as
 // packets are queued and sends all that is queued in batches. Stop it with
-// requestInterruption() followed by wait(); the request is noticed within the
-// idle pause.
+// requestStop() followed by wait(); a bare requestInterruption() is noticed
+// within the idle pause.
 //
 // A failing send is logged once per radio and error code and then counted;
 // failingError() tells the status. When the bound address is gone (or could
@@ -40,8 +40,9 @@ public:
     // The longest a packet waits in the queue while the sender is idle: it is
     // woken at once, so in practice far less.
     static constexpr unsigned long SENT_PAUSE_MS = 10;
-    // The longest the sender waits without looking for a stop request.
-    static constexpr unsigned long IDLE_PAUSE_MS = 100;
+    // The longest the sender waits without looking for a stop request made
+    // without requestStop(), or for the time to bind again.
+    static constexpr unsigned long IDLE_PAUSE_MS = 1000;
     static constexpr unsigned long REBIND_INTERVAL_MS = 1000;
     // (radio, error code) pairs logged at most; later ones are only counted.
     static constexpr int REPORTED_FAILURES_CAP = 1024;
@@ -64,6 +65,8 @@ public:
     // Tests make the queue small.
     void setQueueLimit(size_t packets) { _queueLimit = packets; }
 
+    // requestInterruption(), and ends the sender's waits at once.
+    void requestStop();
     // Sends or queues the batch's packets while the thread runs (any thread;
     // dropped otherwise); waits while the queue is full. Radios without a
     // usable port (see relayPortFor) are dropped, with one debug line per

@@ -41,7 +41,7 @@ Session::~Session()
 {
     _worker->stop();
     _worker->wait();
-    _sender->requestInterruption();
+    _sender->requestStop();
     _sender->wait();
 }
 
@@ -163,7 +163,7 @@ void Session::logOut()
     _keepaliveTimer.stop();
     _worker->stop();
     _worker->forgetCredentials();
-    _sender->requestInterruption();
+    _sender->requestStop();
     _sender->wait();
     _teamName.clear();
     _radios.clear();
@@ -234,7 +234,7 @@ void Session::shutdown()
     const QDeadlineTimer deadline(DRAIN_TIMEOUT_MS);
     while (_sender->isRunning() && _sender->hasQueuedPackets() && !deadline.hasExpired())
         QThread::msleep(UDPBroadcast::SENT_PAUSE_MS);
-    _sender->requestInterruption();
+    _sender->requestStop();
     _sender->wait();
 }
 

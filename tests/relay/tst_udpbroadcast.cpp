@@ -110,7 +110,7 @@ private slots:
 
     void cleanup()
     {
-        sender->requestInterruption();
+        sender->requestStop();
         QVERIFY(sender->wait(QDeadlineTimer(WAIT_MS)));
         sender.reset();
     }
@@ -308,7 +308,7 @@ private slots:
         queue(*sender, 42, {"right radio"});
 
         QCOMPARE(receiveAll(ports.receiver(42), 1), QList<QByteArray>{"right radio"});
-        QVERIFY(!ports.receiver(42).waitForReadyRead(2 * UDPBroadcast::IDLE_PAUSE_MS));
+        QVERIFY(!ports.receiver(42).waitForReadyRead(10 * UDPBroadcast::SENT_PAUSE_MS));
         QCOMPARE(capturedDebug.size(), 4); // one line per radio
         QVERIFY(capturedDebug[0].startsWith(QStringLiteral("Radio 65578 ")));
     }
@@ -336,6 +336,20 @@ private slots:
         // queued after it ends the pause, and the thread then stops.
         sender->requestInterruption();
         queue(*sender, 5, {"wake"});
+        QVERIFY(sender->wait(QDeadlineTimer(WAIT_MS)));
+    }
+
+    void stopRequestEndsTheIdlePause()
+    {
+        kv::test::LoopbackPorts ports;
+        QVERIFY(ports.open({6}));
+        sender->setBasePort(ports.base());
+        sender->setIdlePause(4 * WAIT_MS);
+        sender->start();
+        // Sent on this thread at once: the sender thread waits, idle.
+        queue(*sender, 6, {"one"});
+        QCOMPARE(receiveAll(ports.receiver(6), 1), QList<QByteArray>{"one"});
+        sender->requestStop();
         QVERIFY(sender->wait(QDeadlineTimer(WAIT_MS)));
     }
 
