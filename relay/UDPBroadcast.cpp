@@ -149,9 +149,8 @@ void UDPBroadcast::run()
                 // Unbound, the sender wakes for its next bind.
                 const unsigned long pause =
                     _socket == platform::NO_SOCKET
-                        ? std::min(idlePauseMs,
-                                   static_cast<unsigned long>(
-                                       std::max<qint64>(1, nextBind.remainingTime())))
+                        ? std::min(idlePauseMs, static_cast<unsigned long>(
+                                                    std::max<qint64>(1, nextBind.remainingTime())))
                         : idlePauseMs;
                 waitOn(_packetQueued, pause);
             }
