@@ -305,6 +305,12 @@ void ScriptedService::answerPasswordChange(QTcpSocket *socket, const Message &re
     Message changed(code(MessageType::CHANGE_PW));
     changed.setU32("what", 1);
     write(socket, changed);
+    // A change the login demanded is followed by the verdict; later logins
+    // are not asked again.
+    if (script.login == Login::ChangePassword) {
+        script.login = Login::Clusters;
+        answerLogin(socket);
+    }
 }
 
 } // namespace kv::test
