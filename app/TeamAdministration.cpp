@@ -93,6 +93,12 @@ ClusterAdmin &TeamAdministration::usersView()
     _usersView->setTeamName(_session.teamName());
     connect(&_session, &Session::joined, _usersView,
             [this] { _usersView->setTeamName(_session.teamName()); });
+    // A box still open on a member answers nothing once the team is left:
+    // dropped, logged out or switched.
+    connect(&_session, &Session::stateChanged, _usersView, [this](const SessionState &state) {
+        if (state.phase != SessionState::Phase::Joined)
+            _usersView->closeActionDialog();
+    });
     _views.addWidget(_usersView);
     _remembered.restoreTables(*_usersView);
     return *_usersView;

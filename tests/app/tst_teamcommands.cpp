@@ -18,6 +18,8 @@ private slots:
     void registrationsFollowedUpWhileBoxOpen();
     void passwordResetsAllShown();
     void logOutLeavesTheUsersView();
+    void memberBoxClosedWhenSessionEnds_data();
+    void memberBoxClosedWhenSessionEnds();
 };
 
 namespace {
@@ -170,6 +172,53 @@ void TestTeamCommands::teamCommandBoxes()
     QVERIFY(modals->waitForCount(1));
     QCOMPARE(boxes(), expected);
     QVERIFY(!window->findChild<QDialog *>(QStringLiteral("UserEdit")));
+}
+
+void TestTeamCommands::memberBoxClosedWhenSessionEnds_data()
+{
+    QTest::addColumn<bool>("logOut");
+    QTest::newRow("dropped") << false;
+    QTest::newRow("logged out") << true;
+}
+
+// A Remove confirmation open when the session ends is closed: its answer
+// would go to a session that is gone, or to the next one.
+void TestTeamCommands::memberBoxClosedWhenSessionEnds()
+{
+    QFETCH(bool, logOut);
+    modals.reset(); // the box stays open until the session ends
+    service->script.level = 1;
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    window->findChild<QAction *>(QStringLiteral("actClusterUsers"))->trigger();
+    emit worker()->clusterUsers(1, {member(1, "ada"), member(2, "bo")}, {});
+    auto *tree = window->findChild<ClusterAdmin *>()->findChild<QTreeView *>();
+    QVERIFY(waitUntil([tree] { return tree->model()->rowCount() == 2; }));
+    const QModelIndexList bo =
+        tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("bo"));
+    QCOMPARE(bo.size(), 1);
+    tree->setCurrentIndex(bo.at(0));
+    const QList<QAction *> tools =
+        window->findChild<QToolBar *>(QStringLiteral("mainToolBar"))->actions();
+    const auto remove = std::find_if(tools.begin(), tools.end(), [](const QAction *action) {
+        return action->text() == QLatin1String("Remove");
+    });
+    QVERIFY(remove != tools.end());
+    (*remove)->trigger();
+    QVERIFY(waitUntil([] { return topBox() != nullptr; }));
+    const QPointer<QMessageBox> box = topBox();
+    QCOMPARE(box->windowTitle(), QStringLiteral("Remove User"));
+
+    if (logOut)
+        window->findChild<QAction *>(QStringLiteral("actFileLogOut"))->trigger();
+    else
+        service->dropConnections();
+    QVERIFY(waitUntil([&box] { return box.isNull(); }));
+    if (logOut)
+        QVERIFY(waitForWorkerStopped());
+    else
+        QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QVERIFY(service->receivedOf(MessageType::CLUSTER_USER_REMOVE).isEmpty());
 }
 
 QTEST_MAIN(TestTeamCommands)
