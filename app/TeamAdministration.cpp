@@ -66,6 +66,21 @@ TeamAdministration::TeamAdministration(Session &session, NoticeGate &notices,
         if (_radiosView)
             _radiosView->radioUnassigned(user, serial);
     });
+    connect(&session, &Session::stateChanged, this, &TeamAdministration::onState);
+}
+
+void TeamAdministration::onState(const SessionState &state)
+{
+    // A dialog still open on a user answers nothing once the team is left
+    // (dropped, logged out or switched): its request would reach the next
+    // session, perhaps another team.
+    if (state.phase == SessionState::Phase::Joined)
+        return;
+    if (_usersView)
+        _usersView->closeActionDialog();
+    // Only its acceptance sends.
+    if (_lookupDialog)
+        _lookupDialog->close();
 }
 
 bool TeamAdministration::isShown() const
@@ -93,12 +108,6 @@ ClusterAdmin &TeamAdministration::usersView()
     _usersView->setTeamName(_session.teamName());
     connect(&_session, &Session::joined, _usersView,
             [this] { _usersView->setTeamName(_session.teamName()); });
-    // A box still open on a member answers nothing once the team is left:
-    // dropped, logged out or switched.
-    connect(&_session, &Session::stateChanged, _usersView, [this](const SessionState &state) {
-        if (state.phase != SessionState::Phase::Joined)
-            _usersView->closeActionDialog();
-    });
     _views.addWidget(_usersView);
     _remembered.restoreTables(*_usersView);
     return *_usersView;
