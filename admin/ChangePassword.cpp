@@ -3,7 +3,6 @@
 #include "LoginCrypto.h"
 
 #include <QLabel>
-#include <QMessageBox>
 
 #include <algorithm>
 
@@ -97,19 +96,9 @@ void ChangePassword::prepare(const QString &current)
 
 void ChangePassword::focusFirstField()
 {
-    (_current.isEmpty() ? _leOldPW : _leNewPW)->setFocus();
-}
-
-bool ChangePassword::runChange(const QString &current)
-{
-    prepare(current);
-    for (;;) {
-        if (exec() != QDialog::Accepted)
-            return false;
-        if (passesPolicy())
-            return true;
-        focusFirstField();
-    }
+    QLineEdit *first = _current.isEmpty() ? _leOldPW : _leNewPW;
+    first->setFocus();
+    first->selectAll();
 }
 
 QString ChangePassword::currentPassword() const
@@ -124,14 +113,10 @@ QString ChangePassword::newPassword() const
     return _leNewPW->text();
 }
 
-bool ChangePassword::passesPolicy()
+void ChangePassword::accept()
 {
-    const QString violation =
-        policyViolation(_leNewPW->text(), currentPassword(), _leConfirmPW->text());
-    if (violation.isEmpty())
-        return true;
-    QMessageBox::warning(this, tr("Invalid Password"), violation, QMessageBox::Ok);
-    return false;
+    if (policyViolation(_leNewPW->text(), currentPassword(), _leConfirmPW->text()).isEmpty())
+        QDialog::accept();
 }
 
 QString ChangePassword::policyViolation(const QString &newPassword, const QString &current,

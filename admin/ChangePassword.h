@@ -10,11 +10,12 @@ class QLabel;
 
 namespace kv {
 
-// Modal dialog for a new password, enforcing the local password policy.
-// Under the fields a checklist ticks each rule as it is met, and OK is
-// enabled only when all hold. Forced change: runChange() with the current
-// password, which is locked; Cancel reads "Log Out". Voluntary change:
-// runChange("").
+// Dialog for a new password, enforcing the local password policy. Under the
+// fields a checklist ticks each rule as it is met; OK is enabled, and the
+// dialog accepts, only when all hold. Forced change: prepare() with the
+// current password, which is locked; Cancel reads "Log Out". Voluntary
+// change: prepare(""), the user types the current password. Then open(),
+// answered through finished().
 class ChangePassword : public QDialog, private Ui::ChangePassword
 {
     Q_OBJECT
@@ -29,20 +30,16 @@ public:
 
     explicit ChangePassword(QWidget *parent = nullptr);
 
-    // True when the fields hold a new password that passes; false when the
-    // user left the dialog (a voluntary change cancelled, a forced one
-    // answered with Log Out).
-    bool runChange(const QString &current);
-    // Sets the dialog up for a change as runChange() does, without running
-    // it: for a dialog opened with open() and answered through finished().
+    // Sets the dialog up for a change; current: the password given for a
+    // forced change, empty for a voluntary one.
     void prepare(const QString &current);
-    // The field the user types into first.
+    // The field the user types into first takes the focus, its text selected.
     void focusFirstField();
     // The password given for a forced change, else the text of the field.
     QString currentPassword() const;
     QString newPassword() const;
-    // Checks the fields as they stand; shows the first failing rule's message.
-    bool passesPolicy();
+    // Accepts only fields that pass the policy.
+    void accept() override;
 
     // The message of the first policy rule the new password breaks, or an
     // empty string when it passes.

@@ -220,7 +220,7 @@ void ClusterAdmin::on_passwordReset(int32_t id, const QString &new_pw)
     if (_noticeBox)
         _noticeBox(title, text);
     else
-        QMessageBox::information(this, title, text, QMessageBox::Ok);
+        messageBox(QMessageBox::Information, title, text)->open();
 }
 
 std::optional<ClusterAdmin::UserRow> ClusterAdmin::currentRow() const
@@ -245,72 +245,124 @@ QString ClusterAdmin::userText(const UserRow &row)
     return name.isEmpty() ? email : QStringLiteral("%1 (%2)").arg(name, email);
 }
 
-bool ClusterAdmin::confirm(const QString &title, const QString &text)
+std::optional<ClusterAdmin::UserRow> ClusterAdmin::rowToActOn() const
 {
-    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    if (_actionDialog) {
+        _actionDialog->activateWindow();
+        return std::nullopt;
+    }
+    return currentRow();
+}
+
+void ClusterAdmin::openActionDialog(QDialog *dialog, int32_t id, Answer answer)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The rows may be replaced while it is open: the answer goes to the user
+    // it was opened for, not to the row current then.
+    connect(dialog, &QDialog::finished, this, [this, id, answer] {
+        _actionDialog = nullptr;
+        const auto entry = rowsById.find(id);
+        if (answer && entry != rowsById.end())
+            answer(entry->second);
+    });
+    _actionDialog = dialog;
+    dialog->open();
+}
+
+void ClusterAdmin::closeActionDialog()
+{
+    QDialog *dialog = _actionDialog;
+    if (!dialog)
+        return;
+    _actionDialog = nullptr;
+    dialog->disconnect(this);
+    dialog->reject();
+}
+
+QMessageBox *ClusterAdmin::messageBox(QMessageBox::Icon icon, const QString &title,
+                                      const QString &text, QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton defaultButton)
+{
+    auto *box = new QMessageBox(icon, title, text, buttons, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setDefaultButton(defaultButton);
+    return box;
+}
+
+void ClusterAdmin::refuse(const UserRow &row, QMessageBox::Icon icon, const QString &title,
+                          const QString &text)
+{
+    openActionDialog(messageBox(icon, title, text), row.userRecord.userId);
+}
+
+void ClusterAdmin::confirm(const UserRow &row, const QString &title, const QString &text,
+                           Answer onYes)
+{
+    QMessageBox *box = messageBox(QMessageBox::Question, title, text,
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    // Closing the box answers No.
+    openActionDialog(box, row.userRecord.userId, [box, onYes](const UserRow &answered) {
+        if (box->standardButton(box->clickedButton()) == QMessageBox::Yes)
+            onYes(answered);
+    });
 }
 
 void ClusterAdmin::removeUser()
 {
-    const std::optional<UserRow> row = currentRow();
-    if (!row)
-        return;
+    const std::optional<UserRow> row = rowToActOn();
     // The action is disabled on one's own row.
-    const int32_t id = row->userRecord.userId;
-    if (id == me)
+    if (!row || row->userRecord.userId == me)
         return;
-    if (confirm(tr("Remove User"), tr("Remove %1 from the team?").arg(userText(*row))))
-        _requests->removeClusterUser(id);
+    confirm(*row, tr("Remove User"), tr("Remove %1 from the team?").arg(userText(*row)),
+            [this](const UserRow &user) { _requests->removeClusterUser(user.userRecord.userId); });
 }
 
 void ClusterAdmin::resetUserPassword()
 {
-    const std::optional<UserRow> row = currentRow();
+    const std::optional<UserRow> row = rowToActOn();
     if (!row || row->userRecord.userId == me)
         return;
     if (row->isInvite) {
-        QMessageBox::information(this, tr("Invitation Pending"),
-                                 tr("This user has not accepted the team invitation yet. You can "
-                                    "manage the account once they have."),
-                                 QMessageBox::Ok);
+        refuse(*row, QMessageBox::Information, tr("Invitation Pending"),
+               tr("This user has not accepted the team invitation yet. You can manage the "
+                  "account once they have."));
         return;
     }
-    if (confirm(tr("Reset Password"), tr("Reset the password of %1? They will have to change it "
-                                         "at their next login.")
-                                          .arg(fromUtf8(row->userRecord.email))))
-        _requests->resetPassword(row->userRecord.userId);
+    confirm(*row, tr("Reset Password"),
+            tr("Reset the password of %1? They will have to change it at their next login.")
+                .arg(fromUtf8(row->userRecord.email)),
+            [this](const UserRow &user) { _requests->resetPassword(user.userRecord.userId); });
 }
 
 void ClusterAdmin::changeTeamSecurity()
 {
-    const std::optional<UserRow> row = currentRow();
+    const std::optional<UserRow> row = rowToActOn();
     if (!row)
         return;
     if (row->userRecord.userId == me) {
-        QMessageBox::warning(this, tr("It's You"),
-                             tr("You cannot change your own security level in the team."),
-                             QMessageBox::Ok);
+        refuse(*row, QMessageBox::Warning, tr("It's You"),
+               tr("You cannot change your own security level in the team."));
         return;
     }
     if (row->isInvite) {
-        QMessageBox::information(this, tr("Invitation Pending"),
-                                 tr("This invitation has not been accepted yet. To change the "
-                                    "user's team access, remove the invitation and send a new "
-                                    "one."),
-                                 QMessageBox::Ok);
+        refuse(*row, QMessageBox::Information, tr("Invitation Pending"),
+               tr("This invitation has not been accepted yet. To change the user's team access, "
+                  "remove the invitation and send a new one."));
         return;
     }
-    ClusterUserSecurity dialog(this);
-    dialog.setSubject(userText(*row), _teamName);
-    dialog.setLevel(row->userRecord.securityLevel);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    // -1: a level outside the offered ones was preset and none was chosen.
-    const int level = dialog.selectedLevel();
-    if (level >= 0 && level != row->userRecord.securityLevel)
-        _requests->updateClusterUser(row->userRecord.userId,
-                                     static_cast<cluster_security_level>(level));
+    auto *dialog = new ClusterUserSecurity(this);
+    dialog->setSubject(userText(*row), _teamName);
+    dialog->setLevel(row->userRecord.securityLevel);
+    openActionDialog(dialog, row->userRecord.userId, [this, dialog](const UserRow &user) {
+        if (dialog->result() != QDialog::Accepted)
+            return;
+        // -1: a level outside the offered ones was preset and none was chosen.
+        // The level compared is the one listed now: a notice may have changed it.
+        const int level = dialog->selectedLevel();
+        if (level >= 0 && level != user.userRecord.securityLevel)
+            _requests->updateClusterUser(user.userRecord.userId,
+                                         static_cast<cluster_security_level>(level));
+    });
 }
 
 QString ClusterAdmin::fullAccessReason(const UserRow &row) const

@@ -4,6 +4,8 @@
 #include "ui_ClusterAdmin.h"
 
 #include <QList>
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <optional>
 
 class QAction;
+class QDialog;
 class QStandardItem;
 class QStandardItemModel;
 class QSortFilterProxyModel;
@@ -53,6 +56,10 @@ public:
     // The joined team's name, which the level dialog names.
     void setTeamName(const QString &name) { _teamName = name; }
 
+    // Closes the box or dialog an action has open, without acting on it: the
+    // administration it was opened in has ended.
+    void closeActionDialog();
+
 signals:
     void inviteUser();
     void radioSecurity(int32_t user_id);
@@ -81,7 +88,22 @@ private:
     std::optional<UserRow> currentRow() const;
     // "Name (e-mail)", or the e-mail alone for a user without a name.
     static QString userText(const UserRow &row);
-    bool confirm(const QString &title, const QString &text);
+    // What an action does with the answer, given the row of the user the
+    // dialog was opened for as it is listed then.
+    using Answer = std::function<void(const UserRow &row)>;
+    // The current row, unless an action's dialog is open: one at a time.
+    std::optional<UserRow> rowToActOn() const;
+    // Opens dialog window-modal over the view as the action's dialog. Once it
+    // is finished, answer runs if the user it was opened for is still listed.
+    void openActionDialog(QDialog *dialog, int32_t id, Answer answer = {});
+    QMessageBox *messageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
+                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                            QMessageBox::StandardButton defaultButton = QMessageBox::Ok);
+    // A box that says why the action does not apply to the row's user.
+    void refuse(const UserRow &row, QMessageBox::Icon icon, const QString &title,
+                const QString &text);
+    // Asks Yes or No (No the default); onYes runs on Yes only.
+    void confirm(const UserRow &row, const QString &title, const QString &text, Answer onYes);
     // Why the row's user needs no radio assignment; empty when they do.
     QString fullAccessReason(const UserRow &row) const;
     // Enables the actions that apply to the current row.
@@ -106,6 +128,7 @@ private:
     int32_t me = 0;
     NoticeBox _noticeBox;
     QString _teamName;
+    QPointer<QDialog> _actionDialog;
 };
 
 } // namespace kv

@@ -26,12 +26,6 @@ void UserEdit::setTeamMode()
     _cmbSecurity->show();
 }
 
-bool UserEdit::runForEmail(const QString &email)
-{
-    setEmail(email);
-    return exec() == QDialog::Accepted;
-}
-
 bool UserEdit::isComplete() const
 {
     return !_leName->text().trimmed().isEmpty() && isValidEmail(_leEmail->text().toStdString());

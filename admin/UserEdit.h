@@ -18,9 +18,6 @@ public:
     explicit UserEdit(QWidget *parent = nullptr);
 
     void setTeamMode();
-    // Runs the dialog with the address filled in; true when it is accepted,
-    // which needs a name and a valid address.
-    bool runForEmail(const QString &email);
     void setEmail(const QString &email);
     int securityLevel() const;
     user_t toUser() const;

@@ -154,7 +154,12 @@ void HelpMenu::showHelp()
 
 void HelpMenu::showAbout()
 {
-    QMessageBox::about(parentWidget(), tr("About Korvane Vantix"), aboutText());
+    QMessageBox *box =
+        messageBox(QMessageBox::Information, tr("About Korvane Vantix"), aboutText());
+    // The program's icon instead of the information sign.
+    const QIcon icon = box->windowIcon();
+    box->setIconPixmap(icon.pixmap(icon.actualSize(QSize(64, 64))));
+    box->open();
 }
 
 void HelpMenu::openLogFolder()
@@ -164,10 +169,19 @@ void HelpMenu::openLogFolder()
     ensureLogDirectory();
     qCDebug(lcApp).noquote() << "opening the log folder" << folder;
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        QMessageBox::warning(
-            parentWidget(), tr("Open Log Folder"),
-            tr("The log folder %1 could not be opened.").arg(QDir::toNativeSeparators(folder)),
-            QMessageBox::Ok);
+        messageBox(
+            QMessageBox::Warning, tr("Open Log Folder"),
+            tr("The log folder %1 could not be opened.").arg(QDir::toNativeSeparators(folder)))
+            ->open();
+}
+
+QMessageBox *HelpMenu::messageBox(QMessageBox::Icon icon, const QString &title,
+                                  const QString &text) const
+{
+    auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, parentWidget());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setDefaultButton(QMessageBox::Ok);
+    return box;
 }
 
 } // namespace kv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 
 class QDialog;
@@ -32,6 +33,10 @@ private:
     // widget or a menu that can be opened.
     static bool isReachable(const QAction *action);
     QAction *addAction(const char *objectName, const QString &text, void (HelpMenu::*slot)());
+    // A box with OK over the window, deleted when closed; shown with open(),
+    // it holds nothing up.
+    QMessageBox *messageBox(QMessageBox::Icon icon, const QString &title,
+                            const QString &text) const;
 
     QString _serviceEndpoint;
     QPointer<QDialog> _helpPage;

@@ -218,6 +218,11 @@ void LoginDialog::clearPassword()
     _lePassword->clear();
 }
 
+void LoginDialog::setPassword(const QString &password)
+{
+    _lePassword->setText(password);
+}
+
 void LoginDialog::showConnecting(const QString &host)
 {
     setConnecting(true);

@@ -71,6 +71,8 @@ public:
     void focusPassword();
     // An explicit log out: the next login needs the password typed again.
     void clearPassword();
+    // The password the service took in a change replaces the one typed.
+    void setPassword(const QString &password);
 
     // After OK: the form stays up, locked, saying "Connecting to HOST…" with
     // a busy bar; Cancel, Escape and the close button then go back to the

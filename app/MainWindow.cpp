@@ -6,6 +6,7 @@
 #include "ConnectionStatusBar.h"
 #include "DesktopIntegration.h"
 #include "HelpMenu.h"
+#include "KeychainPasswordStore.h"
 #include "LoginDialog.h"
 #include "LoginFlow.h"
 #include "MessageType.h"
@@ -60,7 +61,9 @@ SessionConfig sessionConfig(const Settings &settings, const MainWindow::Options 
 MainWindow::MainWindow(QWidget *parent) : MainWindow(Options(), parent) {}
 
 MainWindow::MainWindow(const Options &opts, QWidget *parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::morvik_clientClass>()), options(opts)
+    : QMainWindow(parent), ui(std::make_unique<Ui::morvik_clientClass>()), options(opts),
+      remembered(Settings::defaultFilePath(),
+                 opts.passwordStore ? opts.passwordStore() : systemPasswordStore())
 {
     // Before the session's threads open them: logs of earlier versions join
     // the log folder.
@@ -146,6 +149,13 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     connect(desktop, &DesktopIntegration::quitRequested, this,
             &MainWindow::on_actFileQuit_triggered);
     connect(passwordFlow, &PasswordChangeFlow::logOutRequested, loginFlow, &LoginFlow::logOut);
+    // The session logs in with the new password from now on; so do the
+    // login form and the keychain.
+    connect(passwordFlow, &PasswordChangeFlow::passwordChanged, this,
+            [this](const QString &password) {
+                loginDialog->setPassword(password);
+                remembered.savePassword(*loginDialog);
+            });
     connect(teamAdministration, &TeamAdministration::backRequested, this,
             &MainWindow::showTrafficView);
     connect(session, &Session::stateChanged, this, &MainWindow::onState);
@@ -254,6 +264,7 @@ void MainWindow::showRequestFailure(uint32_t what, const QString &text)
 
 void MainWindow::onState(const SessionState &state)
 {
+    ui->actFileChangePassword->setEnabled(PasswordChangeFlow::isAvailable(state));
     if (state.reason != SessionState::Reason::LoggedOut)
         return;
     if (trafficView) {
@@ -371,6 +382,11 @@ void MainWindow::on_actFileLogOut_triggered()
 {
     loginDialog->clearPassword();
     loginFlow->logOut();
+}
+
+void MainWindow::on_actFileChangePassword_triggered()
+{
+    passwordFlow->requested();
 }
 
 void MainWindow::on_actFileQuit_triggered()

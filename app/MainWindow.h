@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,13 +49,15 @@ class MainWindow : public QMainWindow, private SessionFrontEnd
 
 public:
     // What tests replace: the keepalive period, the host's interfaces, the
-    // UDP base port and whether a system tray is assumed.
+    // UDP base port, whether a system tray is assumed and the keychain.
     struct Options
     {
         int keepaliveInterval = KeepaliveWatch::KEEPALIVE_INTERVAL_MS;
         std::optional<QList<HostInterface>> hostInterfaces;
         uint16_t udpBasePort = UDP_BASE_PORT;
         std::optional<bool> systemTray;
+        // Makes the password store; unset: the system's keychain.
+        std::function<std::unique_ptr<PasswordStore>()> passwordStore;
     };
 
     explicit MainWindow(QWidget *parent = nullptr);
@@ -78,6 +81,7 @@ protected:
 private slots:
     void on_actFileQuit_triggered();
     void on_actFileLogOut_triggered();
+    void on_actFileChangePassword_triggered();
     void on_actClusterSwitchTeam_triggered();
     void on_actViewRateChart_toggled(bool checked);
     void showConnectionLog();

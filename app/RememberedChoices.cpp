@@ -114,14 +114,21 @@ void RememberedChoices::saveLogin(const LoginDialog &dialog, const QString &inte
     if (hasPasswordStore()) {
         _file.setValue(REMEMBER_PASSWORD_KEY, dialog.remembersPassword());
         _file.setValue(AUTO_LOGIN_KEY, dialog.logsInAutomatically());
-        if (dialog.remembersPassword())
-            _store->write(passwordKey(dialog), dialog.password());
-        else
-            _store->remove(passwordKey(dialog));
     }
+    savePassword(dialog);
     _file.setValue(START_WITH_SESSION_KEY, dialog.startsWithSession());
     if (_autostart.isEnabled() != dialog.startsWithSession())
         _autostart.setEnabled(dialog.startsWithSession());
+}
+
+void RememberedChoices::savePassword(const LoginDialog &dialog)
+{
+    if (!hasPasswordStore())
+        return;
+    if (dialog.remembersPassword())
+        _store->write(passwordKey(dialog), dialog.password());
+    else
+        _store->remove(passwordKey(dialog));
 }
 
 void RememberedChoices::restoreProfiles(LoginDialog &dialog, const Settings &settings) const

@@ -45,6 +45,9 @@ public:
     // At a successful login: the choices, the profile (most recent first),
     // the password kept or forgotten, the autostart entry made to agree.
     void saveLogin(const LoginDialog &dialog, const QString &interfaceName);
+    // The dialog's password kept in the store, or forgotten, as its
+    // "Remember password" says: at a login, and when the password changed.
+    void savePassword(const LoginDialog &dialog);
     // Offers the remembered profiles, the last one chosen; without any, one
     // for the service of the settings. A service set by the environment is
     // the only one, and fixed.

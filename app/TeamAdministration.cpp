@@ -66,6 +66,21 @@ TeamAdministration::TeamAdministration(Session &session, NoticeGate &notices,
         if (_radiosView)
             _radiosView->radioUnassigned(user, serial);
     });
+    connect(&session, &Session::stateChanged, this, &TeamAdministration::onState);
+}
+
+void TeamAdministration::onState(const SessionState &state)
+{
+    // A dialog still open on a user answers nothing once the team is left
+    // (dropped, logged out or switched): its request would reach the next
+    // session, perhaps another team.
+    if (state.phase == SessionState::Phase::Joined)
+        return;
+    if (_usersView)
+        _usersView->closeActionDialog();
+    // Only its acceptance sends.
+    if (_lookupDialog)
+        _lookupDialog->close();
 }
 
 bool TeamAdministration::isShown() const

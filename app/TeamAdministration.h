@@ -18,6 +18,7 @@ class NoticeGate;
 class RadioSecurity;
 class RememberedChoices;
 class Session;
+struct SessionState;
 
 // The Team menu's commands for a team administrator: the team users view
 // (remove, reset, levels), the radio assignment, and the invitation of a user
@@ -45,6 +46,7 @@ signals:
     void backRequested();
 
 private:
+    void onState(const SessionState &state);
     void askForAddress(const QString &label, const QString &email);
     void onLookedUp(const QString &email, int32_t user);
     void registerUser(const QString &email);

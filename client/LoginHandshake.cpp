@@ -106,12 +106,6 @@ std::optional<Message> LoginHandshake::buildAuthenticate(const QByteArray &chall
     return authenticate;
 }
 
-void LoginHandshake::discardChallenge()
-{
-    QMutexLocker locker(&_lock);
-    _challenge.clear();
-}
-
 LoginHandshake::ChangeVerdict LoginHandshake::buildPasswordChange(const QString &oldPassword,
                                                                   const QString &newPassword,
                                                                   std::optional<Message> &request)

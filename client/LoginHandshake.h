@@ -12,9 +12,11 @@ namespace kv {
 
 // The login's secrets and the messages made from them: the credentials, the
 // password key derived once for them and reused by every login, the
-// challenge of the connection's first VERSION, and the password change with
-// the new password held until the service confirms it. Every secret is wiped
-// once it is no longer needed. Any thread.
+// challenge of the connection's first VERSION (a public nonce, kept for the
+// connection's life: a password change proves the current password with it,
+// during the login or after), and the password change with the new password
+// held until the service confirms it. Every secret is wiped once it is no
+// longer needed. Any thread.
 class LoginHandshake
 {
 public:
@@ -29,7 +31,7 @@ public:
     enum class ChangeVerdict
     {
         Built,
-        NoChallenge, // the login that held the challenge has ended
+        NoChallenge, // no VERSION on this connection yet
         NotLatin1,
         KeyFailed,
     };
@@ -45,13 +47,11 @@ public:
     // Wipes the password and its key (log-out).
     void forget();
 
-    // A new connection starts a new login.
+    // A new connection starts a new login: the last one's challenge goes.
     void beginLogin();
     // Checks VERSION, keeps its challenge unless one is held, and builds the
     // AUTHENTICATE for this VERSION's own challenge.
     VersionVerdict answerVersion(const Message &version, std::optional<Message> &authenticate);
-    // The login has ended: GOODBYE, NO_CLUSTER, CLUSTER_LIST or ADMIN.
-    void discardChallenge();
     // Builds CHANGE_PW: the proof of the old password for the held
     // challenge and the new password's key.
     ChangeVerdict buildPasswordChange(const QString &oldPassword, const QString &newPassword,

@@ -509,13 +509,11 @@ void WorkerClient::onResetPassword(const Message &m)
 
 void WorkerClient::onGoodbye(const Message &)
 {
-    _login.discardChallenge();
     emit authenticationFailed();
 }
 
 void WorkerClient::onNoCluster(const Message &)
 {
-    _login.discardChallenge();
     emit authenticationNoCluster();
 }
 
@@ -534,7 +532,6 @@ void WorkerClient::onClusterInvites(const Message &m)
 
 void WorkerClient::onClusterList(const Message &m)
 {
-    _login.discardChallenge();
     if (!m.hasSharedBytes("clusters")) {
         emit authenticationNoCluster();
         return;
@@ -677,7 +674,6 @@ void WorkerClient::onUserJoinCluster(const Message &m)
 
 void WorkerClient::onAdmin(const Message &)
 {
-    _login.discardChallenge();
     emit admin();
 }
 

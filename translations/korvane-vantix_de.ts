@@ -309,10 +309,6 @@
         <translation>Eine Passwortänderung ist erforderlich.</translation>
     </message>
     <message>
-        <source>Invalid Password</source>
-        <translation>Ungültiges Passwort</translation>
-    </message>
-    <message>
         <source>Password must be at least 8 characters long.</source>
         <translation>Das Passwort muss mindestens 8 Zeichen lang sein.</translation>
     </message>
@@ -965,6 +961,10 @@
         <source>Password change failed: %1</source>
         <translation>Passwortänderung fehlgeschlagen: %1</translation>
     </message>
+    <message>
+        <source>not connected to the service. Try again once the connection is back.</source>
+        <translation>keine Verbindung zum Dienst. Bitte erneut versuchen, sobald die Verbindung wieder steht.</translation>
+    </message>
 </context>
 <context>
     <name>kv::RadioSecurity</name>
@@ -1397,6 +1397,10 @@
     <message>
         <source>&amp;Switch Team…</source>
         <translation>Team &amp;wechseln …</translation>
+    </message>
+    <message>
+        <source>&amp;Change Password…</source>
+        <translation>&amp;Passwort ändern …</translation>
     </message>
 </context>
 </TS>

@@ -309,10 +309,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Invalid Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Password must be at least 8 characters long.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -965,6 +961,10 @@
         <source>Password change failed: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>not connected to the service. Try again once the connection is back.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kv::RadioSecurity</name>
@@ -1396,6 +1396,10 @@
     </message>
     <message>
         <source>&amp;Switch Team…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Change Password…</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

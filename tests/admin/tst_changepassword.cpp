@@ -1,18 +1,17 @@
 #include "ChangePassword.h"
-#include "DialogScript.h"
 #include "ModalWatcher.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
 
 using kv::ChangePassword;
 using kv::test::ModalWatcher;
-using Texts = QMap<QString, QString>;
 
 namespace {
 
@@ -29,11 +28,6 @@ const QString NO_MIX =
 const QString NOT_LATIN1 =
     QStringLiteral("Password may only contain Latin letters, digits and symbols.");
 
-Texts newPassword(const QString &password)
-{
-    return Texts{{"_leNewPW", password}, {"_leConfirmPW", password}};
-}
-
 } // namespace
 
 class TestChangePassword : public QObject
@@ -43,13 +37,11 @@ class TestChangePassword : public QObject
 private slots:
     void policy_data();
     void policy();
-    void passesPolicyShowsFirstFailure();
-    void voluntaryCancelReturnsFalseSilently();
-    void voluntaryRetriesUntilValidOrCancelled();
+    void acceptTakesOnlyAPassingPassword();
     void checklistTicksAsRulesAreMet_data();
     void checklistTicksAsRulesAreMet();
-    void forcedLogOutLeavesWithoutBoxes_data();
-    void forcedLogOutLeavesWithoutBoxes();
+    void cancelLeavesWithoutBoxes_data();
+    void cancelLeavesWithoutBoxes();
     void forcedChangeStartsInNewField();
     void forcedChangeKeepsCurrentPasswordLongerThanField();
 
@@ -57,6 +49,11 @@ private:
     QLineEdit *edit(ChangePassword &dialog, const char *name)
     {
         return dialog.findChild<QLineEdit *>(QLatin1String(name));
+    }
+    void setNewPassword(ChangePassword &dialog, const QString &password)
+    {
+        edit(dialog, "_leNewPW")->setText(password);
+        edit(dialog, "_leConfirmPW")->setText(password);
     }
 };
 
@@ -134,65 +131,34 @@ void TestChangePassword::policy()
     QCOMPARE(allMet, violation.isEmpty());
 }
 
-void TestChangePassword::passesPolicyShowsFirstFailure()
+void TestChangePassword::acceptTakesOnlyAPassingPassword()
 {
     ChangePassword dialog;
-    ModalWatcher watcher;
+    dialog.prepare(QString());
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.open();
+    QCOMPARE(dialog.focusWidget(), edit(dialog, "_leOldPW"));
     edit(dialog, "_leOldPW")->setText(QStringLiteral("Old#pass1"));
-    edit(dialog, "_leNewPW")->setText(QStringLiteral("New#pass1"));
-    edit(dialog, "_leConfirmPW")->setText(QStringLiteral("New#pass"));
-    QVERIFY(!dialog.passesPolicy());
-    QCOMPARE(watcher.boxes().size(), 1);
-    QCOMPARE(watcher.boxes().at(0).kind, QStringLiteral("warning"));
-    QCOMPARE(watcher.boxes().at(0).title, QStringLiteral("Invalid Password"));
-    QCOMPARE(watcher.boxes().at(0).text, MISMATCH);
-
-    edit(dialog, "_leConfirmPW")->setText(QStringLiteral("New#pass1"));
-    QVERIFY(dialog.passesPolicy());
-    QCOMPARE(watcher.boxes().size(), 1);
-}
-
-void TestChangePassword::voluntaryCancelReturnsFalseSilently()
-{
-    ChangePassword dialog;
-    ModalWatcher watcher;
-    DialogScript script(watcher);
-    script.then(DialogScript::reject());
-    QVERIFY(!dialog.runChange(QString()));
-    QCOMPARE(watcher.titles(), QStringList{"Password Change"});
-    QVERIFY(edit(dialog, "_leOldPW")->isEnabled());
-    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("_lblInstructions"))->text(), POLICY);
-}
-
-void TestChangePassword::voluntaryRetriesUntilValidOrCancelled()
-{
-    ChangePassword dialog;
-    // One watcher per run: a watcher counts a dialog shown again only once it
-    // has seen it hidden, and nothing runs between two runs of the same dialog.
-    Texts valid = newPassword(QStringLiteral("New#pass1"));
-    valid.insert(QStringLiteral("_leOldPW"), QStringLiteral("Old#pass1"));
-    {
-        ModalWatcher watcher;
-        DialogScript script(watcher);
-        script.then(DialogScript::accept(newPassword(QStringLiteral("short"))))
-            .then(DialogScript::accept(valid));
-        QVERIFY(dialog.runChange(QString()));
-        QCOMPARE(watcher.titles(),
-                 (QStringList{"Password Change", "Invalid Password", "Password Change"}));
-        QCOMPARE(watcher.boxes().at(0).text, TOO_SHORT);
-        QCOMPARE(dialog.currentPassword(), QStringLiteral("Old#pass1"));
-        QCOMPARE(dialog.newPassword(), QStringLiteral("New#pass1"));
+    // A caller's accept() cannot get past the rules that keep OK disabled.
+    for (const QString &refused :
+         {QStringLiteral("short"), QStringLiteral("Old#pass1"), QStringLiteral("NoSpecial1")}) {
+        setNewPassword(dialog, refused);
+        dialog.accept();
+        QVERIFY2(dialog.isVisible(), qPrintable(refused));
     }
-    // Invalid, then cancelled: false.
-    ModalWatcher watcher;
-    DialogScript script(watcher);
-    Texts same = newPassword(QStringLiteral("Old#pass1"));
-    same.insert(QStringLiteral("_leOldPW"), QStringLiteral("Old#pass1"));
-    script.then(DialogScript::accept(same)).then(DialogScript::reject());
-    QVERIFY(!dialog.runChange(QString()));
-    QCOMPARE(watcher.titles(),
-             (QStringList{"Password Change", "Invalid Password", "Password Change"}));
-    QCOMPARE(watcher.boxes().at(0).text, SAME);
+    edit(dialog, "_leConfirmPW")->setText(QStringLiteral("Other#pass1"));
+    edit(dialog, "_leNewPW")->setText(QStringLiteral("New#pass1"));
+    dialog.accept();
+    QVERIFY(dialog.isVisible());
+    QVERIFY(finished.isEmpty());
+    QCOMPARE(ModalWatcher::openBoxes(), 0);
+
+    setNewPassword(dialog, QStringLiteral("New#pass1"));
+    dialog.accept();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+    QCOMPARE(dialog.currentPassword(), QStringLiteral("Old#pass1"));
+    QCOMPARE(dialog.newPassword(), QStringLiteral("New#pass1"));
 }
 
 void TestChangePassword::checklistTicksAsRulesAreMet_data()
@@ -244,54 +210,56 @@ void TestChangePassword::checklistTicksAsRulesAreMet()
     QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("pbOK"))->isEnabled(), unmet.isEmpty());
 }
 
-void TestChangePassword::forcedLogOutLeavesWithoutBoxes_data()
+void TestChangePassword::cancelLeavesWithoutBoxes_data()
 {
-    QTest::addColumn<QString>("earlierPassword");
-    QTest::newRow("empty fields") << QString();
-    QTest::newRow("a valid new password from an earlier use") << QStringLiteral("Fresh#pw9");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("cancelText");
+    QTest::addColumn<QString>("instructions");
+    const QString forced = POLICY + QStringLiteral("\r\n\r\nPassword change is required.");
+    QTest::newRow("voluntary, a password that fails")
+        << QString() << QStringLiteral("short") << QStringLiteral("&Cancel") << POLICY;
+    QTest::newRow("forced, empty fields")
+        << QStringLiteral("Login#pw1") << QString() << QStringLiteral("&Log Out") << forced;
+    QTest::newRow("forced, a valid new password from an earlier use")
+        << QStringLiteral("Login#pw1") << QStringLiteral("Fresh#pw9") << QStringLiteral("&Log Out")
+        << forced;
 }
 
-void TestChangePassword::forcedLogOutLeavesWithoutBoxes()
+void TestChangePassword::cancelLeavesWithoutBoxes()
 {
-    QFETCH(QString, earlierPassword);
+    QFETCH(QString, current);
+    QFETCH(QString, typed);
+    QFETCH(QString, cancelText);
+    QFETCH(QString, instructions);
     ChangePassword dialog;
-    edit(dialog, "_leNewPW")->setText(earlierPassword);
-    edit(dialog, "_leConfirmPW")->setText(earlierPassword);
-    ModalWatcher watcher;
-    DialogScript script(watcher);
-    QString cancelText;
-    script.then([&](QDialog *shown) {
-        auto *cancel = shown->findChild<QPushButton *>(QStringLiteral("pbCancel"));
-        cancelText = cancel->text();
-        cancel->click();
-    });
-    QVERIFY(!dialog.runChange(QStringLiteral("Login#pw1")));
-    QCOMPARE(cancelText, QStringLiteral("&Log Out"));
-    QCOMPARE(watcher.titles(), QStringList{"Password Change"});
-    QVERIFY(!edit(dialog, "_leOldPW")->isEnabled());
-    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("_lblInstructions"))->text(),
-             POLICY + QStringLiteral("\r\n\r\nPassword change is required."));
+    setNewPassword(dialog, typed);
+    dialog.prepare(current);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.open();
+    auto *cancel = dialog.findChild<QPushButton *>(QStringLiteral("pbCancel"));
+    QCOMPARE(cancel->text(), cancelText);
+    cancel->click();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+    QCOMPARE(ModalWatcher::openBoxes(), 0);
+    QCOMPARE(edit(dialog, "_leOldPW")->isEnabled(), current.isEmpty());
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("_lblInstructions"))->text(), instructions);
 }
 
 void TestChangePassword::forcedChangeStartsInNewField()
 {
     ChangePassword dialog;
-    ModalWatcher watcher;
-    DialogScript script(watcher);
-    QWidget *focused = nullptr;
-    bool okEnabledAtFirst = true;
-    script.then([&](QDialog *shown) {
-        focused = shown->focusWidget();
-        auto *ok = shown->findChild<QPushButton *>(QStringLiteral("pbOK"));
-        okEnabledAtFirst = ok->isEnabled();
-        edit(dialog, "_leNewPW")->setText(QStringLiteral("Fresh#pw9"));
-        edit(dialog, "_leConfirmPW")->setText(QStringLiteral("Fresh#pw9"));
-        ok->click();
-    });
-    QVERIFY(dialog.runChange(QStringLiteral("Login#pw1")));
-    QCOMPARE(focused, edit(dialog, "_leNewPW"));
-    QVERIFY(!okEnabledAtFirst);
-    QCOMPARE(watcher.titles(), QStringList{"Password Change"});
+    dialog.prepare(QStringLiteral("Login#pw1"));
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.open();
+    QCOMPARE(dialog.focusWidget(), edit(dialog, "_leNewPW"));
+    auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("pbOK"));
+    QVERIFY(!ok->isEnabled());
+    setNewPassword(dialog, QStringLiteral("Fresh#pw9"));
+    ok->click();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
     QCOMPARE(dialog.newPassword(), QStringLiteral("Fresh#pw9"));
 }
 
@@ -300,13 +268,13 @@ void TestChangePassword::forcedChangeKeepsCurrentPasswordLongerThanField()
     // The login accepts longer passwords than the field holds.
     const QString current = QStringLiteral("Login#pw1") + QString(200, QLatin1Char('x'));
     ChangePassword dialog;
-    ModalWatcher watcher;
-    DialogScript script(watcher);
+    dialog.prepare(current);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.open();
     // Differs from the current password, though not from the field's share of it.
-    script.then(DialogScript::accept(newPassword(current.left(128))))
-        .then(DialogScript::accept(newPassword(QStringLiteral("Other#pw2"))));
-    QVERIFY(dialog.runChange(current));
-    QCOMPARE(watcher.titles(), QStringList{"Password Change"});
+    setNewPassword(dialog, current.left(128));
+    dialog.accept();
+    QCOMPARE(finished.size(), 1);
     QCOMPARE(dialog.currentPassword(), current);
 }
 

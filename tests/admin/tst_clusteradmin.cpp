@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
@@ -119,6 +120,13 @@ private slots:
     void teamSecurityChangeShownOnNotice();
     void radiosFlow_data();
     void radiosFlow();
+    void answerGoesToTheUserTheBoxNamed_data();
+    void answerGoesToTheUserTheBoxNamed();
+    void levelComparedWithTheListedOne();
+    void endedAdministrationSendsNothing_data();
+    void endedAdministrationSendsNothing();
+    void oneActionBoxAtATime();
+    void viewGoneWhileBoxOpen();
     void keysGoBack_data();
     void keysGoBack();
 
@@ -131,6 +139,12 @@ private:
     QAction *action(const QString &text) const;
     void select(int32_t id);
     void trigger(const QString &action);
+    // The boxes and dialogs open on the view.
+    QList<QDialog *> openDialogs() const;
+    // Waits until the watcher has seen count modals and every one is answered.
+    void waitAnswered(int count);
+    // Leaves the view's boxes open for the test to answer.
+    void holdDialogs();
 
     std::unique_ptr<kv::WorkerClient> _worker;
     std::unique_ptr<QWidget> _host;
@@ -241,6 +255,29 @@ void TestClusterAdmin::trigger(const QString &text)
     QAction *found = action(text);
     QVERIFY2(found, qPrintable(QStringLiteral("no action %1 on the tool bar").arg(text)));
     found->trigger();
+}
+
+QList<QDialog *> TestClusterAdmin::openDialogs() const
+{
+    QList<QDialog *> open;
+    for (QDialog *dialog : _view->findChildren<QDialog *>()) {
+        if (dialog->isVisible())
+            open.append(dialog);
+    }
+    return open;
+}
+
+void TestClusterAdmin::waitAnswered(int count)
+{
+    QVERIFY(_watcher->waitForCount(count));
+    // Answered boxes are deleted once their answer has been acted on.
+    QTRY_VERIFY(_view->findChildren<QDialog *>().isEmpty());
+}
+
+void TestClusterAdmin::holdDialogs()
+{
+    delete _watcher;
+    _watcher = nullptr;
 }
 
 void TestClusterAdmin::showsMembersAndInvitations()
@@ -442,7 +479,7 @@ void TestClusterAdmin::secondListReplacesFirst()
     select(7);
     QVERIFY(!action(QStringLiteral("Remove"))->isEnabled());
     trigger(QStringLiteral("Remove"));
-    QVERIFY(_watcher->seen().isEmpty());
+    QVERIFY(openDialogs().isEmpty());
     QVERIFY(_sent.isEmpty());
 }
 
@@ -483,7 +520,7 @@ void TestClusterAdmin::updateNoticeChangesOnlyTheLevel()
     select(NORMAL);
     trigger(QStringLiteral("Radios"));
     QCOMPARE(radios.count(), 0);
-    QVERIFY(_watcher->seen().isEmpty());
+    QVERIFY(openDialogs().isEmpty());
 }
 
 void TestClusterAdmin::resetNotice()
@@ -496,6 +533,7 @@ void TestClusterAdmin::resetNotice()
     emit _worker->passwordReset(NORMAL, QStringLiteral("Fresh9#pw"));
     QCOMPARE(cell(NORMAL, Reset), QStringLiteral("Yes"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Fresh9#pw"));
+    waitAnswered(1);
     QCOMPARE(_watcher->boxes().size(), 1);
     const kv::test::SeenModal box = _watcher->boxes().at(0);
     QCOMPARE(box.kind, QStringLiteral("information"));
@@ -515,7 +553,7 @@ void TestClusterAdmin::resetNoticeThroughNoticeBox()
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0), QStringLiteral("Password Reset"));
     QVERIFY(shown.at(1).contains(QStringLiteral("\"Fresh9#pw\"")));
-    QVERIFY(_watcher->seen().isEmpty());
+    QVERIFY(openDialogs().isEmpty());
 }
 
 void TestClusterAdmin::actionsOnToolBarWhileShown()
@@ -572,8 +610,7 @@ void TestClusterAdmin::noCurrentRowDoesNothing()
     loadTeam();
     for (const QString &flow : flows)
         trigger(flow); // rows, none current
-    QTest::qWait(20);
-    QVERIFY(_watcher->seen().isEmpty());
+    QVERIFY(openDialogs().isEmpty());
     QVERIFY(_sent.isEmpty());
     QCOMPARE(radios.count(), 0);
 }
@@ -616,6 +653,7 @@ void TestClusterAdmin::removeFlow()
     select(id);
     _watcher->setBoxAnswer(static_cast<QMessageBox::StandardButton>(answer));
     trigger(QStringLiteral("Remove"));
+    waitAnswered(1);
     QCOMPARE(_watcher->boxes().size(), 1);
     const kv::test::SeenModal box = _watcher->boxes().at(0);
     QCOMPARE(box.kind, kind);
@@ -636,6 +674,7 @@ void TestClusterAdmin::removeActsOnSortedRow()
     select(NORMAL);
     _watcher->setBoxAnswer(QMessageBox::Yes);
     trigger(QStringLiteral("Remove"));
+    waitAnswered(1);
     QCOMPARE(_sent, QStringList{"remove 12"});
 
     emit _worker->clusterUserRemoved(NORMAL);
@@ -681,10 +720,10 @@ void TestClusterAdmin::resetFlow()
     select(id);
     _watcher->setBoxAnswer(static_cast<QMessageBox::StandardButton>(answer));
     trigger(QStringLiteral("Reset Password"));
-    QTest::qWait(20);
     if (title.isEmpty()) {
-        QVERIFY(_watcher->seen().isEmpty());
+        QVERIFY(openDialogs().isEmpty());
     } else {
+        waitAnswered(1);
         QCOMPARE(_watcher->boxes().size(), 1);
         const kv::test::SeenModal box = _watcher->boxes().at(0);
         const bool asks = box.title == QLatin1String("Reset Password");
@@ -724,6 +763,7 @@ void TestClusterAdmin::teamSecurityRefusals()
     loadTeam();
     select(id);
     trigger(QStringLiteral("Team Security…"));
+    waitAnswered(1);
     QCOMPARE(_watcher->seen().size(), 1);
     QCOMPARE(_watcher->seen().at(0).kind, kind);
     QCOMPARE(_watcher->seen().at(0).title, title);
@@ -775,6 +815,7 @@ void TestClusterAdmin::teamSecurityDialog()
     const QString shownLevel = cell(40, Level);
     select(40);
     trigger(QStringLiteral("Team Security…"));
+    waitAnswered(1);
     QCOMPARE(_watcher->seen().size(), 1);
     QCOMPARE(_watcher->seen().at(0).title, QStringLiteral("User Level"));
     QCOMPARE(seenSubject, QStringLiteral("Security &level of hal (hal@example.com) in the team "
@@ -796,6 +837,7 @@ void TestClusterAdmin::teamSecurityChangeShownOnNotice()
     });
     select(NORMAL);
     trigger(QStringLiteral("Team Security…"));
+    waitAnswered(1);
     QCOMPARE(_sent, QStringList{"update 12 1"});
     QCOMPARE(cell(NORMAL, Level), QStringLiteral("Normal"));
     emit _worker->clusterUserUpdated(NORMAL, kv::SecurityAdmin);
@@ -823,12 +865,160 @@ void TestClusterAdmin::radiosFlow()
     QSignalSpy radios(_view, &ClusterAdmin::radioSecurity);
     select(id);
     trigger(QStringLiteral("Radios"));
-    QTest::qWait(20);
     QCOMPARE(radios.count(), emitted ? 1 : 0);
     if (emitted)
         QCOMPARE(radios.at(0).at(0).toInt(), id);
     // Levels with every radio get a disabled action and its tooltip, never a box.
-    QVERIFY(_watcher->seen().isEmpty());
+    QVERIFY(openDialogs().isEmpty());
+    QVERIFY(_sent.isEmpty());
+}
+
+namespace {
+
+// Answers a held dialog as the user would: Yes in a box, Admin and OK in the level dialog.
+void answerYes(QDialog *dialog)
+{
+    if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+        box->button(QMessageBox::Yes)->click();
+        return;
+    }
+    auto *levels = qobject_cast<kv::ClusterUserSecurity *>(dialog);
+    QVERIFY(levels);
+    levels->setLevel(kv::SecurityAdmin);
+    levels->accept();
+}
+
+} // namespace
+
+void TestClusterAdmin::answerGoesToTheUserTheBoxNamed_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("stillListed");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("remove") << "Remove" << true << QStringList{"remove 12"};
+    QTest::newRow("remove, user gone meanwhile") << "Remove" << false << QStringList{};
+    QTest::newRow("reset") << "Reset Password" << true << QStringList{"reset 12"};
+    QTest::newRow("reset, user gone meanwhile") << "Reset Password" << false << QStringList{};
+    QTest::newRow("level") << "Team Security…" << true << QStringList{"update 12 1"};
+    QTest::newRow("level, user gone meanwhile") << "Team Security…" << false << QStringList{};
+}
+
+// The list is refreshed while the box is open: it is shown at once, another
+// row becomes current, and the answer still goes to the user the box named.
+void TestClusterAdmin::answerGoesToTheUserTheBoxNamed()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, stillListed);
+    QFETCH(QStringList, sent);
+
+    holdDialogs();
+    loadTeam();
+    select(NORMAL);
+    trigger(action);
+    const QList<QDialog *> open = openDialogs();
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open.at(0)->windowModality(), Qt::WindowModal);
+
+    kv::ClusterUserVector_t members{user(SUPERVISOR, "cy", 2), user(ME, "ada", 1)};
+    if (stillListed)
+        members.push_back(user(NORMAL, "bo", 0));
+    emit _worker->clusterUsers(ME, members, {user(INVITE, "di", 0)});
+    QCOMPARE(_proxy->rowCount(), int(members.size()) + 1);
+    QCOMPARE(sourceRow(NORMAL) >= 0, stillListed);
+    select(SUPERVISOR);
+    QVERIFY(open.at(0)->isVisible());
+
+    answerYes(open.at(0));
+    QCOMPARE(_sent, sent);
+}
+
+// The level chosen is compared with the one listed when the dialog is answered.
+void TestClusterAdmin::levelComparedWithTheListedOne()
+{
+    holdDialogs();
+    loadTeam();
+    select(NORMAL);
+    trigger(QStringLiteral("Team Security…"));
+    auto *dialog = qobject_cast<kv::ClusterUserSecurity *>(openDialogs().value(0));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->selectedLevel(), int(kv::SecurityNormal));
+    // Another administrator makes bo an Admin meanwhile; this one keeps Normal.
+    emit _worker->clusterUserUpdated(NORMAL, kv::SecurityAdmin);
+    QCOMPARE(cell(NORMAL, Level), QStringLiteral("Admin"));
+    dialog->accept();
+    QCOMPARE(_sent, QStringList{"update 12 0"});
+}
+
+void TestClusterAdmin::endedAdministrationSendsNothing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("id");
+
+    QTest::newRow("remove") << "Remove" << int(NORMAL);
+    QTest::newRow("reset") << "Reset Password" << int(NORMAL);
+    QTest::newRow("level") << "Team Security…" << int(NORMAL);
+    QTest::newRow("refusal") << "Team Security…" << int(INVITE);
+}
+
+// The administration ends while the box is open: the box closes, nothing is
+// sent, and the action asks afresh next time.
+void TestClusterAdmin::endedAdministrationSendsNothing()
+{
+    QFETCH(QString, action);
+    QFETCH(int, id);
+
+    holdDialogs();
+    loadTeam();
+    select(id);
+    trigger(action);
+    const QPointer<QDialog> dialog = openDialogs().value(0);
+    QVERIFY(dialog);
+    const QString title = dialog->windowTitle();
+    _view->closeActionDialog();
+    QVERIFY(openDialogs().isEmpty());
+    QTRY_VERIFY(!dialog);
+    QVERIFY(_sent.isEmpty());
+
+    trigger(action);
+    QCOMPARE(openDialogs().size(), 1);
+    QCOMPARE(openDialogs().at(0)->windowTitle(), title);
+}
+
+// Further clicks while an action's box is open open no second box; once it is
+// answered, the next click asks again.
+void TestClusterAdmin::oneActionBoxAtATime()
+{
+    holdDialogs();
+    loadTeam();
+    select(NORMAL);
+    for (const char *action : {"Remove", "Remove", "Reset Password", "Team Security…"})
+        trigger(QString::fromUtf8(action));
+    QCOMPARE(openDialogs().size(), 1);
+    auto *box = qobject_cast<QMessageBox *>(openDialogs().at(0));
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Remove User"));
+    answerYes(box);
+    QCOMPARE(_sent, QStringList{"remove 12"});
+
+    trigger(QStringLiteral("Reset Password"));
+    QCOMPARE(openDialogs().size(), 1);
+    QCOMPARE(openDialogs().at(0)->windowTitle(), QStringLiteral("Reset Password"));
+}
+
+// The view goes while its box is open: the box goes with it and nothing is sent.
+void TestClusterAdmin::viewGoneWhileBoxOpen()
+{
+    holdDialogs();
+    loadTeam();
+    select(NORMAL);
+    trigger(QStringLiteral("Remove"));
+    const QPointer<QDialog> box = openDialogs().value(0);
+    QVERIFY(box);
+    delete _view;
+    _view = nullptr;
+    QVERIFY(!box);
+    QCoreApplication::processEvents();
     QVERIFY(_sent.isEmpty());
 }
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 
@@ -27,8 +28,8 @@ private slots:
     void userEditModes();
     void toUser_data();
     void toUser();
-    void runForEmail_data();
-    void runForEmail();
+    void openWithEmail_data();
+    void openWithEmail();
     void okNeedsNameAndValidEmail_data();
     void okNeedsNameAndValidEmail();
     void levelDialogNamesUserAndTeam_data();
@@ -148,7 +149,7 @@ void TestUserDialogs::toUser()
     QCOMPARE(user.opaqueFlag, uint8_t(0));
 }
 
-void TestUserDialogs::runForEmail_data()
+void TestUserDialogs::openWithEmail_data()
 {
     QTest::addColumn<QString>("email");
     QTest::addColumn<QList<DialogScript::Step>>("steps");
@@ -180,7 +181,7 @@ void TestUserDialogs::runForEmail_data()
         << true << QStringLiteral("joe@example.com");
 }
 
-void TestUserDialogs::runForEmail()
+void TestUserDialogs::openWithEmail()
 {
     QFETCH(QString, email);
     QFETCH(QList<DialogScript::Step>, steps);
@@ -196,7 +197,12 @@ void TestUserDialogs::runForEmail()
     for (const DialogScript::Step &step : steps)
         script.then(step);
 
-    QCOMPARE(dialog.runForEmail(email), result);
+    dialog.setEmail(email);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.open();
+    QVERIFY(finished.wait());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt() == QDialog::Accepted, result);
     QCOMPARE(watcher.titles(), QStringList{QStringLiteral("User")}); // no box of its own
     QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("_leEmail"))->text(), finalEmail);
     QCOMPARE(name->text(), QStringLiteral("Joe")); // fields stay as the user left them

@@ -1,5 +1,7 @@
 #include "ScriptedService.h"
 
+#include "LoginCrypto.h"
+
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QTest>
@@ -9,8 +11,6 @@
 namespace kv::test {
 
 namespace {
-
-constexpr int CHALLENGE_SIZE = 32;
 
 void appendLe32(std::vector<uint8_t> &out, uint32_t value)
 {
@@ -133,13 +133,16 @@ void ScriptedService::accept()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             _buffers.remove(socket);
+            _challenges.remove(socket);
             socket->deleteLater();
         });
         if (script.login == Login::Silent)
             continue;
         Message version(code(MessageType::VERSION));
         version.setU32("version", script.version);
-        const QByteArray challenge(CHALLENGE_SIZE, char(0x5a));
+        // A challenge of its own for each connection.
+        const QByteArray challenge(CHALLENGE_SIZE, char(0x5a + _accepted));
+        _challenges.insert(socket, challenge);
         version.setBlob("_", challenge.constData(), CHALLENGE_SIZE);
         write(socket, version);
     }
@@ -182,7 +185,16 @@ void ScriptedService::answer(QTcpSocket *socket, const Message &message)
         return;
     switch (static_cast<MessageType>(message.type())) {
     case MessageType::AUTHENTICATE:
-        answerLogin(socket);
+        if (!script.password.isEmpty() && _accountKey.isEmpty()) {
+            const std::string user = message.getString("1");
+            _accountKey = passwordKey(QString::fromLatin1(user.data(), int(user.size())),
+                                      script.password)
+                              .value_or(QByteArray());
+        }
+        if (proves(socket, message.getBlob("1")))
+            answerLogin(socket);
+        else
+            write(socket, Message(code(MessageType::GOODBYE)));
         break;
     case MessageType::JOIN_CLUSTER:
         answerJoin(socket);
@@ -206,7 +218,7 @@ void ScriptedService::answer(QTcpSocket *socket, const Message &message)
         break;
     }
     case MessageType::CHANGE_PW:
-        answerPasswordChange(socket);
+        answerPasswordChange(socket, message);
         break;
     default:
         break;
@@ -261,19 +273,44 @@ void ScriptedService::answerJoin(QTcpSocket *socket)
     }
 }
 
-void ScriptedService::answerPasswordChange(QTcpSocket *socket)
+bool ScriptedService::proves(QTcpSocket *socket, const BlobView &proof) const
 {
-    if (script.failedPasswordChanges > 0) {
+    if (script.password.isEmpty())
+        return true;
+    const QByteArray expected = passwordProof(_accountKey, _challenges.value(socket));
+    return !_accountKey.isEmpty() &&
+           QByteArray(reinterpret_cast<const char *>(proof.data), int(proof.length)) == expected;
+}
+
+void ScriptedService::answerPasswordChange(QTcpSocket *socket, const Message &request)
+{
+    const char *refusal = nullptr;
+    if (!proves(socket, request.getBlob("1"))) {
+        refusal = "The current password is not correct.";
+    } else if (script.failedPasswordChanges > 0) {
         --script.failedPasswordChanges;
+        refusal = "Password was used before.";
+    }
+    if (refusal) {
         Message failed(code(MessageType::FAILED));
         failed.setU32("what", code(MessageType::CHANGE_PW));
-        failed.setString("msg", "Password was used before.");
+        failed.setString("msg", refusal);
         write(socket, failed);
         return;
+    }
+    if (!script.password.isEmpty()) {
+        const BlobView key = request.getBlob("2");
+        _accountKey = QByteArray(reinterpret_cast<const char *>(key.data), int(key.length));
     }
     Message changed(code(MessageType::CHANGE_PW));
     changed.setU32("what", 1);
     write(socket, changed);
+    // A change the login demanded is followed by the verdict; later logins
+    // are not asked again.
+    if (script.login == Login::ChangePassword) {
+        script.login = Login::Clusters;
+        answerLogin(socket);
+    }
 }
 
 } // namespace kv::test

@@ -18,7 +18,8 @@ namespace kv::test {
 
 // A service on 127.0.0.1 that answers the client by a script the test sets:
 // the verdict on a login, the answer to a join, keepalives, invitations and
-// password changes. It checks no proof; it records every message it receives.
+// password changes. Given the account's password it checks the proofs; it
+// records every message it receives.
 class ScriptedService : public QObject
 {
     Q_OBJECT
@@ -52,6 +53,11 @@ public:
         ClusterVector_t invites;
         int failedPasswordChanges = 0; // FAILED 6 answers before the success
         uint32_t version = 0x20000;    // the protocol version the service speaks
+        // Empty: no proof is checked. Otherwise the account's password: the
+        // proofs of AUTHENTICATE (GOODBYE when wrong) and CHANGE_PW (FAILED
+        // when wrong) are checked over the connection's challenge, and a
+        // change that passes makes the new key the account's.
+        QString password;
     };
 
     struct Received
@@ -96,13 +102,19 @@ private:
     void answer(QTcpSocket *socket, const Message &message);
     void answerLogin(QTcpSocket *socket);
     void answerJoin(QTcpSocket *socket);
-    void answerPasswordChange(QTcpSocket *socket);
+    void answerPasswordChange(QTcpSocket *socket, const Message &request);
+    // Whether the proof holds for the account's key and the socket's challenge.
+    bool proves(QTcpSocket *socket, const BlobView &proof) const;
     static void write(QTcpSocket *socket, const Message &message);
 
     QTcpServer _server;
     uint16_t _port = 0;
     int _accepted = 0;
     QHash<QTcpSocket *, QByteArray> _buffers;
+    // Each connection's VERSION challenge.
+    QHash<QTcpSocket *, QByteArray> _challenges;
+    // The account's key, once the first login has named the user.
+    QByteArray _accountKey;
     QList<Received> _received;
 };
 

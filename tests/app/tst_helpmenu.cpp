@@ -100,6 +100,7 @@ void TestHelpMenu::aboutNamesVersionServiceFolderAndLicence()
 {
     kv::test::ModalWatcher watcher;
     action("actAbout")->trigger();
+    QVERIFY(watcher.waitForCount(1));
     QCOMPARE(watcher.titles(), QStringList{"About Korvane Vantix"});
     const QString text = watcher.seen().at(0).text;
     QVERIFY(QStringLiteral(KV_VERSION).count(QLatin1Char('.')) == 2);

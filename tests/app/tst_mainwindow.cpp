@@ -76,6 +76,7 @@ void TestMainWindow::formActions_data()
     row("radios", "actAdminRadios", "&Radios", "F2", "menuAdmin");
     row("quit", "actFileQuit", "&Quit", "Ctrl+Q", "menuFile");
     row("log out", "actFileLogOut", "&Log Out", "", "menuFile");
+    row("change password", "actFileChangePassword", "&Change Password…", "", "menuFile");
     row("admin users", "actAdminUsers", "&Users", "F3", "menuAdmin");
     row("invite", "actClusterInviteUser", "&Invite User…", "", "menuCluster");
     row("team users", "actClusterUsers", "&Users", "", "menuCluster");

@@ -331,10 +331,13 @@ void TestTeamAdministration::usersCommandToggles()
 
 void TestTeamAdministration::removeShowsOnlyAfterNotice()
 {
+    modals.reset(); // answered here, so that the row is read right after the answer
     select(QStringLiteral("Rex Remove"));
-    modals->queueBoxAnswer(QMessageBox::Yes);
     triggerTool(QStringLiteral("Remove"));
-    QCOMPARE(modals->titles(), QStringList{"Remove User"});
+    QVERIFY(waitUntil([&] { return usersView()->findChild<QMessageBox *>() != nullptr; }));
+    auto *box = usersView()->findChild<QMessageBox *>();
+    QCOMPARE(box->windowTitle(), QStringLiteral("Remove User"));
+    box->button(QMessageBox::Yes)->click();
     QVERIFY(rowOf(QStringLiteral("Rex Remove")) >= 0);
     QVERIFY(waitUntil([&] { return rowOf(QStringLiteral("Rex Remove")) < 0; }));
     QCOMPARE(rows()->rowCount(), 7);
@@ -364,12 +367,19 @@ void TestTeamAdministration::levelChangeShownOnNotice()
     const QString leo = QStringLiteral("Leo Level");
     select(leo);
     QString subject;
-    dialogs->then(readingSubject(subject, chooseLevel("cmbLevels", SecuritySupervisor)));
+    QString levelAtAnswer;
+    const DialogScript::Step choose = chooseLevel("cmbLevels", SecuritySupervisor);
+    dialogs->then(readingSubject(subject, [&](QDialog *dialog) {
+        // Read right after the view has acted on the answer.
+        connect(dialog, &QDialog::finished, this, [&] { levelAtAnswer = cell(leo, 2).toString(); });
+        choose(dialog);
+    }));
     triggerTool(QStringLiteral("Team Security…"));
+    QVERIFY(waitUntil([&] { return !levelAtAnswer.isEmpty(); }));
     QCOMPARE(dialogs->shown(), 1);
     QCOMPARE(subject, QStringLiteral("Security &level of Leo Level (leo@team.example) in the "
                                      "team Gamma:"));
-    QCOMPARE(cell(leo, 2).toString(), QStringLiteral("Normal"));
+    QCOMPARE(levelAtAnswer, QStringLiteral("Normal"));
     QVERIFY(waitUntil([&] { return cell(leo, 2).toString() == QLatin1String("Supervisor"); }));
     QCOMPARE(requests(QStringLiteral("CLUSTER_USER_UPDATE")),
              (QList<Request>{{{"user", 6}, {"sec", 2}}}));

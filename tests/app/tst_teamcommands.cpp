@@ -1,3 +1,4 @@
+#include "ClusterUserSecurity.h"
 #include "WindowFixture.h"
 
 #include <QToolBar>
@@ -18,6 +19,8 @@ private slots:
     void registrationsFollowedUpWhileBoxOpen();
     void passwordResetsAllShown();
     void logOutLeavesTheUsersView();
+    void memberBoxClosedWhenSessionEnds_data();
+    void memberBoxClosedWhenSessionEnds();
 };
 
 namespace {
@@ -170,6 +173,67 @@ void TestTeamCommands::teamCommandBoxes()
     QVERIFY(modals->waitForCount(1));
     QCOMPARE(boxes(), expected);
     QVERIFY(!window->findChild<QDialog *>(QStringLiteral("UserEdit")));
+}
+
+void TestTeamCommands::memberBoxClosedWhenSessionEnds_data()
+{
+    QTest::addColumn<bool>("invite"); // else Remove
+    QTest::addColumn<bool>("logOut"); // else dropped
+    QTest::newRow("remove, dropped") << false << false;
+    QTest::newRow("remove, logged out") << false << true;
+    QTest::newRow("invite's level, dropped") << true << false;
+    QTest::newRow("invite's level, logged out") << true << true;
+}
+
+// A Remove confirmation, or the level dialog of an invitation, open when the
+// session ends is closed: its answer would go to a session that is gone, or
+// to the next one.
+void TestTeamCommands::memberBoxClosedWhenSessionEnds()
+{
+    QFETCH(bool, invite);
+    QFETCH(bool, logOut);
+    modals.reset(); // the dialog stays open until the session ends
+    service->script.level = 1;
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    QPointer<QDialog> dialog;
+    if (invite) {
+        emit worker()->clusterUserExists(QStringLiteral("eve@example.org"), 7);
+        QVERIFY(waitUntil([&] { return window->findChild<ClusterUserSecurity *>() != nullptr; }));
+        dialog = window->findChild<ClusterUserSecurity *>();
+    } else {
+        window->findChild<QAction *>(QStringLiteral("actClusterUsers"))->trigger();
+        emit worker()->clusterUsers(1, {member(1, "ada"), member(2, "bo")}, {});
+        auto *tree = window->findChild<ClusterAdmin *>()->findChild<QTreeView *>();
+        QVERIFY(waitUntil([tree] { return tree->model()->rowCount() == 2; }));
+        const QModelIndexList bo =
+            tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("bo"));
+        QCOMPARE(bo.size(), 1);
+        tree->setCurrentIndex(bo.at(0));
+        const QList<QAction *> tools =
+            window->findChild<QToolBar *>(QStringLiteral("mainToolBar"))->actions();
+        const auto remove = std::find_if(tools.begin(), tools.end(), [](const QAction *action) {
+            return action->text() == QLatin1String("Remove");
+        });
+        QVERIFY(remove != tools.end());
+        (*remove)->trigger();
+        QVERIFY(waitUntil([] { return topBox() != nullptr; }));
+        dialog = topBox();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Remove User"));
+    }
+    QVERIFY(dialog->isVisible());
+
+    if (logOut)
+        window->findChild<QAction *>(QStringLiteral("actFileLogOut"))->trigger();
+    else
+        service->dropConnections();
+    QVERIFY(waitUntil([&dialog] { return dialog.isNull(); }));
+    if (logOut)
+        QVERIFY(waitForWorkerStopped());
+    else
+        QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
+    QVERIFY(service->receivedOf(MessageType::CLUSTER_USER_REMOVE).isEmpty());
+    QVERIFY(service->receivedOf(MessageType::USER_ADD).isEmpty());
 }
 
 QTEST_MAIN(TestTeamCommands)

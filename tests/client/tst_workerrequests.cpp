@@ -54,8 +54,9 @@ private slots:
     void requests();
     void joinClusterIsLogged();
     void loginAndPasswordChangeKeepSecretsOut();
-    void passwordChangeWithoutChallengeSendsNothing_data();
-    void passwordChangeWithoutChallengeSendsNothing();
+    void passwordChangeBeforeVersionSendsNothing();
+    void passwordChangeAfterLoginUsesTheConnectionsChallenge_data();
+    void passwordChangeAfterLoginUsesTheConnectionsChallenge();
     void newConnectionReplacesTheChallenge();
     void newPasswordOutsideLatin1IsNotSent();
 
@@ -233,40 +234,60 @@ void TestWorkerRequests::loginAndPasswordChangeKeepSecretsOut()
     }
 }
 
-void TestWorkerRequests::passwordChangeWithoutChallengeSendsNothing_data()
+void TestWorkerRequests::passwordChangeBeforeVersionSendsNothing()
 {
-    QTest::addColumn<MessageType>("answer");
+    WorkerFixture f;
+    QVERIFY(f.connect(USER, OLD_PASSWORD));
+    f.worker.sendPasswordChange(OLD_PASSWORD, NEW_PASSWORD);
+    f.worker.sendKeepalive();
+    QCOMPARE(f.nextRequest(), QStringLiteral("KEEPALIVE{}"));
+    QVERIFY(f.recorder.waitFor("message"));
+    QCOMPARE(f.recorder.args("message").value(0).toString(),
+             QStringLiteral("The password cannot be changed now. Please log in again."));
+    QCOMPARE(f.recorder.count("error"), 0);
+}
+
+void TestWorkerRequests::passwordChangeAfterLoginUsesTheConnectionsChallenge_data()
+{
+    QTest::addColumn<MessageType>("verdict");
     QTest::addColumn<QByteArray>("signal");
-    QTest::newRow("GOODBYE") << MessageType::GOODBYE << QByteArray("authenticationFailed");
     QTest::newRow("NO_CLUSTER") << MessageType::NO_CLUSTER << QByteArray("authenticationNoCluster");
     QTest::newRow("CLUSTER_LIST") << MessageType::CLUSTER_LIST
                                   << QByteArray("authenticationNoCluster");
     QTest::newRow("ADMIN") << MessageType::ADMIN << QByteArray("admin");
 }
 
-void TestWorkerRequests::passwordChangeWithoutChallengeSendsNothing()
+void TestWorkerRequests::passwordChangeAfterLoginUsesTheConnectionsChallenge()
 {
-    QFETCH(MessageType, answer);
+    QFETCH(MessageType, verdict);
     QFETCH(QByteArray, signal);
+    const QByteArray challenge(32, '\x07');
+    const QByteArray next(32, '\x08');
 
     WorkerFixture f;
     QVERIFY(f.connect(USER, OLD_PASSWORD));
-    f.worker.sendPasswordChange(OLD_PASSWORD, NEW_PASSWORD);
-
-    // The login ended: the challenge is gone once more.
-    const QByteArray challenge(32, '\x07');
     QVERIFY(f.peer.sendRaw(versionPacket(challenge)));
     expectAuthenticate(f, challenge, OLD_PASSWORD);
-    QVERIFY(f.peer.send(Message(code(answer))));
+    QVERIFY(f.peer.send(Message(code(verdict))));
     QVERIFY(f.recorder.waitFor(signal));
-    f.worker.sendPasswordChange(OLD_PASSWORD, NEW_PASSWORD);
 
-    f.worker.sendKeepalive();
-    QCOMPARE(f.nextRequest(), QStringLiteral("KEEPALIVE{}"));
-    QVERIFY(f.recorder.waitFor("message", 2));
-    QCOMPARE(f.recorder.args("message", 1).value(0).toString(),
-             QStringLiteral("The password cannot be changed now. Please log in again."));
-    QCOMPARE(f.recorder.count("error"), 0);
+    // The user's own change, long after the login's verdict.
+    f.worker.sendPasswordChange(OLD_PASSWORD, NEW_PASSWORD);
+    WirePacket change;
+    QCOMPARE(f.peer.receive(change), ScriptedPeer::Read::Packet);
+    QCOMPARE(change.type, code(MessageType::CHANGE_PW));
+    QCOMPARE(blob(change, "1"), passwordProof(key(OLD_PASSWORD), challenge));
+    QCOMPARE(blob(change, "2"), key(NEW_PASSWORD));
+    Message confirmed(code(MessageType::CHANGE_PW));
+    confirmed.setU32("what", 1);
+    QVERIFY(f.peer.send(confirmed));
+    QVERIFY(f.recorder.waitFor("changedPassword"));
+    QCOMPARE(f.recorder.count("message"), 0);
+
+    // The next connection logs in with the new password.
+    QVERIFY(f.dropAndReconnect());
+    QVERIFY(f.peer.sendRaw(versionPacket(next)));
+    expectAuthenticate(f, next, NEW_PASSWORD);
 }
 
 void TestWorkerRequests::newConnectionReplacesTheChallenge()

@@ -206,18 +206,25 @@ void TestHostileService::faults(bool window)
 {
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<int>("count");
-    QTest::newRow("8,000 refusals") << Fault::Refusals << 8000;
-    QTest::newRow("2 MB without framing") << Fault::Garbage << 2000000;
-    QTest::newRow("radios outside the team") << Fault::UnknownSerials << (window ? 200000 : 500000);
-    QTest::newRow("silence after the join") << Fault::Silence << 0;
-    QTest::newRow("closed after each join") << Fault::CloseAfterJoin << 0;
-    QTest::newRow("2,000 VERSION after the join") << Fault::VersionStorm << 2000;
-    QTest::newRow("handshakes dropped") << Fault::DroppedHandshakes << 0;
+    // The relay's "cause: " line for a fault that ends connections, in words.
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("8,000 refusals") << Fault::Refusals << 8000 << QString();
+    QTest::newRow("2 MB without framing")
+        << Fault::Garbage << 2000000 << QStringLiteral("the service sent data this client cannot read");
+    QTest::newRow("radios outside the team")
+        << Fault::UnknownSerials << (window ? 200000 : 500000) << QString();
+    QTest::newRow("silence after the join")
+        << Fault::Silence << 0 << QStringLiteral("the service stopped answering");
+    QTest::newRow("closed after each join")
+        << Fault::CloseAfterJoin << 0 << QStringLiteral("the service closed the connection");
+    QTest::newRow("2,000 VERSION after the join") << Fault::VersionStorm << 2000 << QString();
+    QTest::newRow("handshakes dropped") << Fault::DroppedHandshakes << 0 << QString();
     if (!window)
-        QTest::newRow("handshakes dropped by a firewall") << Fault::FirewalledHandshakes << 0;
+        QTest::newRow("handshakes dropped by a firewall")
+            << Fault::FirewalledHandshakes << 0 << QString();
     // The window's test process holds the flood's send buffers too.
     QTest::newRow("quit during a flood of the team's telemetry")
-        << Fault::TelemetryFlood << (window ? 50000 : 200000);
+        << Fault::TelemetryFlood << (window ? 50000 : 200000) << QString();
 }
 
 void TestHostileService::relay_data()
@@ -354,6 +361,10 @@ void TestHostileService::relay()
     QVERIFY2(relay.exitedNormally() && relay.exitCode() == 0,
              qPrintable(relay.output().right(2000)));
     QVERIFY(!relay.output().contains(QLatin1String(PASSWORD)));
+    QFETCH(QString, cause);
+    if (!cause.isEmpty())
+        QVERIFY2(relay.output().contains(QStringLiteral("cause: ") + cause),
+                 qPrintable(relay.output().right(2000)));
 }
 
 void TestHostileService::window()

@@ -93,6 +93,7 @@ private slots:
     void teamlessLoginEndsWithItsInvitations_data();
     void teamlessLoginEndsWithItsInvitations();
     void passwordChangeAskedOfFrontEnd();
+    void passwordChangedWhileJoinedHoldsForTheRejoin();
     void outOfDateUntilFreshLogin();
     void unreachableServiceBeforeFirstJoin_data();
     void unreachableServiceBeforeFirstJoin();
@@ -406,6 +407,31 @@ void TestSession::passwordChangeAskedOfFrontEnd()
     QVERIFY(changed.wait(10000));
     QCOMPARE(frontEnd.demandedChanges, QStringList{"Demo-pass1"});
     QCOMPARE(service->receivedOf(MessageType::CHANGE_PW).size(), 1);
+    QVERIFY(frontEnd.refusals.isEmpty());
+}
+
+// The user's own change, made while joined: the service checks the proofs,
+// so the rejoin after a drop logs in only with the new password.
+void TestSession::passwordChangedWhileJoinedHoldsForTheRejoin()
+{
+    service->script.password = QStringLiteral("Demo-pass1");
+    createSession();
+    logInAndJoin();
+    QSignalSpy changed(session.get(), &Session::passwordChanged);
+    QSignalSpy failed(session.get(), &Session::requestFailed);
+    session->changePassword(QStringLiteral("Wrong-pass1"), QStringLiteral("New-pass22"));
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.first().at(1).toString(),
+             QStringLiteral("The current password is not correct."));
+    session->changePassword(QStringLiteral("Demo-pass1"), QStringLiteral("New-pass22"));
+    QVERIFY(changed.wait(10000));
+    QCOMPARE(session->phase(), SessionState::Phase::Joined);
+    QVERIFY(frontEnd.demandedChanges.isEmpty());
+
+    service->dropConnections();
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
+    QVERIFY(waitForState(SessionState::Phase::Joined));
+    QCOMPARE(service->receivedOf(MessageType::AUTHENTICATE).size(), 2);
     QVERIFY(frontEnd.refusals.isEmpty());
 }
 

@@ -462,6 +462,7 @@ void TestRelayTool::linePriorities_data()
     QTest::addColumn<int>("priority");
     QTest::newRow("connection error") << "error: Failed to connect to server" << 3;
     QTest::newRow("server error") << "Error: Q7 Server installation not found." << 3;
+    QTest::newRow("cause") << "cause: connection refused" << 4;
     QTest::newRow("refused login") << "Login: Authentication failed." << 4;
     QTest::newRow("refused team") << "Team: Team not found." << 4;
     QTest::newRow("invitations") << "Team Invites: pending invitations to Red (7); review" << 4;

@@ -1,4 +1,5 @@
 #include "ConfigDirectory.h"
+#include "MessageType.h"
 #include "Records.h"
 #include "ServiceClient.h"
 #include "ServiceProcess.h"
@@ -56,6 +57,7 @@ private slots:
     void loginOutcome_data();
     void loginOutcome();
     void demandedPasswordChange();
+    void ownPasswordChangeWhileJoined();
     void joinRefusal_data();
     void joinRefusal();
     void teamFull();
@@ -129,6 +131,29 @@ void TestWorkerService::demandedPasswordChange()
     Session again(_service->port(), user, next);
     QVERIFY(again.recorder.waitFor("authenticationClusters", 1, 10000));
     QCOMPARE(again.recorder.count("changePassword"), 0);
+}
+
+// The user's own change after the join: the service checks the proof over
+// the connection's challenge, and the next run logs in with the new password.
+void TestWorkerService::ownPasswordChangeWhileJoined()
+{
+    const QString next = QStringLiteral("Normal-pass9!");
+    Session session(_service->port(), NORMAL, QStringLiteral("Pw-normal2"));
+    QVERIFY(session.join(10, "clusterJoined"));
+    session.worker.sendPasswordChange(QStringLiteral("Pw-wrong"), next);
+    QVERIFY(session.recorder.waitFor("requestFailed", 1, 10000));
+    QCOMPARE(session.recorder.args("requestFailed").value(0).toUInt(),
+             code(MessageType::CHANGE_PW));
+    session.worker.sendPasswordChange(QStringLiteral("Pw-normal2"), next);
+    QVERIFY(session.recorder.waitFor("changedPassword", 1, 10000));
+    QCOMPARE(session.recorder.count("message"), 0);
+    QCOMPARE(session.recorder.count("authenticationClusters"), 1);
+
+    session.worker.stop();
+    QVERIFY(session.worker.wait(5000));
+    QVERIFY(session.worker.reconnect());
+    QVERIFY(session.recorder.waitFor("authenticationClusters", 2, 10000));
+    QCOMPARE(session.recorder.count("authenticationFailed"), 0);
 }
 
 void TestWorkerService::joinRefusal_data()

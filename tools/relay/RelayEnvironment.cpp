@@ -20,6 +20,7 @@ struct PriorityRule
 constexpr PriorityRule PRIORITY_RULES[] = {
     {"error: ", LinePriority::Error},
     {"Error: ", LinePriority::Error},
+    {"cause: ", LinePriority::Warning},
     {"Login: ", LinePriority::Warning},
     {"Team: ", LinePriority::Warning},
     {"Team Invites: ", LinePriority::Warning},

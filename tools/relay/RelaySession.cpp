@@ -75,6 +75,9 @@ void RelaySession::connectSession()
     });
     connect(&_session, &Session::connectionError, this,
             [this](const QString &text) { _print(QStringLiteral("error: %1").arg(text)); });
+    connect(&_session, &Session::connectionFailed, this, [this](ConnectionCause cause) {
+        _print(QStringLiteral("cause: %1").arg(_session.causeText(cause)));
+    });
     connect(&_session, &Session::udpStatusChanged, this,
             [this](const QString &status) { _print(QStringLiteral("UDP: %1").arg(status)); });
     connect(&_session, &Session::keepaliveLost, this, [this] {
