@@ -46,7 +46,8 @@ void UDPBroadcast::takeTelemetry(TelemetryBatch &batch)
     QMutexLocker lock(&_queueLock);
     keepRelayable(batch);
     if (!isRunning()) {
-        const size_t room = HELD_LIMIT - std::min(HELD_LIMIT, _queue.size());
+        const size_t limit = std::min(HELD_LIMIT, _queueLimit);
+        const size_t room = limit - std::min(limit, _queue.size());
         if (batch.size() > room)
             batch.erase(batch.begin() + qsizetype(room), batch.end());
     }

@@ -51,7 +51,8 @@ public:
     static constexpr size_t QUEUE_LIMIT = 16 * 1024;
     // Radios without a usable port named in a debug line, at most.
     static constexpr int REPORTED_SERIALS_CAP = 1024;
-    // Packets held for a start that is expected, at most.
+    // Packets held for a start that is expected, at most (and no more than
+    // the queue's limit).
     static constexpr size_t HELD_LIMIT = 1024;
 
     explicit UDPBroadcast(QObject *parent = nullptr);
@@ -67,7 +68,7 @@ public:
     void setQueueLimit(size_t packets) { _queueLimit = packets; }
 
     // Whether the thread is about to be started: until it runs, packets
-    // taken are held for it (at most HELD_LIMIT) instead of dropped. Cleared
+    // taken are held for it (see HELD_LIMIT) instead of dropped. Cleared
     // when the thread starts.
     void expectStart(bool expected);
     // Sends or queues the batch's packets while the thread runs or is

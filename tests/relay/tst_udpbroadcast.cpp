@@ -346,8 +346,8 @@ private slots:
         QTest::addColumn<int>("held");
         QTest::newRow("start expected") << true << 3 << 3;
         QTest::newRow("no start expected") << false << 3 << 0;
-        QTest::newRow("held up to the limit")
-            << true << int(UDPBroadcast::HELD_LIMIT) + 10 << int(UDPBroadcast::HELD_LIMIT);
+        // The test's queue limit of 8 is below HELD_LIMIT.
+        QTest::newRow("held up to the limit") << true << 20 << 8;
     }
 
     void packetsBeforeTheStartHeldOnlyWhenItIsExpected()
@@ -358,6 +358,7 @@ private slots:
         kv::test::LoopbackPorts ports;
         QVERIFY(ports.open({9}));
         sender->setBasePort(ports.base());
+        sender->setQueueLimit(8);
         sender->expectStart(expected);
         QList<QByteArray> before;
         for (int i = 0; i < taken; ++i) {
