@@ -32,12 +32,25 @@ bool addressGone(int error)
 
 UDPBroadcast::UDPBroadcast(QObject *parent) : QThread(parent) {}
 
+void UDPBroadcast::expectStart(bool expected)
+{
+    _startExpected.store(expected, std::memory_order_release);
+}
+
 void UDPBroadcast::takeTelemetry(TelemetryBatch &batch)
 {
-    if (!isRunning())
+    // Packets of a join reach the worker before the join's start of this
+    // thread: they wait for it.
+    if (!isRunning() && !_startExpected.load(std::memory_order_acquire))
         return;
     QMutexLocker lock(&_queueLock);
     keepRelayable(batch);
+    if (!isRunning()) {
+        const size_t limit = std::min(HELD_LIMIT, _queueLimit);
+        const size_t room = limit - std::min(limit, _queue.size());
+        if (batch.size() > room)
+            batch.erase(batch.begin() + qsizetype(room), batch.end());
+    }
     // The sender takes the whole queue at once, so the wait is one send's.
     while (_queue.size() >= _queueLimit && isRunning() && !isInterruptionRequested())
         waitOn(_queueTaken, IDLE_PAUSE_MS);
@@ -109,6 +122,7 @@ bool UDPBroadcast::hasQueuedPackets()
 
 void UDPBroadcast::run()
 {
+    _startExpected.store(false, std::memory_order_release);
     LogFile log{QLatin1String(LOG_FILE)};
     log.open();
 
@@ -123,6 +137,7 @@ void UDPBroadcast::run()
     if (!addressParsed) {
         log.write(QStringLiteral("Failed to bind to udp socket"));
         qCDebug(lcRelay) << "Failed to bind to UDP socket.";
+        endRun();
         return;
     }
     const Bound bound = lockedBind();
@@ -164,9 +179,15 @@ void UDPBroadcast::run()
         sendBatch(log);
         _taken.clear();
     }
+    endRun();
+}
+
+void UDPBroadcast::endRun()
+{
     QMutexLocker lock(&_queueLock);
     closeSocket();
     _sending = false;
+    _queue.clear(); // what is still queued is dropped
     _queueTaken.wakeAll(); // a full queue is no longer waited for
 }
 

@@ -52,6 +52,9 @@ public:
     static constexpr size_t QUEUE_LIMIT = 16 * 1024;
     // Radios without a usable port named in a debug line, at most.
     static constexpr int REPORTED_SERIALS_CAP = 1024;
+    // Packets held for a start that is expected, at most (and no more than
+    // the queue's limit).
+    static constexpr size_t HELD_LIMIT = 1024;
 
     explicit UDPBroadcast(QObject *parent = nullptr);
 
@@ -67,8 +70,13 @@ public:
 
     // requestInterruption(), and ends the sender's waits at once.
     void requestStop();
-    // Sends or queues the batch's packets while the thread runs (any thread;
-    // dropped otherwise); waits while the queue is full. Radios without a
+    // Whether the thread is about to be started: until it runs, packets
+    // taken are held for it (see HELD_LIMIT) instead of dropped. Cleared
+    // when the thread starts.
+    void expectStart(bool expected);
+    // Sends or queues the batch's packets while the thread runs or is
+    // expected to (any thread; dropped otherwise); waits while the queue is
+    // full. Radios without a
     // usable port (see relayPortFor) are dropped, with one debug line per
     // radio.
     void takeTelemetry(TelemetryBatch &batch) override;
@@ -108,6 +116,8 @@ private:
     Bound lockedBind();
     Bound bindSocket();
     void closeSocket();
+    // Closes the socket and drops what is queued; the thread ends.
+    void endRun();
     // The datagrams of packets, in _datagrams.
     void fillDatagrams(const TelemetryBatch &packets);
     // Sends _datagrams from index from on until one fails: the index of the
@@ -126,6 +136,7 @@ private:
     QWaitCondition _packetQueued; // with _queueLock
     QWaitCondition _queueTaken;   // with _queueLock: a full queue was taken
     TelemetryBatch _queue;
+    std::atomic<bool> _startExpected{false};
     // With _queueLock: the sender thread sends a taken batch, outside the
     // lock. While it is clear, takeTelemetry() may send under the lock.
     bool _sending = false;

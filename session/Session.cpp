@@ -139,6 +139,8 @@ bool Session::logIn(const LoginRequest &request)
     _host = request.host.isEmpty() ? _config.host : request.host;
     _port = request.host.isEmpty() ? _config.port : request.port;
     _worker->setServiceEndpoint(_host, _port);
+    // The first join starts the sender; its telemetry may come first.
+    _sender->expectStart(request.interfaceEntry.has_value() && !_sender->isRunning());
     if (!runStarted(_worker->start(request.user, request.password)))
         return false;
     _login = request;

@@ -259,6 +259,8 @@ void ScriptedService::answerJoin(QTcpSocket *socket)
         radios.setI32List("radios", script.radios);
         radios.setI32("sec", script.level);
         write(socket, radios);
+        for (const Message &message : script.afterRadios)
+            write(socket, message);
         break;
     }
     case Join::NotFound:

@@ -48,6 +48,8 @@ public:
         ClusterVector_t teams{{7, "Red"}};
         Join join = Join::Radios;
         Int32List_t radios{101, 102};
+        // Written right behind the radios, in the same write.
+        QList<Message> afterRadios;
         int32_t level = 0;
         bool answerKeepalive = true;
         ClusterVector_t invites;

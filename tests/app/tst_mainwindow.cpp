@@ -23,6 +23,7 @@ private slots:
     void repeatsWhileOpenShowOneBox_data();
     void repeatsWhileOpenShowOneBox();
     void notAllowedFloodShowsOneBox();
+    void telemetryRelayedAfterJoin_data();
     void telemetryRelayedAfterJoin();
     void rememberedChoicesRoundTrip();
     void quitStopsThreadsAndKeepsServerFile();
@@ -357,16 +358,28 @@ void TestMainWindow::notAllowedFloodShowsOneBox()
     QVERIFY(growthKiB < 32 * 1024);
 }
 
+void TestMainWindow::telemetryRelayedAfterJoin_data()
+{
+    QTest::addColumn<bool>("withJoinAnswer");
+    QTest::newRow("sent later") << false;
+    // It reaches the worker before the window has seen the join.
+    QTest::newRow("right behind the join answer") << true;
+}
+
 void TestMainWindow::telemetryRelayedAfterJoin()
 {
+    QFETCH(bool, withJoinAnswer);
     QUdpSocket radio;
     QVERIFY(radio.bind(QHostAddress::LocalHost, udpBase + 101));
-    createWindow(loopbackOptions());
-    logInAndJoin();
     Message telemetry(code(MessageType::TELEMETRY));
     telemetry.setI32("radio", 101);
     telemetry.setString("data", std::string("\x01\x02payload", 9));
-    service->send(telemetry);
+    if (withJoinAnswer)
+        service->script.afterRadios = {telemetry};
+    createWindow(loopbackOptions());
+    logInAndJoin();
+    if (!withJoinAnswer)
+        service->send(telemetry);
     QVERIFY(waitUntil([&] { return radio.hasPendingDatagrams(); }));
     QByteArray datagram(int(radio.pendingDatagramSize()), 0);
     radio.readDatagram(datagram.data(), datagram.size());

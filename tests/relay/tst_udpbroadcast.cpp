@@ -353,6 +353,38 @@ private slots:
         QVERIFY(sender->wait(QDeadlineTimer(WAIT_MS)));
     }
 
+    void packetsBeforeTheStartHeldOnlyWhenItIsExpected_data()
+    {
+        QTest::addColumn<bool>("expected");
+        QTest::addColumn<int>("taken");
+        QTest::addColumn<int>("held");
+        QTest::newRow("start expected") << true << 3 << 3;
+        QTest::newRow("no start expected") << false << 3 << 0;
+        // The test's queue limit of 8 is below HELD_LIMIT.
+        QTest::newRow("held up to the limit") << true << 20 << 8;
+    }
+
+    void packetsBeforeTheStartHeldOnlyWhenItIsExpected()
+    {
+        QFETCH(bool, expected);
+        QFETCH(int, taken);
+        QFETCH(int, held);
+        kv::test::LoopbackPorts ports;
+        QVERIFY(ports.open({9}));
+        sender->setBasePort(ports.base());
+        sender->setQueueLimit(8);
+        sender->expectStart(expected);
+        QList<QByteArray> before;
+        for (int i = 0; i < taken; ++i) {
+            before << QByteArray::number(i);
+            queue(*sender, 9, {before.last()});
+        }
+        sender->start();
+        queue(*sender, 9, {"after the start"});
+        QCOMPARE(receiveAll(ports.receiver(9), held + 1),
+                 before.mid(0, held) + QList<QByteArray>{"after the start"});
+    }
+
     void interruptionWithPacketsQueued()
     {
         kv::test::LoopbackPorts ports;

@@ -37,6 +37,9 @@ ModalWatcher::ModalWatcher(QObject *parent) : QObject(parent)
     _timer.setInterval(5);
     connect(&_timer, &QTimer::timeout, this, &ModalWatcher::poll);
     _timer.start();
+    // Shows are seen application-wide, so boxes open together count in the
+    // order they were shown.
+    qApp->installEventFilter(this);
 }
 
 QList<SeenModal> ModalWatcher::boxes() const
@@ -77,13 +80,22 @@ bool ModalWatcher::waitForCount(int count, int timeoutMs)
 
 void ModalWatcher::poll()
 {
-    QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || _handled.contains(modal))
+    while (!_shown.isEmpty()) {
+        const QPointer<QWidget> widget = _shown.takeFirst();
+        if (widget)
+            take(widget);
+    }
+    if (QWidget *modal = QApplication::activeModalWidget())
+        take(modal);
+}
+
+void ModalWatcher::take(QWidget *modal)
+{
+    if (!modal->isVisible() || _handled.contains(modal))
         return;
-    _handled.append(modal);
     // Forgotten when hidden, so a dialog run again at once counts again even
     // when no poll saw it closed in between.
-    modal->installEventFilter(this);
+    _handled.append(modal);
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         _seen.append({boxKind(box), box->windowTitle(), box->text(),
                       box->standardButton(box->defaultButton())});
@@ -99,14 +111,18 @@ void ModalWatcher::poll()
 
 bool ModalWatcher::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Hide)
+    if (event->type() == QEvent::Show) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->isWindow() && widget->isModal())
+            _shown.append(widget);
+    } else if (event->type() == QEvent::Hide) {
         forget(watched);
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void ModalWatcher::forget(QObject *widget)
 {
-    widget->removeEventFilter(this);
     _handled.erase(std::remove_if(_handled.begin(), _handled.end(),
                                   [widget](const QPointer<QWidget> &w) {
                                       return !w || static_cast<QObject *>(w.data()) == widget;

@@ -21,8 +21,8 @@ struct SeenModal
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
-// Watches for the application's active modal widget while nested event loops
-// run. Message boxes are recorded and answered at once; other dialogs are
+// Watches for modal widgets as they are shown, nested event loops or not,
+// and for the application's active modal widget. Message boxes are recorded and answered at once; other dialogs are
 // passed to the dialog handler and recorded when it dealt with them; the rest
 // are left alone. A widget counts as new again each time it is shown after
 // being hidden.
@@ -61,10 +61,13 @@ protected:
 
 private:
     void poll();
+    void take(QWidget *modal);
     void forget(QObject *widget);
     void answer(QMessageBox *box);
 
     QTimer _timer;
+    // Modal windows shown since the last poll, in the order they were shown.
+    QList<QPointer<QWidget>> _shown;
     QList<QPointer<QWidget>> _handled;
     QList<SeenModal> _seen;
     QList<QMessageBox::StandardButton> _queuedAnswers;

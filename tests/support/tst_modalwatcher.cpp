@@ -15,6 +15,7 @@ class TestModalWatcher : public QObject
 private slots:
     void sameDialogRunTwiceIsHandledTwice();
     void boxesAnsweredInQueueOrder();
+    void boxesOpenTogetherCountInShowOrder();
 };
 
 void TestModalWatcher::sameDialogRunTwiceIsHandledTwice()
@@ -55,6 +56,23 @@ void TestModalWatcher::boxesAnsweredInQueueOrder()
     QCOMPARE(watcher.boxes().at(0).text, QStringLiteral("Sure?"));
     QCOMPARE(watcher.boxes().at(2).kind, QStringLiteral("critical"));
     QCOMPARE(watcher.boxes().at(2).title, QStringLiteral("Bad"));
+}
+
+// The later of two window-modal boxes is the active one; the earlier still
+// comes first.
+void TestModalWatcher::boxesOpenTogetherCountInShowOrder()
+{
+    ModalWatcher watcher;
+    QWidget window;
+    window.show();
+    for (const char *title : {"First", "Second"}) {
+        auto *box = new QMessageBox(QMessageBox::Information, QLatin1String(title),
+                                    QStringLiteral("Text"), QMessageBox::Ok, &window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+    QVERIFY(watcher.waitForCount(2));
+    QCOMPARE(watcher.titles(), (QStringList{"First", "Second"}));
 }
 
 QTEST_MAIN(TestModalWatcher)
