@@ -41,11 +41,12 @@ void UDPBroadcast::takeTelemetry(TelemetryBatch &batch)
 {
     // Packets of a join reach the worker before the join's start of this
     // thread: they wait for it.
-    if (!isRunning() && !_startExpected.load(std::memory_order_acquire))
+    const bool running = isRunning();
+    if (!running && !_startExpected.load(std::memory_order_acquire))
         return;
     QMutexLocker lock(&_queueLock);
     keepRelayable(batch);
-    if (!isRunning()) {
+    if (!running) {
         const size_t limit = std::min(HELD_LIMIT, _queueLimit);
         const size_t room = limit - std::min(limit, _queue.size());
         if (batch.size() > room)
