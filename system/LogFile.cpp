@@ -1,8 +1,8 @@
 #include "LogFile.h"
 
-#include "ClientLog.h"
 #include "ConfigDirectory.h"
 #include "PrivateFile.h"
+#include "SystemLog.h"
 
 namespace kv {
 
@@ -34,7 +34,7 @@ bool LogFile::open()
     // The first run may log before anyone has created the directory.
     QString error;
     if (!ensureLogDirectory(&error) || !PrivateFile::openForAppend(_file, _path, error)) {
-        qCDebug(lcClient).noquote() << "failed to open log file:" << error;
+        qCDebug(lcSystem).noquote() << "failed to open log file:" << error;
         return false;
     }
     _generation = reopenGeneration.load();
