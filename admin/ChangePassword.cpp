@@ -1,6 +1,6 @@
 #include "ChangePassword.h"
 
-#include "LoginCrypto.h"
+#include "Latin1Text.h"
 
 #include <QLabel>
 
