@@ -15,8 +15,8 @@ namespace kv {
 // The login form: the service (a profile and its address, once the dialog
 // has profiles), user name, password, interface, whether to open the
 // telemetry server, and the remembered-login options. OK is enabled once a
-// user name and a password are typed and the address is valid. Accepting
-// and rejecting are handled by the main window.
+// user name and a password are typed and the address is valid. LoginFlow
+// handles accepting and rejecting.
 class LoginDialog : public QDialog, public Ui::LoginDialog
 {
     Q_OBJECT
