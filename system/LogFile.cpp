@@ -4,6 +4,8 @@
 #include "PrivateFile.h"
 #include "SystemLog.h"
 
+#include <chrono>
+
 namespace kv {
 
 namespace {
@@ -15,12 +17,18 @@ QString logPath(const QString &fileName)
     return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + fileName;
 }
 
+qint64 steadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 // Raised by reopenAll(); each file compares it with the one it opened at.
 std::atomic<unsigned> reopenGeneration{0};
 
 } // namespace
 
-LogFile::LogFile(const QString &fileName) : _path(logPath(fileName)) {}
+LogFile::LogFile(const QString &fileName) : _path(logPath(fileName)), _clock(steadyMilliseconds) {}
 
 LogFile::~LogFile()
 {
@@ -77,13 +85,14 @@ void LogFile::writeRateLimited(const QString &text)
     }
     writeLine(text);
     if (_repeats.size() < REPEAT_KINDS_LIMIT)
-        _repeats[text].since.start();
+        _repeats[text].since = _clock();
 }
 
 void LogFile::writeRepeatCounts(bool all)
 {
+    const qint64 now = _clock();
     for (auto it = _repeats.begin(); it != _repeats.end();) {
-        if (!all && !it->since.hasExpired(_repeatIntervalMs)) {
+        if (!all && now - it->since <= REPEAT_INTERVAL_MS) {
             ++it;
             continue;
         }
@@ -93,7 +102,7 @@ void LogFile::writeRepeatCounts(bool all)
         }
         writeLine(QStringLiteral("%1 ... repeated %2 times").arg(it.key()).arg(it->count));
         it->count = 0;
-        it->since.start();
+        it->since = now;
         ++it;
     }
 }

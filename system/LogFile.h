@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 namespace kv {
 
@@ -47,8 +47,9 @@ public:
     // "<text> ... repeated N times" once the interval is over.
     void writeRateLimited(const QString &text);
 
-    // The repeat interval; tests shorten it.
-    void setRepeatInterval(qint64 ms) { _repeatIntervalMs = ms; }
+    // Milliseconds on a steady clock; tests give their own.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock) { _clock = std::move(clock); }
 
     // "[2024/3/7 9:5:12] text\n": local time, no leading zeros.
     static QString formatLine(const QDateTime &when, const QString &text);
@@ -56,8 +57,8 @@ public:
 private:
     struct Repeats
     {
-        QElapsedTimer since; // the last line written for this text
-        qint64 count = 0;    // repeats held back since
+        qint64 since = 0; // the last line written for this text, on the clock
+        qint64 count = 0; // repeats held back since
     };
 
     void writeLine(const QString &text);
@@ -67,11 +68,11 @@ private:
     void writeRepeatCounts(bool all);
     void rotate();
 
-    QString _path; // empty without a configuration directory
+    QString _path;            // empty without a configuration directory
     unsigned _generation = 0; // of reopenAll() when the file was opened
     QFile _file;
     qint64 _size = 0;
-    qint64 _repeatIntervalMs = REPEAT_INTERVAL_MS;
+    Clock _clock;
     QHash<QString, Repeats> _repeats;
 };
 
