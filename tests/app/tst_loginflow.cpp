@@ -95,7 +95,7 @@ void TestLoginFlow::unreachableServiceAtFirstLogin()
                debug.contains(QStringLiteral("Client error: "));
     }));
     // No team was joined: nothing restarts the worker; the login dialog says why.
-    QTest::qWait(1500);
+    QCOMPARE(session()->phase(), SessionState::Phase::Disconnected);
     QCOMPARE(statuses.size(), 2);
     QVERIFY(modals->seen().isEmpty());
     QVERIFY(loginDialog()->isVisible());
@@ -139,7 +139,8 @@ void TestLoginFlow::failureCauseInPlainWords()
         QVERIFY(service->waitForConnections(1));
         service->dropConnections();
     }
-    QVERIFY(waitUntil([&] { return loginDialog()->isVisible() && !loginDialog()->isConnecting(); }));
+    QVERIFY(
+        waitUntil([&] { return loginDialog()->isVisible() && !loginDialog()->isConnecting(); }));
     QCOMPARE(loginDialog()->message(), QStringLiteral("The service at 127.0.0.1:%1 cannot be "
                                                       "reached: %2.")
                                            .arg(service->port())
@@ -156,10 +157,10 @@ void TestLoginFlow::chosenProfileIsWhereTheLoginGoes()
     qunsetenv(Settings::SERVICE_PORT_ENV);
     createWindow(loopbackOptions());
     const QString address = QStringLiteral("127.0.0.1:%1").arg(service->port());
-    loginDialog()->setProfiles({{QStringLiteral("Spare"), QStringLiteral("127.0.0.1"),
-                                 ScriptedPeer::refusingPort()},
-                                {QStringLiteral("Lab"), QStringLiteral("127.0.0.1"), service->port()}},
-                               QStringLiteral("Spare"));
+    loginDialog()->setProfiles(
+        {{QStringLiteral("Spare"), QStringLiteral("127.0.0.1"), ScriptedPeer::refusingPort()},
+         {QStringLiteral("Lab"), QStringLiteral("127.0.0.1"), service->port()}},
+        QStringLiteral("Spare"));
     // The user picks it.
     QTest::keyClick(loginDialog()->_cmbProfile, Qt::Key_Down);
     QCOMPARE(loginDialog()->_leAddress->text(), address);
@@ -218,7 +219,7 @@ void TestLoginFlow::deadEndsComeBackToLogin()
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
     QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
     QVERIFY(loginDialog()->okButton->isEnabled());
-    QTest::qWait(1200);
+    QVERIFY(sessionAtRest());
     QCOMPARE(service->connectionsAccepted(), 1);
 }
 
@@ -251,11 +252,10 @@ void TestLoginFlow::noTeamEndsAfterInvitations_data()
     QTest::addColumn<QString>("message");
     // No "not a member of any team" first: the invitations take its place.
     // Accepted, one line on the form says what follows.
-    QTest::newRow("accepted")
-        << true << QStringList{"Team Invitations", "Select Team"}
-        << QStringLiteral("Invitations accepted. Log in again to join your new teams.");
-    QTest::newRow("rejected") << false
-                              << QStringList{"Team Invitations", "Select Team", "Success"}
+    QTest::newRow("accepted") << true << QStringList{"Team Invitations", "Select Team"}
+                              << QStringLiteral(
+                                     "Invitations accepted. Log in again to join your new teams.");
+    QTest::newRow("rejected") << false << QStringList{"Team Invitations", "Select Team", "Success"}
                               << QString();
 }
 
@@ -342,7 +342,7 @@ void TestLoginFlow::refusedReconnectionWaitsForFreshLogin()
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
     QVERIFY(waitForWorkerStopped());
     // No further attempt with the refused credentials.
-    QTest::qWait(1500);
+    QVERIFY(session()->state().ended());
     QCOMPARE(service->connectionsAccepted(), 2);
     QCOMPARE(modals->seen().size(), 1);
 
@@ -531,8 +531,8 @@ void TestLoginFlow::refusedRejoinAsksForLogin()
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
     QVERIFY(waitForWorkerStopped());
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
-    // No attempt at the backoff's next step (1 s after the refused one).
-    QTest::qWait(1500);
+    // No attempt at the backoff's next step: the session has ended.
+    QVERIFY(session()->state().ended());
     QCOMPARE(service->connectionsAccepted(), 2);
     QCOMPARE(count(QStringLiteral("Team")), 1);
 
@@ -673,7 +673,8 @@ void TestLoginFlow::logOutReturnsToLoginDialog()
     QVERIFY(!window->findChild<QMenu *>(QStringLiteral("menuCluster"))->menuAction()->isVisible());
     QVERIFY(!logOut->isEnabled());
     // No reconnection after a log out.
-    QTest::qWait(1500);
+    QCOMPARE(session()->state().reason, SessionState::Reason::LoggedOut);
+    QVERIFY(session()->state().ended());
     QCOMPARE(service->connectionsAccepted(), 1);
 
     // The next login starts a session of its own, sender included.
@@ -727,7 +728,7 @@ void TestLoginFlow::switchTeamChoosesAnother()
     switchTeam->trigger();
     QVERIFY(waitUntil([&] { return preselected.size() == 3; }));
     QCOMPARE(preselected, (QList<int>{0, 1, 0}));
-    QTest::qWait(300);
+    QCOMPARE(session()->phase(), SessionState::Phase::Joined);
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).size(), 2);
     QCOMPARE(service->connectionsAccepted(), connections);
     QCOMPARE(statusLabel(2)->text(), QStringLiteral("Team: Red"));
