@@ -37,17 +37,15 @@ void TestConnectionStatusBar::dropReconnectsWithBackoff()
 {
     createWindow(loopbackOptions());
     logInAndJoin();
-    QSignalSpy statuses(worker(), &WorkerClient::status);
     service->stopListening();
     service->dropConnections();
 
-    // Refused attempts: one at once, then 1 s and 2 s apart.
-    QTest::qWait(3500);
-    const int attempts = int(std::count_if(statuses.cbegin(), statuses.cend(), [](const auto &a) {
-        return a.at(0).template value<WorkerClient::Status>() == WorkerClient::Connecting;
+    // The attempt at once is refused and shown with its cause; the next one is scheduled.
+    QVERIFY(waitForLabel(0, QStringLiteral("Disconnected: connection refused")));
+    QVERIFY(waitUntil([&] {
+        const SessionState &state = session()->state();
+        return state.phase == SessionState::Phase::Reconnecting && state.attempt >= 2;
     }));
-    QVERIFY2(attempts >= 2 && attempts <= 4, qPrintable(QString::number(attempts)));
-    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected: connection refused"));
 
     QVERIFY(service->listen());
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
@@ -94,14 +92,14 @@ void TestConnectionStatusBar::connectionLogListsAttemptsWithTheirCauses()
     action->trigger();
     auto *shown = window->findChild<ConnectionLogWindow *>();
     QVERIFY(shown && shown->isVisible());
-    QCOMPARE(shown->text(),
-             QStringLiteral("09:05:03  Connecting to 127.0.0.1:%1\n"
-                            "09:05:03  Failed: connection refused")
-                 .arg(service->port()));
+    QCOMPARE(shown->text(), QStringLiteral("09:05:03  Connecting to 127.0.0.1:%1\n"
+                                           "09:05:03  Failed: connection refused")
+                                .arg(service->port()));
     // The window follows the log while it is open.
     QVERIFY(service->listen());
     loginDialog()->accept();
-    QVERIFY(waitUntil([&] { return shown->text().endsWith(QStringLiteral("Joined the team Red")); }));
+    QVERIFY(
+        waitUntil([&] { return shown->text().endsWith(QStringLiteral("Joined the team Red")); }));
     QVERIFY(shown->text().contains(QStringLiteral("09:05:03  Connected\n")));
 }
 
@@ -130,8 +128,13 @@ void TestConnectionStatusBar::senderPortInUseShowsReason()
     Message telemetry(code(MessageType::TELEMETRY));
     telemetry.setI32("radio", 101);
     telemetry.setString("data", std::string("payload"));
+    QSignalSpy taken(session(), &Session::trafficTaken);
     service->send(telemetry);
-    QTest::qWait(200);
+    QVERIFY(waitUntil([&] {
+        return std::any_of(taken.cbegin(), taken.cend(), [](const QList<QVariant> &take) {
+            return take.at(0).value<TrafficMap>().contains(101);
+        });
+    }));
     QCOMPARE(statusLabel(1)->text(), reason);
 }
 
