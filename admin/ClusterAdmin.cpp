@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
@@ -119,9 +120,8 @@ QAction *ClusterAdmin::createAction(const char *icon, const QString &text)
 
 QString ClusterAdmin::levelName(int32_t level)
 {
-    static const QStringList names{tr("Normal"), tr("Admin"), tr("Supervisor")};
-    if (level >= 0 && level < names.size())
-        return names.at(level);
+    if (const char *name = securityLevelName(level))
+        return QCoreApplication::translate("kv::SecurityLevel", name);
     return tr("Level %1").arg(level);
 }
 

@@ -18,14 +18,8 @@ constexpr int TRAFFIC_REFRESH_MS = 250;
 
 QString levelText(cluster_security_level sec)
 {
-    switch (sec) {
-    case SecurityNormal:
-        return QStringLiteral("Normal");
-    case SecurityAdmin:
-        return QStringLiteral("Admin");
-    case SecuritySupervisor:
-        return QStringLiteral("Supervisor");
-    }
+    if (const char *name = securityLevelName(sec))
+        return QString::fromLatin1(name);
     return QString::number(int32_t(sec));
 }
 
