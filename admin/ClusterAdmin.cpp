@@ -4,6 +4,7 @@
 #include "AdminRequests.h"
 #include "BackAction.h"
 #include "ClusterUserSecurity.h"
+#include "ViewToolBar.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -42,7 +43,7 @@ QString fromUtf8(const std::string &bytes)
 
 ClusterAdmin::ClusterAdmin(std::unique_ptr<AdminRequests> requests, QWidget *toolBar,
                            QWidget *parent)
-    : QWidget(parent), _toolBar(toolBar), _requests(std::move(requests)),
+    : QWidget(parent), _viewToolBar(new ViewToolBar(this, toolBar)), _requests(std::move(requests)),
       usersModel(new QStandardItemModel(0, ColumnCount, this)),
       usersProxy(new QSortFilterProxyModel(this))
 {
@@ -68,7 +69,7 @@ ClusterAdmin::ClusterAdmin(std::unique_ptr<AdminRequests> requests, QWidget *too
     _tvUsers->header()->setStretchLastSection(true);
 
     auto *backAction = new BackAction(tr("Back to the traffic view (Esc)"), this);
-    _actions.append(backAction);
+    _viewToolBar->addAction(backAction);
     connect(backAction, &QAction::triggered, this, &ClusterAdmin::back);
     connect(createAction("add_icon.png", tr("Invite…")), &QAction::triggered, this,
             &ClusterAdmin::inviteUser);
@@ -83,8 +84,6 @@ ClusterAdmin::ClusterAdmin(std::unique_ptr<AdminRequests> requests, QWidget *too
     connect(_tvUsers->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &ClusterAdmin::updateActions);
     updateActions();
-
-    blockSignals(true);
 }
 
 ClusterAdmin::~ClusterAdmin() = default;
@@ -95,26 +94,11 @@ void ClusterAdmin::refresh()
     _requests->requestClusterUsers();
 }
 
-void ClusterAdmin::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    _toolBar->addActions(_actions);
-    blockSignals(false);
-}
-
-void ClusterAdmin::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    for (QAction *action : qAsConst(_actions))
-        _toolBar->removeAction(action);
-    blockSignals(true);
-}
-
 QAction *ClusterAdmin::createAction(const char *icon, const QString &text)
 {
     auto *action =
         new QAction(QIcon(QStringLiteral(":/morvik/resources/") + QLatin1String(icon)), text, this);
-    _actions.append(action);
+    _viewToolBar->addAction(action);
     return action;
 }
 
