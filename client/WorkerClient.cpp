@@ -77,16 +77,12 @@ void WorkerClient::setRefreshInterval(int ms)
     _refreshIntervalMs = ms;
 }
 
-void WorkerClient::setTelemetrySink(TelemetrySink *sink)
-{
-    _intake.setSink(sink);
-}
-
-bool WorkerClient::start(const QString &user, const QString &password)
+bool WorkerClient::start(const QString &user, const QString &password, TelemetrySink *sink)
 {
     return launch(
         [&] {
             _login.setCredentials(user, password);
+            _intake.setSink(sink);
             return true;
         },
         QStringLiteral("Connect"));
@@ -180,6 +176,7 @@ void WorkerClient::run()
             emit error(QString::fromStdString(failure));
             emit connectionFailed(cause);
         }
+        _intake.runEnded();
         emit status(Disconnected);
         return;
     }
@@ -211,6 +208,7 @@ void WorkerClient::run()
 
     log(QStringLiteral("Drop connection"));
     _connection.close();
+    _intake.runEnded();
     emit status(Disconnected);
     receiver.reset();
 }

@@ -63,13 +63,12 @@ public:
     // The refresh timer's period, from the next start(); REFRESH_INTERVAL_MS
     // unless set.
     void setRefreshInterval(int ms);
-    // Where telemetry goes, set before start() and kept until the thread has
-    // ended; without one telemetry is only counted.
-    void setTelemetrySink(TelemetrySink *sink);
-
     // A login with new credentials: the password key is derived once for
-    // them and reused by every login of reconnect().
-    bool start(const QString &user, const QString &password);
+    // them and reused by every login of reconnect(). The login's telemetry
+    // goes to sink, which each run opens at its join and closes at its end;
+    // it is kept until the next start(). Without one telemetry is only
+    // counted.
+    bool start(const QString &user, const QString &password, TelemetrySink *sink = nullptr);
     bool reconnect();
     void stop();
     // Wipes the password and its key (log-out); reconnect() then fails.
