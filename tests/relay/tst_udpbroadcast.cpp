@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QNetworkDatagram>
+#include <QNetworkProxyFactory>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -103,6 +104,7 @@ class TestUdpBroadcast : public QObject
 private slots:
     void initTestCase()
     {
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(kv::ensureLogDirectory());
     }
