@@ -37,7 +37,7 @@ public:
     // Queued packets beyond which takeTelemetry() waits for the sender to
     // take the queue, so that a service faster than the sender is held back
     // by TCP instead of filling memory.
-    static constexpr size_t QUEUE_LIMIT = 16 * 1024;
+    static constexpr size_t QUEUE_LIMIT = 4096;
     // The longest takeTelemetry() waits for room; packets that find none by
     // then count as failed.
     static constexpr int ROOM_TIMEOUT_MS = 2000;

@@ -635,10 +635,10 @@ enum class RunEnd
     Goodbye,
 };
 
-Message telemetryPacket(const char *data)
+Message telemetryPacket(const char *data, int32_t radio = 101)
 {
     Message telemetry(code(MessageType::TELEMETRY));
-    telemetry.setI32("radio", 101);
+    telemetry.setI32("radio", radio);
     telemetry.setString("data", data);
     return telemetry;
 }
@@ -665,10 +665,18 @@ void TestSession::eachRunEndLeavesNoSenderBehind()
     QFETCH(RunEnd, end);
     createSession();
     QVERIFY(udpBasePort != 0);
+    // Another address of the loopback network where the system has one
+    // (wine lists only 127.0.0.1): the next login's interface.
     QUdpSocket first;
     QUdpSocket second;
     QVERIFY(first.bind(QHostAddress(QStringLiteral("127.0.0.1")), udpBasePort + 101));
-    QVERIFY(second.bind(QHostAddress(QStringLiteral("127.0.0.2")), udpBasePort + 101));
+    QString nextAddress = QStringLiteral("127.0.0.2");
+    if (!second.bind(QHostAddress(nextAddress), udpBasePort + 101)) {
+        nextAddress = QStringLiteral("127.0.0.1");
+        second.close();
+        QVERIFY(second.bind(QHostAddress(nextAddress), udpBasePort + 102));
+    }
+    const int nextRadio = nextAddress == QStringLiteral("127.0.0.1") ? 102 : 101;
     logInAndJoin(QStringLiteral("127.0.0.1"));
     service->send(telemetryPacket("first login"));
     QVERIFY(waitUntil([&] { return first.hasPendingDatagrams(); }));
@@ -707,12 +715,12 @@ void TestSession::eachRunEndLeavesNoSenderBehind()
     sameSource.close();
 
     service->script = ScriptedService::Script();
-    logInAndJoin(QStringLiteral("127.0.0.2"));
-    service->send(telemetryPacket("next login"));
+    logInAndJoin(nextAddress);
+    service->send(telemetryPacket("next login", nextRadio));
     QVERIFY(waitUntil([&] { return second.hasPendingDatagrams(); }));
     const QNetworkDatagram datagram = second.receiveDatagram();
     QCOMPARE(datagram.data(), QByteArray("next login"));
-    QCOMPARE(datagram.senderAddress(), QHostAddress(QStringLiteral("127.0.0.2")));
+    QCOMPARE(datagram.senderAddress(), QHostAddress(nextAddress));
     QCOMPARE(datagram.senderPort(), int(udpBasePort));
 }
 
