@@ -12,13 +12,13 @@ namespace kv {
 ConnectionLog::ConnectionLog(Session &session, QObject *parent)
     : QObject(parent), _session(session), _clock([] { return QTime::currentTime(); })
 {
-    connect(&session, &Session::connectionStatus, this, [this](WorkerClient::Status status) {
+    connect(&session, &Session::connectionStatus, this, [this](ConnectionStatus status) {
         const int attempt = _session.state().attempt;
-        if (status == WorkerClient::Connecting)
+        if (status == ConnectionStatus::Connecting)
             add(attempt > 0
                     ? tr("Reconnecting to %1 (attempt %2)").arg(serviceEndpoint()).arg(attempt)
                     : tr("Connecting to %1").arg(serviceEndpoint()));
-        else if (status == WorkerClient::Connected)
+        else if (status == ConnectionStatus::Connected)
             add(tr("Connected"));
     });
     connect(&session, &Session::connectionFailed, this, [this](ConnectionCause cause) {
@@ -35,7 +35,8 @@ QString ConnectionLog::serviceEndpoint() const
 
 void ConnectionLog::add(const QString &text)
 {
-    const QString line = _clock().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + text;
+    const QString line =
+        _clock().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + text;
     _lines.append(line);
     if (_lines.size() > LIMIT)
         _lines.removeFirst();

@@ -18,7 +18,7 @@ ConnectionStatusBar::ConnectionStatusBar(Session &session, QStatusBar *bar,
       _countdown(new ReconnectCountdown(bar))
 {
     setUdpStatus(tr("Offline"));
-    showConnection(WorkerClient::Disconnected);
+    showConnection(ConnectionStatus::Disconnected);
     bar->addWidget(_connection, 0);
     bar->addWidget(_udp, 0);
     bar->addWidget(_team, 0);
@@ -33,15 +33,14 @@ ConnectionStatusBar::ConnectionStatusBar(Session &session, QStatusBar *bar,
     connect(_countdown, &ReconnectCountdown::retryRequested, &session, &Session::retryNow);
     connect(_countdown, &ReconnectCountdown::textChanged, this,
             &ConnectionStatusBar::countdownChanged);
-    connect(&session, &Session::connectionStatus, this, [this](WorkerClient::Status status) {
+    connect(&session, &Session::connectionStatus, this, [this](ConnectionStatus status) {
         if (_session.phase() == Phase::OutOfDate)
             showOutOfDate();
         else
             showConnection(status);
     });
-    connect(&session, &Session::connectionFailed, this, [this](ConnectionCause cause) {
-        _cause = _session.causeText(cause);
-    });
+    connect(&session, &Session::connectionFailed, this,
+            [this](ConnectionCause cause) { _cause = _session.causeText(cause); });
     connect(&session, &Session::udpStatusChanged, this, &ConnectionStatusBar::setUdpStatus);
     connect(&session, &Session::stateChanged, this, &ConnectionStatusBar::onState);
     connect(&session, &Session::joined, this,
@@ -63,10 +62,10 @@ void ConnectionStatusBar::setUdpStatus(const QString &text)
     _udp->setText(tr("UDP: %1").arg(text));
 }
 
-void ConnectionStatusBar::showConnection(WorkerClient::Status status)
+void ConnectionStatusBar::showConnection(ConnectionStatus status)
 {
     switch (status) {
-    case WorkerClient::Connecting:
+    case ConnectionStatus::Connecting:
         _cause.clear();
         // A reconnection, the user's Retry now among them, names its attempt.
         _connection->setText(_session.state().attempt > 0
@@ -75,13 +74,13 @@ void ConnectionStatusBar::showConnection(WorkerClient::Status status)
         _connection->setStyleSheet(
             QStringLiteral("QLabel { background-color: yellow; color: black; }"));
         break;
-    case WorkerClient::Connected:
+    case ConnectionStatus::Connected:
         _cause.clear();
         _connection->setText(tr("Connected"));
         _connection->setStyleSheet(
             QStringLiteral("QLabel { background-color: green; color: black; }"));
         break;
-    case WorkerClient::Disconnected:
+    case ConnectionStatus::Disconnected:
         _connection->setText(_cause.isEmpty() ? tr("Disconnected")
                                               : tr("Disconnected: %1").arg(_cause));
         _connection->setStyleSheet(
@@ -116,7 +115,7 @@ void ConnectionStatusBar::onState(const SessionState &state)
     else if (state.reason == SessionState::Reason::LoggedOut) {
         clearTeam();
         _cause.clear();
-        showConnection(WorkerClient::Disconnected);
+        showConnection(ConnectionStatus::Disconnected);
     }
 }
 

@@ -5,7 +5,6 @@
 #include "StopSignals.h"
 #include "Translators.h"
 #include "WindowCommandLine.h"
-#include "WorkerClient.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,7 +38,6 @@ int main(int argc, char **argv)
         return *commandLine.exitCode;
 
     kv::registerProtocolMetaTypes();
-    qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
 
     // A second start brings the running window forward and ends.
     kv::SingleInstance instance(QCoreApplication::applicationName());

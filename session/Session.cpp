@@ -2,8 +2,10 @@
 
 #include "MessageType.h"
 #include "SessionLog.h"
+#include "TcpSocket.h"
 #include "TelemetryServerConfig.h"
 #include "UDPBroadcast.h"
+#include "WorkerClient.h"
 
 #include <QTimerEvent>
 
@@ -12,11 +14,24 @@ namespace kv {
 using Phase = SessionState::Phase;
 using Kind = SessionEvent::Kind;
 
+static_assert(SessionConfig::SERVICE_PORT == WorkerClient::SERVICE_PORT);
+static_assert(SessionConfig::CONNECT_TIMEOUT_MS == TcpSocket::CONNECT_TIMEOUT_MS);
+static_assert(SessionConfig::TRAFFIC_REFRESH_MS == WorkerClient::REFRESH_INTERVAL_MS);
+
 namespace {
 
-// Commands of the radio assignment request.
-constexpr int32_t ASSIGN_RADIO = 30;
-constexpr int32_t UNASSIGN_RADIO = 44;
+ConnectionStatus statusOf(WorkerClient::Status status)
+{
+    switch (status) {
+    case WorkerClient::Connecting:
+        return ConnectionStatus::Connecting;
+    case WorkerClient::Connected:
+        return ConnectionStatus::Connected;
+    case WorkerClient::Disconnected:
+        break;
+    }
+    return ConnectionStatus::Disconnected;
+}
 
 } // namespace
 
@@ -34,6 +49,11 @@ Session::Session(const SessionConfig &config, SessionFrontEnd &frontEnd, QObject
     connectAnswers();
 }
 
+QStringList Session::logFiles()
+{
+    return {QLatin1String(WorkerClient::LOG_FILE), QLatin1String(UDPBroadcast::LOG_FILE)};
+}
+
 Session::~Session()
 {
     _worker->stop();
@@ -42,7 +62,8 @@ Session::~Session()
 
 void Session::connectWorker()
 {
-    connect(_worker, &WorkerClient::status, this, &Session::onStatus);
+    connect(_worker, &WorkerClient::status, this,
+            [this](WorkerClient::Status status) { onStatus(statusOf(status)); });
     connect(_worker, &WorkerClient::error, this, &Session::onError);
     connect(_worker, &WorkerClient::connectionFailed, this, [this](ConnectionCause cause) {
         if (!_state.ended())
@@ -238,22 +259,22 @@ void Session::shutdown()
 
 // --- connection state -------------------------------------------------------
 
-void Session::onStatus(WorkerClient::Status status)
+void Session::onStatus(ConnectionStatus status)
 {
     qCDebug(lcSession).noquote() << QStringLiteral("Client Status: %1").arg(int32_t(status));
-    if (status == WorkerClient::Disconnected && _runsInFlight > 1) {
+    if (status == ConnectionStatus::Disconnected && _runsInFlight > 1) {
         // The end of a run that a fresh one has already replaced.
         --_runsInFlight;
         return;
     }
     switch (status) {
-    case WorkerClient::Connected:
+    case ConnectionStatus::Connected:
         _keepalive.reset();
         _keepaliveTimer.start(_config.keepaliveInterval, this);
         if (_state.phase == Phase::Connecting && _state.attempt > 0)
             ++_reconnections;
         break;
-    case WorkerClient::Disconnected:
+    case ConnectionStatus::Disconnected:
         if (_runsInFlight > 0)
             --_runsInFlight;
         _keepaliveTimer.stop();
@@ -265,7 +286,7 @@ void Session::onStatus(WorkerClient::Status status)
         break;
     }
     emit connectionStatus(status);
-    if (status != WorkerClient::Disconnected || _state.ended())
+    if (status != ConnectionStatus::Disconnected || _state.ended())
         return;
     SessionEvent ended{Kind::RunEnded};
     ended.attempt = _backoff.attempts() + 1;
@@ -494,12 +515,12 @@ void Session::requestMemberRadios(int32_t user)
 
 void Session::assignRadio(int32_t user, int32_t serial)
 {
-    _worker->setClusterUserRadio(ASSIGN_RADIO, user, serial);
+    _worker->setClusterUserRadio(RadioCommand::ASSIGN, user, serial);
 }
 
 void Session::unassignRadio(int32_t user, int32_t serial)
 {
-    _worker->setClusterUserRadio(UNASSIGN_RADIO, user, serial);
+    _worker->setClusterUserRadio(RadioCommand::UNASSIGN, user, serial);
 }
 
 void Session::lookUpUser(const QString &email)

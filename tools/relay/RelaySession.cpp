@@ -23,14 +23,14 @@ QString levelText(cluster_security_level sec)
     return QString::number(int32_t(sec));
 }
 
-QString statusText(WorkerClient::Status status)
+QString statusText(ConnectionStatus status)
 {
     switch (status) {
-    case WorkerClient::Connecting:
+    case ConnectionStatus::Connecting:
         return QStringLiteral("Connecting...");
-    case WorkerClient::Connected:
+    case ConnectionStatus::Connected:
         return QStringLiteral("Connected");
-    case WorkerClient::Disconnected:
+    case ConnectionStatus::Disconnected:
         return QStringLiteral("Disconnected");
     }
     return QString();
@@ -62,7 +62,7 @@ RelaySession::RelaySession(const RelayOptions &options, const InterfaceEntry &in
 
 void RelaySession::connectSession()
 {
-    connect(&_session, &Session::connectionStatus, this, [this](WorkerClient::Status status) {
+    connect(&_session, &Session::connectionStatus, this, [this](ConnectionStatus status) {
         const QString text = statusText(status);
         if (!text.isEmpty())
             _print(QStringLiteral("status: %1").arg(text));

@@ -70,7 +70,6 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("kv-relay"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
     kv::registerProtocolMetaTypes();
-    qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
     // From the start: SIGINT and SIGTERM stop through the session's orderly
     // end once the loop runs; SIGHUP reopens the log files (after a
     // rotation); SIGPIPE is ignored, so a closed stdout ends nothing.
@@ -130,8 +129,8 @@ int main(int argc, char *argv[])
     // Without its folder the relay still relays; only the log files are lost.
     QString directoryError;
     if (!kv::ensureConfigDirectory(&directoryError))
-        printError(QStringLiteral("cannot use the state directory: %1; no log files")
-                       .arg(directoryError));
+        printError(
+            QStringLiteral("cannot use the state directory: %1; no log files").arg(directoryError));
     if (!kv::platform::startup())
         return fail(QStringLiteral("unable to initialize network sockets"));
     int result = 0;
@@ -146,7 +145,6 @@ int main(int argc, char *argv[])
                     printError(QStringLiteral("cannot write the metrics file: %1").arg(reason));
                 });
         }
-
 
         session.start();
         notifier.follow(session.session());
