@@ -15,9 +15,6 @@ namespace kv {
 
 namespace {
 
-constexpr int32_t RADIO_ASSIGN = 30;
-constexpr int32_t RADIO_UNASSIGN = 44;
-
 const QString WRITE_FAILED = QStringLiteral("Failed to write to the server.");
 
 QString fromUtf8(const std::string &bytes)
@@ -651,9 +648,9 @@ void WorkerClient::onClusterUserRadioSec(const Message &m)
         return;
     }
     const int32_t cmd = m.getI32("cmd");
-    if (cmd == RADIO_ASSIGN)
+    if (cmd == RadioCommand::ASSIGN)
         emit clusterUserRadioAssigned(m.getI32("user"), m.getI32("radio"));
-    else if (cmd == RADIO_UNASSIGN)
+    else if (cmd == RadioCommand::UNASSIGN)
         emit clusterUserRadioUnassigned(m.getI32("user"), m.getI32("radio"));
 }
 
