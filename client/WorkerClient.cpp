@@ -6,7 +6,6 @@
 #include "MessageType.h"
 
 #include <QMutexLocker>
-#include <QThread>
 
 #include <memory>
 #include <optional>
@@ -67,12 +66,6 @@ void WorkerClient::setConnectTimeout(int ms)
     _connection.setConnectTimeout(ms);
 }
 
-void WorkerClient::setRefreshInterval(int ms)
-{
-    QMutexLocker locker(&_lock);
-    _refreshIntervalMs = ms;
-}
-
 bool WorkerClient::start(const QString &user, const QString &password, TelemetrySink *sink)
 {
     return launch(
@@ -113,7 +106,6 @@ bool WorkerClient::launch(const std::function<bool()> &prepare, const QString &l
     _running = true;
     // Wake-ups of a run that has ended must not cut the new one short.
     _connection.clearWakes();
-    _refreshTimer.start(_refreshIntervalMs, timerTarget());
     {
         const std::lock_guard<std::mutex> threadLock(_threadLock);
         _threadRunning = true;
@@ -152,17 +144,8 @@ void WorkerClient::stop()
 {
     QMutexLocker locker(&_lock);
     _log.write(QStringLiteral("Stop client"));
-    // The timer belongs to the thread that started it; a stop on the worker
-    // thread leaves it to the window's own stop.
-    if (QThread::currentThread() == timerTarget()->thread())
-        _refreshTimer.stop();
     _running = false;
     _connection.wake();
-}
-
-QObject *WorkerClient::timerTarget()
-{
-    return parent() ? parent() : this;
 }
 
 bool WorkerClient::runningFlag() const

@@ -16,7 +16,6 @@ using Kind = SessionEvent::Kind;
 
 static_assert(SessionConfig::SERVICE_PORT == WorkerClient::SERVICE_PORT);
 static_assert(SessionConfig::CONNECT_TIMEOUT_MS == TcpSocket::CONNECT_TIMEOUT_MS);
-static_assert(SessionConfig::TRAFFIC_REFRESH_MS == WorkerClient::REFRESH_INTERVAL_MS);
 
 namespace {
 
@@ -44,7 +43,6 @@ Session::Session(const SessionConfig &config, SessionFrontEnd &frontEnd, QObject
     _worker->setServiceEndpoint(_host, _port);
     _worker->setDownloadAddress(_config.downloadAddress);
     _worker->setConnectTimeout(_config.connectTimeoutMs);
-    _worker->setRefreshInterval(_config.trafficRefreshMs);
     connectWorker();
     connectAnswers();
 }
@@ -56,7 +54,7 @@ QStringList Session::logFiles()
 
 Session::~Session()
 {
-    _worker->stop();
+    stopRun();
     _worker->wait();
 }
 
@@ -135,7 +133,7 @@ bool Session::endRunIfEnded()
     if (!_state.ended())
         return false;
     _reconnectTimer.stop();
-    _worker->stop();
+    stopRun();
     return true;
 }
 
@@ -178,16 +176,24 @@ bool Session::logIn(const LoginRequest &request)
 
 bool Session::runStarted(bool started)
 {
-    if (started)
-        ++_runsInFlight;
-    return started;
+    if (!started)
+        return false;
+    ++_runsInFlight;
+    _refreshTimer.start(_config.trafficRefreshMs, this);
+    return true;
+}
+
+void Session::stopRun()
+{
+    _refreshTimer.stop();
+    _worker->stop();
 }
 
 void Session::logOut()
 {
     _reconnectTimer.stop();
     _keepaliveTimer.stop();
-    _worker->stop();
+    stopRun();
     _worker->forgetCredentials();
     _teamName.clear();
     _radios.clear();
@@ -201,7 +207,7 @@ void Session::switchTeam(const cluster_t &team)
     if (_state.phase != Phase::Joined)
         return;
     _reconnectTimer.stop();
-    _worker->stop();
+    stopRun();
     _teamName = QString::fromStdString(team.name);
     apply({Kind::SwitchTeam, SessionRefusal::LoginRefused, team.id});
     // The next run joins the team; its Disconnected is the end of the run it replaces.
@@ -252,7 +258,7 @@ void Session::shutdown()
     _reconnectTimer.stop();
     _keepaliveTimer.stop();
     // The run's end sends what the worker has handed on.
-    _worker->stop();
+    stopRun();
     _worker->wait();
     takeTraffic();
 }
@@ -278,7 +284,7 @@ void Session::onStatus(ConnectionStatus status)
         if (_runsInFlight > 0)
             --_runsInFlight;
         _keepaliveTimer.stop();
-        _worker->stop();
+        stopRun();
         if (_state.phase != Phase::OutOfDate)
             setUdpStatus(tr("Offline"));
         break;
@@ -299,7 +305,7 @@ void Session::onStatus(ConnectionStatus status)
 void Session::onError(const QString &text)
 {
     qCDebug(lcSession).noquote() << QStringLiteral("Client error: ") + text;
-    _worker->stop();
+    stopRun();
     // The service closing a connection after the session ended is no error.
     if (!_state.ended())
         emit connectionError(text);
@@ -334,7 +340,7 @@ void Session::reconnectNow()
 void Session::timerEvent(QTimerEvent *event)
 {
     const int id = event->timerId();
-    if (id == _worker->refreshTimerId())
+    if (id == _refreshTimer.timerId())
         takeTraffic();
     else if (id == _keepaliveTimer.timerId())
         keepaliveTick();
@@ -354,7 +360,7 @@ void Session::keepaliveTick()
     _keepaliveTimer.stop();
     emit keepaliveLost();
     emit connectionFailed(ConnectionCause::NoAnswer);
-    _worker->stop();
+    stopRun();
 }
 
 // --- login and team ---------------------------------------------------------
@@ -368,7 +374,7 @@ void Session::refuse(SessionRefusal::Kind kind)
         return;
     // A full team at a rejoin ends the run only; the backoff tries again.
     if (!endRunIfEnded())
-        _worker->stop();
+        stopRun();
     _frontEnd.reportRefusal(refusalOf(before, _state));
 }
 
@@ -565,7 +571,7 @@ void Session::openTelemetryServer()
 
 void Session::refreshTraffic()
 {
-    if (_worker->isRefreshing())
+    if (_refreshTimer.isActive())
         takeTraffic();
 }
 

@@ -128,7 +128,7 @@ public:
     // The cause in words for the screen ("connection refused", "no answer
     // within 10 s", ...).
     QString causeText(ConnectionCause cause) const;
-    // A refresh tick brought forward: while the worker's refresh runs, takes
+    // A refresh tick brought forward: while a run's refresh runs, takes
     // and reports its counters as the tick does. For a front-end whose output
     // needs counts fresher than trafficRefreshMs.
     void refreshTraffic();
@@ -240,8 +240,11 @@ private:
     void keepaliveTick();
     void scheduleReconnect();
     void reconnectNow();
-    // Counts a run the worker started; false when it did not start one.
+    // Counts a run the worker started and starts the traffic refresh; false
+    // when it did not start one.
     bool runStarted(bool started);
+    // Asks the worker to end its run; the traffic refresh stops.
+    void stopRun();
 
     SessionConfig _config;
     SessionFrontEnd &_frontEnd;
@@ -262,6 +265,8 @@ private:
     QBasicTimer _keepaliveTimer;
     ReconnectBackoff _backoff;
     QBasicTimer _reconnectTimer;
+    // Takes the worker's counters while a run is under way.
+    QBasicTimer _refreshTimer;
     int _reconnections = 0;
     // Runs started and not yet ended by their Disconnected: a Disconnected
     // that leaves others in flight belongs to an earlier run.
