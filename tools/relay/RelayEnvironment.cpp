@@ -1,6 +1,7 @@
 #include "RelayEnvironment.h"
 
 #include "ConfigDirectory.h"
+#include "LineText.h"
 
 #include <sys/stat.h>
 
@@ -78,10 +79,11 @@ QString journalPrefix(bool journal, LinePriority priority)
 
 QString relayOutputLine(bool journal, const QDateTime &when, const QString &text)
 {
+    const QString safe = lineSafe(text);
     if (journal)
-        return journalPrefix(true, linePriority(text)) + text + QLatin1Char('\n');
+        return journalPrefix(true, linePriority(text)) + safe + QLatin1Char('\n');
     const QDateTime stamped = when.toOffsetFromUtc(when.offsetFromUtc());
-    return stamped.toString(Qt::ISODate) + QLatin1Char(' ') + text + QLatin1Char('\n');
+    return stamped.toString(Qt::ISODate) + QLatin1Char(' ') + safe + QLatin1Char('\n');
 }
 
 } // namespace kv

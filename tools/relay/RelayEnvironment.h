@@ -33,7 +33,7 @@ bool isJournalStream(const QProcessEnvironment &environment, int fd);
 
 // One output line: to the journal, after its "<N>" priority prefix and
 // without a time, which the journal adds itself; else after an ISO 8601
-// time with offset.
+// time with offset. The text stays on its one line (lineSafe).
 QString relayOutputLine(bool journal, const QDateTime &when, const QString &text);
 
 // "<N>" for the journal, else nothing.

@@ -1,5 +1,6 @@
 #include "RelayMetrics.h"
 
+#include "LineText.h"
 #include "PrivateFile.h"
 
 #include <QDateTime>
@@ -14,13 +15,13 @@ namespace {
 // The state label of a relay that has ended, beside the session's states.
 constexpr const char *STOPPED_STATE = "Stopped";
 
-// A label value with backslash, double quote and line feed escaped.
+// A label value as the logs show the text (lineSafe, so no line feed is
+// left), with the text format's escapes of backslash and double quote.
 QString labelValue(const QString &text)
 {
-    QString escaped = text;
+    QString escaped = lineSafe(text);
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    escaped.replace(QLatin1Char('\n'), QLatin1String("\\n"));
     return escaped;
 }
 

@@ -1,5 +1,7 @@
 #include "ServiceNotifier.h"
 
+#include "LineText.h"
+
 #include <QTimerEvent>
 
 #include <climits>
@@ -105,9 +107,7 @@ void ServiceNotifier::ready()
 void ServiceNotifier::reportStatus(const Session &session)
 {
     // A status line is one line: a team name cannot end it early.
-    QString text = statusText(session, _attempt);
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    _socket.send("STATUS=" + text.toUtf8());
+    _socket.send("STATUS=" + lineSafe(statusText(session, _attempt)).toUtf8());
 }
 
 } // namespace kv

@@ -5,6 +5,7 @@
 #include "ConfigDirectory.h"
 #include "InterfaceChoice.h"
 #include "KvVersion.h"
+#include "LineText.h"
 #include "LogFile.h"
 #include "Records.h"
 #include "RelayEnvironment.h"
@@ -48,7 +49,7 @@ void printError(const QString &text)
 {
     static const bool journal = kv::isJournalStream(environment(), STDERR_FILENO);
     QTextStream(stderr) << kv::journalPrefix(journal, kv::LinePriority::Error)
-                        << "kv-relay: " << text << Qt::endl;
+                        << "kv-relay: " << kv::lineSafe(text) << Qt::endl;
 }
 
 int fail(const QString &text, int exitCode = kv::RelaySession::ExitUsage)
