@@ -74,6 +74,7 @@ private slots:
     void signalsOfAService_data();
     void signalsOfAService();
     void noUsableInterfaceHasItsOwnExitCode();
+    void oneRelayPerStateFolder();
     void tooFewDescriptorsIsAClearError();
     void linksNeitherWidgetsNorGui();
     void versionOfEachTool_data();
@@ -452,6 +453,54 @@ void TestRelayEndToEnd::noUsableInterfaceHasItsOwnExitCode()
                 QStringLiteral("192.0.2.1")});
     QVERIFY(relay.waitForExit());
     QCOMPARE(relay.exitCode(), 4);
+}
+
+// A second relay on the same state folder ends at once and names the first;
+// a relay killed outright leaves a lock that the next one takes over.
+void TestRelayEndToEnd::oneRelayPerStateFolder()
+{
+    const std::optional<uint16_t> base = freeUdpBase({0, 1, 2, 3});
+    QVERIFY(base);
+    ChildProgram service;
+    QVERIFY(startService(service, {}));
+    const QStringList arguments{QStringLiteral("--user"), QLatin1String(RELAY_USER),
+                                QStringLiteral("--udp-base-port"), QString::number(*base)};
+    ChildProgram first;
+    startRelay(first, QLatin1String(RELAY_PASSWORD), arguments);
+    QVERIFY2(first.waitForOutput(QStringLiteral("joined team Green")), qPrintable(first.output()));
+    const qint64 firstPid = first.processId();
+
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KV_PASSWORD"), QLatin1String(RELAY_PASSWORD));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), _dir->filePath(QStringLiteral("state")));
+    environment.remove(QStringLiteral("STATE_DIRECTORY"));
+    environment.remove(QStringLiteral("JOURNAL_STREAM"));
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(KV_RELAY_PROGRAM),
+                 QStringList{QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                             QStringLiteral("--port"), QString::number(_servicePort),
+                             QStringLiteral("--interface"), QStringLiteral("127.0.0.1")} +
+                     arguments);
+    QVERIFY(second.waitForFinished(LONG_WAIT_MS));
+    QCOMPARE(second.exitCode(), 1);
+    const QString refusal = QString::fromLocal8Bit(second.readAllStandardError());
+    const QString folder = _dir->filePath(QStringLiteral("state/kv-relay"));
+    QVERIFY2(refusal.startsWith(QStringLiteral("kv-relay: the state folder %1 is in use by another "
+                                               "relay (kv-relay, process %2 on ")
+                                    .arg(folder)
+                                    .arg(firstPid)),
+             qPrintable(refusal));
+    QVERIFY(second.readAllStandardOutput().isEmpty());
+
+    first.kill();
+    QVERIFY(QFile::exists(folder + QStringLiteral("/kv-relay.lock")));
+    ChildProgram third;
+    startRelay(third, QLatin1String(RELAY_PASSWORD), arguments);
+    QVERIFY2(third.waitForOutput(QStringLiteral("joined team Green")), qPrintable(third.output()));
+    QVERIFY(third.terminate());
+    QCOMPARE(third.exitCode(), 0);
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/kv-relay.lock")));
 }
 
 // Started with far too few descriptors (ulimit -n 12), the relay says so and

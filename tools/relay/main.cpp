@@ -17,6 +17,7 @@
 #include "ServiceNotifier.h"
 #include "Settings.h"
 #include "Socket.h"
+#include "StateLock.h"
 #include "StopSignals.h"
 #include "TelemetryServerConfig.h"
 
@@ -130,9 +131,16 @@ int main(int argc, char *argv[])
 
     // Without its folder the relay still relays; only the log files are lost.
     QString directoryError;
-    if (!kv::ensureConfigDirectory(&directoryError))
+    const bool stateFolder = kv::ensureConfigDirectory(&directoryError);
+    if (!stateFolder)
         printError(QStringLiteral("cannot use the state directory: %1; no log files")
                        .arg(directoryError));
+    // Two relays on one folder would share its logs and telemetry-server
+    // configuration, and the second would take a team slot for nothing.
+    kv::StateLock stateLock(stateDirectory);
+    QString lockError;
+    if (stateFolder && !stateLock.tryLock(lockError))
+        return fail(lockError);
     if (!kv::platform::startup())
         return fail(QStringLiteral("unable to initialize network sockets"));
     int result = 0;
