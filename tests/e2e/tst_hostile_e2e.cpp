@@ -441,10 +441,12 @@ void TestHostileService::relayKeepsTheServicesTextsOnTheirLines()
     QFile metricsFile(metrics);
     QVERIFY(metricsFile.open(QIODevice::ReadOnly));
     const QString samples = QString::fromUtf8(metricsFile.readAll());
-    QVERIFY2(samples.contains(QStringLiteral("kv_relay_team_info{id=\"7\",name=\"Ops\\\\n<0>")),
+    QVERIFY2(samples.contains(QStringLiteral(
+                 "kv_relay_team_info{relay=\"default\",id=\"7\",name=\"Ops\\\\n<0>")),
              qPrintable(samples));
-    static const QRegularExpression sample(QStringLiteral(
-        "^(# (HELP|TYPE) kv_relay_\\w+ .+|kv_relay_\\w+(\\{[^\\x00-\\x1f]*\\})? \\S+)$"));
+    static const QRegularExpression sample(
+        QStringLiteral("^(# (HELP|TYPE) kv_relay_\\w+ .+|"
+                       "kv_relay_\\w+\\{relay=\"default\"[^\\x00-\\x1f]*\\} \\S+)$"));
     for (const QString &line : samples.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         QVERIFY2(sample.match(line).hasMatch(), qPrintable(line));
 

@@ -335,9 +335,9 @@ void TestRelayEndToEnd::runsAsAService()
         };
     };
     // Traffic shows at the interval; the join and its radios at once.
-    QVERIFY(
-        relay.waitUntil(metricsHold(stats ? "kv_relay_last_packet_timestamp_seconds{radio=\"1\"}"
-                                          : "kv_relay_bytes_total{radio=\"3\"} 0\n")));
+    QVERIFY(relay.waitUntil(
+        metricsHold(stats ? "kv_relay_last_packet_timestamp_seconds{relay=\"red\",radio=\"1\"}"
+                          : "kv_relay_bytes_total{relay=\"red\",radio=\"3\"} 0\n")));
     if (journal) {
         QVERIFY(manager.waitFor(QByteArrayLiteral("READY=1")));
         QVERIFY(manager.waitFor(QByteArrayLiteral("STATUS=Joined team Green (5), UDP: ")));
@@ -347,12 +347,14 @@ void TestRelayEndToEnd::runsAsAService()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString running = QString::fromUtf8(file.readAll());
     file.close();
-    for (const char *expected :
-         {"kv_relay_connected 1\n", "kv_relay_state{state=\"Joined\"} 1\n",
-          "kv_relay_state{state=\"Stopped\"} 0\n",
-          "kv_relay_team_info{id=\"5\",name=\"Green\"} 1\n", "kv_relay_reconnections_total 0\n",
-          "kv_relay_udp_send_failures_total ", "# TYPE kv_relay_packets_total counter\n",
-          "kv_relay_bytes_total{radio=\"3\"} "})
+    for (const char *expected : {"kv_relay_connected{relay=\"red\"} 1\n",
+                                 "kv_relay_state{relay=\"red\",state=\"Joined\"} 1\n",
+                                 "kv_relay_state{relay=\"red\",state=\"Stopped\"} 0\n",
+                                 "kv_relay_team_info{relay=\"red\",id=\"5\",name=\"Green\"} 1\n",
+                                 "kv_relay_reconnections_total{relay=\"red\"} 0\n",
+                                 "kv_relay_udp_send_failures_total{relay=\"red\"} ",
+                                 "# TYPE kv_relay_packets_total counter\n",
+                                 "kv_relay_bytes_total{relay=\"red\",radio=\"3\"} "})
         QVERIFY2(running.contains(QLatin1String(expected)), expected);
 
     QVERIFY(relay.terminate());
@@ -375,8 +377,9 @@ void TestRelayEndToEnd::runsAsAService()
     // The relay's end is in the file: a stopped relay does not look healthy.
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString final = QString::fromUtf8(file.readAll());
-    for (const char *expected : {"kv_relay_connected 0\n", "kv_relay_state{state=\"Stopped\"} 1\n",
-                                 "kv_relay_state{state=\"Joined\"} 0\n"})
+    for (const char *expected : {"kv_relay_connected{relay=\"red\"} 0\n",
+                                 "kv_relay_state{relay=\"red\",state=\"Stopped\"} 1\n",
+                                 "kv_relay_state{relay=\"red\",state=\"Joined\"} 0\n"})
         QVERIFY2(final.contains(QLatin1String(expected)), expected);
     QVERIFY(dir.entryList({QStringLiteral("metrics.prom.*")}).isEmpty());
 

@@ -119,6 +119,7 @@ void TestRelayTool::defaultsApply()
     QCOMPARE(options->statsSeconds, 0.0);
     QCOMPARE(options->metricsFile, QStringLiteral("/run/m.prom"));
     QCOMPARE(options->metricsIntervalMs, DEFAULT_METRICS_INTERVAL_MS);
+    QCOMPARE(options->instance, QLatin1String(DEFAULT_INSTANCE));
 }
 
 void TestRelayTool::passwordSources()
@@ -334,6 +335,12 @@ void TestRelayTool::configFile()
     QCOMPARE(options->statsSeconds, 5.0);
     QCOMPARE(options->metricsFile, QStringLiteral("/var/lib/m.prom"));
     QCOMPARE(options->metricsIntervalMs, 5000);
+    // The file's name names the instance, unless --instance does.
+    QCOMPARE(options->instance, QStringLiteral("relay"));
+    QCOMPARE(parseRelayOptions({"kv-relay", "--config", config, "--instance", "blue"},
+                               environmentWith("pw"), defaults(), message, help)
+                 ->instance,
+             QStringLiteral("blue"));
 }
 
 void TestRelayTool::quotedValues()
@@ -620,14 +627,15 @@ void TestRelayTool::metricsFileEndsWithTheFinalState()
     const QString path = dir.filePath(QStringLiteral("kv-relay.prom"));
     IdleFrontEnd frontEnd;
     Session session(SessionConfig{}, frontEnd);
-    RelayMetrics metrics(session, path);
+    RelayMetrics metrics(session, path, QStringLiteral("red"));
     const auto read = [&] {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
     metrics.start(60000);
-    QVERIFY(read().contains(QLatin1String("kv_relay_state{state=\"LoggedOut\"} 1\n")));
-    QVERIFY(read().contains(QLatin1String("kv_relay_state{state=\"Stopped\"} 0\n")));
+    QVERIFY(
+        read().contains(QLatin1String("kv_relay_state{relay=\"red\",state=\"LoggedOut\"} 1\n")));
+    QVERIFY(read().contains(QLatin1String("kv_relay_state{relay=\"red\",state=\"Stopped\"} 0\n")));
     // Readable by an exporter running as another user, whatever the umask.
     QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
              QFileDevice::ReadGroup | QFileDevice::ReadOther);
@@ -640,11 +648,13 @@ void TestRelayTool::metricsFileEndsWithTheFinalState()
     metrics.stop();
     const QString text = read();
     for (const char *expected :
-         {"kv_relay_connected 0\n", "kv_relay_state{state=\"Stopped\"} 1\n",
-          "kv_relay_state{state=\"LoggedOut\"} 0\n", "kv_relay_packets_total{radio=\"7\"} 2\n",
-          "kv_relay_bytes_total{radio=\"7\"} 128\n",
+         {"kv_relay_connected{relay=\"red\"} 0\n",
+          "kv_relay_state{relay=\"red\",state=\"Stopped\"} 1\n",
+          "kv_relay_state{relay=\"red\",state=\"LoggedOut\"} 0\n",
+          "kv_relay_packets_total{relay=\"red\",radio=\"7\"} 2\n",
+          "kv_relay_bytes_total{relay=\"red\",radio=\"7\"} 128\n",
           "# TYPE kv_relay_last_packet_timestamp_seconds gauge\n",
-          "kv_relay_last_packet_timestamp_seconds{radio=\"7\"} 1798634567.123\n"})
+          "kv_relay_last_packet_timestamp_seconds{relay=\"red\",radio=\"7\"} 1798634567.123\n"})
         QVERIFY2(text.contains(QLatin1String(expected)), expected);
     QCOMPARE(text.count(QLatin1String("} 1\n")), 1);
     QVERIFY(QDir(dir.path()).entryList(QDir::Files) == QStringList{"kv-relay.prom"});
@@ -660,7 +670,8 @@ void TestRelayTool::metricsFileEndsWithTheFinalState()
     }
 
     // A file that cannot be written is reported once, not at every attempt.
-    RelayMetrics failing(session, dir.filePath(QStringLiteral("missing/kv-relay.prom")));
+    RelayMetrics failing(session, dir.filePath(QStringLiteral("missing/kv-relay.prom")),
+                         QStringLiteral("red"));
     QSignalSpy failed(&failing, &RelayMetrics::writeFailed);
     failing.start(60000);
     failing.stop();

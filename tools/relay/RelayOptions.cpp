@@ -4,6 +4,7 @@
 #include "ToolArguments.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -87,10 +88,17 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
                        "seconds; the final state at the end (default: none).")
             .arg(DEFAULT_METRICS_INTERVAL_MS / 1000),
         QStringLiteral("FILE"));
+    const QCommandLineOption instance(
+        QStringLiteral("instance"),
+        QStringLiteral("The relay's name in the metrics, the label relay=\"NAME\" of every "
+                       "series (default: the --config file's name without its extension, else "
+                       "%1).")
+            .arg(QLatin1String(DEFAULT_INSTANCE)),
+        QStringLiteral("NAME"));
     // Every option but --config may also be a key of the configuration file.
     const QList<QCommandLineOption> fileOptions{
-        host,    port,       user,          passwordFile, team,       interfaceOption,
-        udpBase, openServer, serverProgram, stats,        metricsFile};
+        host,    port,       user,          passwordFile, team,        interfaceOption,
+        udpBase, openServer, serverProgram, stats,        metricsFile, instance};
     parser.addOption(config);
     parser.addOptions(fileOptions);
 
@@ -187,6 +195,13 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
         }
     }
     options.metricsFile = valueOf(metricsFile, QString());
+    options.instance =
+        valueOf(instance, parser.isSet(config) ? QFileInfo(parser.value(config)).completeBaseName()
+                                               : QLatin1String(DEFAULT_INSTANCE));
+    if (options.instance.isEmpty()) {
+        message = QStringLiteral("--instance needs a name");
+        return std::nullopt;
+    }
     options.metricsIntervalMs =
         options.statsSeconds > 0 ? int(options.statsSeconds * 1000) : DEFAULT_METRICS_INTERVAL_MS;
     return options;

@@ -149,7 +149,8 @@ int main(int argc, char *argv[])
         QObject::connect(&session, &kv::RelaySession::finished, &app, &QCoreApplication::exit);
         std::unique_ptr<kv::RelayMetrics> metrics;
         if (!options->metricsFile.isEmpty()) {
-            metrics = std::make_unique<kv::RelayMetrics>(session.session(), options->metricsFile);
+            metrics = std::make_unique<kv::RelayMetrics>(session.session(), options->metricsFile,
+                                                         options->instance);
             QObject::connect(
                 metrics.get(), &kv::RelayMetrics::writeFailed, &app, [](const QString &reason) {
                     printError(QStringLiteral("cannot write the metrics file: %1").arg(reason));
