@@ -5,14 +5,15 @@
 #include "TelemetryServerDefault.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
-#include <QScopeGuard>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -75,6 +76,7 @@ private slots:
     void signalsOfAService();
     void noUsableInterfaceHasItsOwnExitCode();
     void oneRelayPerStateFolder();
+    void anOutageIsNoError();
     void tooFewDescriptorsIsAClearError();
     void linksNeitherWidgetsNorGui();
     void versionOfEachTool_data();
@@ -504,6 +506,61 @@ void TestRelayEndToEnd::oneRelayPerStateFolder()
     QVERIFY(third.terminate());
     QCOMPARE(third.exitCode(), 0);
     QVERIFY(!QFile::exists(folder + QStringLiteral("/kv-relay.lock")));
+}
+
+// A service that cannot be reached: each failed attempt is a notice, the
+// attempts count from 1, no line names the program's internals, and the
+// manager hears each state once.
+void TestRelayEndToEnd::anOutageIsNoError()
+{
+    {
+        QTcpServer closed; // a port that refuses connections once closed
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        _servicePort = closed.serverPort();
+    }
+    NotifyListener manager;
+    QVERIFY(manager.isListening());
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    environment.insert(QStringLiteral("KV_PASSWORD"), QLatin1String(RELAY_PASSWORD));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), _dir->filePath(QStringLiteral("state")));
+    environment.insert(QStringLiteral("NOTIFY_SOCKET"), manager.address());
+    ChildProgram relay;
+    relay.setEnvironment(environment);
+    QVERIFY(relay.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/1) exec \"$0\" \"$@\" 2>&1"),
+         QStringLiteral(KV_RELAY_PROGRAM), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+         QStringLiteral("--port"), QString::number(_servicePort), QStringLiteral("--interface"),
+         QStringLiteral("127.0.0.1"), QStringLiteral("--user"), QLatin1String(RELAY_USER)}));
+    QVERIFY2(relay.waitForOutput(QStringLiteral("(attempt 3)"), LONG_WAIT_MS),
+             qPrintable(relay.output()));
+    QVERIFY(relay.terminate());
+
+    const QString output = relay.output();
+    QVERIFY2(!output.contains(QStringLiteral("<3>")) && !output.contains(QStringLiteral("process")),
+             qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("<5>connection: Failed to connect to server\n")),
+             qPrintable(output));
+    static const QRegularExpression attempt(QStringLiteral("\\(attempt (\\d+)\\)"));
+    QStringList attempts;
+    for (QRegularExpressionMatchIterator it = attempt.globalMatch(output); it.hasNext();)
+        attempts << it.next().captured(1);
+    QCOMPARE(attempts.mid(0, 3), (QStringList{"1", "2", "3"}));
+
+    QVERIFY(manager.waitFor(QByteArrayLiteral("STOPPING=1")));
+    const QByteArrayList messages = manager.messages();
+    QCOMPARE(messages.count(QByteArrayLiteral("READY=1")), 1);
+    QByteArray previous;
+    for (const QByteArray &message : messages) {
+        if (!message.startsWith("STATUS="))
+            continue;
+        QVERIFY2(message != previous, message.constData());
+        previous = message;
+    }
+    QVERIFY2(messages.contains(QByteArrayLiteral("STATUS=Reconnecting (attempt 1)")),
+             qPrintable(messages.join('\n')));
 }
 
 // Started with far too few descriptors (ulimit -n 12), the relay says so and

@@ -2,6 +2,7 @@
 #include "InterfaceChoice.h"
 #include "NotifyListener.h"
 #include "NotifySocket.h"
+#include "OutageAttempts.h"
 #include "RelayEnvironment.h"
 #include "RelayMetrics.h"
 #include "RelayOptions.h"
@@ -91,6 +92,7 @@ private slots:
     void notifySocketAddresses_data();
     void notifySocketAddresses();
     void serviceNotifierTellsTheManager();
+    void attemptsCountWithinAnOutage();
     void watchdogFollowsItsVariables_data();
     void watchdogFollowsItsVariables();
     void metricsFileEndsWithTheFinalState();
@@ -467,11 +469,14 @@ void TestRelayTool::linePriorities_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("priority");
-    QTest::newRow("connection error") << "error: Failed to connect to server" << 3;
+    QTest::newRow("connection failed, tried again")
+        << "connection: Failed to connect to server" << 5;
+    QTest::newRow("out of date") << "error: Client is out of date. Please download" << 3;
     QTest::newRow("server error") << "Error: Q7 Server installation not found." << 3;
     QTest::newRow("cause") << "cause: connection refused" << 4;
-    QTest::newRow("refused login") << "Login: Authentication failed." << 4;
-    QTest::newRow("refused team") << "Team: Team not found." << 4;
+    QTest::newRow("refused login") << "Login: Authentication failed." << 3;
+    QTest::newRow("refused team") << "Team: Team not found." << 3;
+    QTest::newRow("full team") << "Team: Maximum connections to this team has been exceeded." << 4;
     QTest::newRow("invitations") << "Team Invites: pending invitations to Red (7); review" << 4;
     QTest::newRow("service warning") << "Warning: Maintenance tonight" << 4;
     QTest::newRow("failed request") << "Request Failed: no" << 4;
@@ -577,6 +582,28 @@ void TestRelayTool::serviceNotifierTellsTheManager()
     notifier.stopping();
     QVERIFY(listener.waitFor(QByteArrayLiteral("STOPPING=1")));
     QCOMPARE(listener.messages().count(QByteArrayLiteral("READY=1")), 1);
+    // The state did not change: its status was sent once.
+    QCOMPARE(listener.messages().count(QByteArrayLiteral("STATUS=Logged out")), 1);
+}
+
+void TestRelayTool::attemptsCountWithinAnOutage()
+{
+    IdleFrontEnd frontEnd;
+    Session session(SessionConfig{}, frontEnd);
+    OutageAttempts attempts(session);
+    QSignalSpy scheduled(&attempts, &OutageAttempts::scheduled);
+    QCOMPARE(attempts.current(), 0);
+    // The session's own numbers carry over from outage to outage.
+    emit session.reconnectScheduled(0, 4);
+    emit session.reconnectScheduled(1000, 2);
+    QCOMPARE(attempts.current(), 2);
+    emit session.joined({101}, SecurityNormal, true);
+    QCOMPARE(attempts.current(), 0);
+    emit session.reconnectScheduled(0, 3);
+    QCOMPARE(scheduled.size(), 3);
+    QCOMPARE(scheduled.at(0), (QVariantList{0, 1}));
+    QCOMPARE(scheduled.at(1), (QVariantList{1000, 2}));
+    QCOMPARE(scheduled.at(2), (QVariantList{0, 1}));
 }
 
 void TestRelayTool::watchdogFollowsItsVariables_data()

@@ -21,9 +21,12 @@ struct PriorityRule
 constexpr PriorityRule PRIORITY_RULES[] = {
     {"error: ", LinePriority::Error},
     {"Error: ", LinePriority::Error},
+    {"connection: ", LinePriority::Notice},
     {"cause: ", LinePriority::Warning},
-    {"Login: ", LinePriority::Warning},
-    {"Team: ", LinePriority::Warning},
+    // Each of these ends the relay but a full team, which is tried again.
+    {"Login: ", LinePriority::Error},
+    {"Team: Maximum connections", LinePriority::Warning},
+    {"Team: ", LinePriority::Error},
     {"Team Invites: ", LinePriority::Warning},
     {"Warning: ", LinePriority::Warning},
     {"Request Failed: ", LinePriority::Warning},

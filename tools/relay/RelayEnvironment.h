@@ -21,8 +21,10 @@ enum class LinePriority
     Info = 6,
 };
 
-// Errors are errors; refusals, warnings and failing sends are warnings;
-// drops and the retries after them are notices; everything else is info.
+// What ends the relay (a refused login or team, an out-of-date client) is an
+// error; a drop's cause, a full team, the service's warnings and failing
+// sends are warnings; failed connections, drops and the retries after them
+// are notices; everything else is info.
 LinePriority linePriority(const QString &text);
 
 // True when the file descriptor is the journal's stream: JOURNAL_STREAM,

@@ -2,6 +2,7 @@
 
 #include "TeamChoice.h"
 
+#include <QRegularExpression>
 #include <QTimerEvent>
 
 namespace kv {
@@ -42,6 +43,14 @@ QString statusText(WorkerClient::Status status)
     return QString();
 }
 
+// The worker's text without the name of the function that reported it
+// ("processIncoming: Socket error").
+QString withoutInternalName(const QString &text)
+{
+    static const QRegularExpression internalName(QStringLiteral("^[a-z]+[A-Z]\\w*: "));
+    return QString(text).remove(internalName);
+}
+
 SessionConfig sessionConfig(const RelayOptions &options)
 {
     SessionConfig config;
@@ -73,8 +82,10 @@ void RelaySession::connectSession()
         if (!text.isEmpty())
             _print(QStringLiteral("status: %1").arg(text));
     });
-    connect(&_session, &Session::connectionError, this,
-            [this](const QString &text) { _print(QStringLiteral("error: %1").arg(text)); });
+    // The session tries again: a notice, as the worker words it for a user.
+    connect(&_session, &Session::connectionError, this, [this](const QString &text) {
+        _print(QStringLiteral("connection: %1").arg(withoutInternalName(text)));
+    });
     connect(&_session, &Session::connectionFailed, this, [this](ConnectionCause cause) {
         _print(QStringLiteral("cause: %1").arg(_session.causeText(cause)));
     });
@@ -83,7 +94,7 @@ void RelaySession::connectSession()
     connect(&_session, &Session::keepaliveLost, this, [this] {
         _print(QStringLiteral("keepalive: no answer from the service, dropping the connection"));
     });
-    connect(&_session, &Session::reconnectScheduled, this, [this](int delayMs, int attempt) {
+    connect(&_attempts, &OutageAttempts::scheduled, this, [this](int delayMs, int attempt) {
         const QString line = _session.state().reason == SessionState::Reason::TeamFull
                                  ? QStringLiteral("Team full, retrying in %1 s (attempt %2)")
                                  : QStringLiteral("reconnecting in %1 s (attempt %2)");

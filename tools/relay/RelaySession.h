@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InterfaceEntry.h"
+#include "OutageAttempts.h"
 #include "RadioTotals.h"
 #include "RelayOptions.h"
 #include "Session.h"
@@ -67,6 +68,7 @@ private:
     InterfaceEntry _interface;
     Printer _print;
     Session _session;
+    OutageAttempts _attempts{_session};
     QBasicTimer _statsTimer;
     bool _finished = false;
     // An account without a team: its invitations are named before the end.
