@@ -80,6 +80,8 @@ private slots:
     void statsBounds();
     void configFile();
     void quotedValues();
+    void lineEnds_data();
+    void lineEnds();
     void refusedConfigFiles_data();
     void refusedConfigFiles();
     void untrustedConfigFile_data();
@@ -184,6 +186,10 @@ void TestRelayTool::refusedCommandLines_data()
     QTest::newRow("missing config file")
         << QStringList{"--config", "/nonexistent/relay.conf"} << pw
         << "cannot read the configuration file /nonexistent/relay.conf";
+    QTest::newRow("host with a space") << QStringList{"--user", "ada", "--host", "service example"}
+                                       << pw << "--host \"service example\" has a space in it";
+    QTest::newRow("empty instance")
+        << QStringList{"--user", "ada", "--instance", ""} << pw << "--instance needs a name";
 }
 
 void TestRelayTool::refusedCommandLines()
@@ -361,6 +367,30 @@ void TestRelayTool::quotedValues()
     QCOMPARE(options->team, QStringLiteral("Red, \"North\""));
 }
 
+void TestRelayTool::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("LF") << QByteArray("user=ada\nteam=Red\n");
+    QTest::newRow("CR LF") << QByteArray("user=ada\r\nteam=Red\r\n");
+    QTest::newRow("CR alone") << QByteArray("user=ada\rteam=Red\r");
+    QTest::newRow("mixed, no end") << QByteArray("user=ada\r\n\rteam=Red");
+}
+
+void TestRelayTool::lineEnds()
+{
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString config = writeConfig(dir, text);
+    QString message;
+    bool help = false;
+    const std::optional<RelayOptions> options = parseRelayOptions(
+        {"kv-relay", "--config", config}, environmentWith("pw"), defaults(), message, help);
+    QVERIFY2(options, qPrintable(message));
+    QCOMPARE(options->user, QStringLiteral("ada"));
+    QCOMPARE(options->team, QStringLiteral("Red"));
+}
+
 void TestRelayTool::refusedConfigFiles_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -384,6 +414,30 @@ void TestRelayTool::refusedConfigFiles_data()
     QTest::newRow("file above 1 MiB")
         << QByteArray("user=ada\n" + QByteArray(1024 * 1024, '#')) << "larger than 1048576 bytes";
     QTest::newRow("unclosed quote") << QByteArray("user=\"ada\n") << "has an unclosed quote";
+    QTest::newRow("closing quote escaped")
+        << QByteArray("user=ada\nhost=\"abc\\\"\n")
+        << "relay.conf:2: the value of \"host\" has an unclosed quote";
+    QTest::newRow("backslash at the end")
+        << QByteArray("user=ada\nhost=\"abc\\\n")
+        << "relay.conf:2: the value of \"host\" has an unclosed quote";
+    QTest::newRow("text after the quotes") << QByteArray("user=ada\nteam=\"Red\" Blue\n")
+                                           << "relay.conf:2: the value of \"team\" has text after "
+                                              "its closing quote";
+    QTest::newRow("NUL byte") << QByteArray("user=ada\nhost=127.0.0.1\0.evil.example\n", 38)
+                              << "relay.conf:2: the line holds a NUL byte (byte 15)";
+    QTest::newRow("not UTF-8") << QByteArray("user=ada\nteam=R\xf8"
+                                             "d\n")
+                               << "relay.conf:2: the line is not valid UTF-8";
+    QTest::newRow("comment after the host")
+        << QByteArray("user=ada\nhost=127.0.0.1  # the service\n")
+        << "relay.conf:2: host \"127.0.0.1  # the service\" has a # in it; comments go on lines "
+           "of their own";
+    QTest::newRow("space in the host")
+        << QByteArray("user=ada\nhost=\"service example\"\n")
+        << "relay.conf:2: host \"service example\" has a space in it";
+    QTest::newRow("100,000-character key")
+        << QByteArray("user=ada\n" + QByteArray(100000, 'k') + "=1\n")
+        << "relay.conf:2: unknown key \"" + QString(40, 'k') + "...\" (100000 characters)";
     QTest::newRow("a section") << QByteArray("[relay]\nuser=ada\n") << "relay.conf:1: not a KEY=VALUE line";
 }
 
@@ -400,6 +454,8 @@ void TestRelayTool::refusedConfigFiles()
                                message, help));
     QVERIFY(!help);
     QVERIFY2(message.contains(reason), qPrintable(message));
+    // The reason, not the file, however long its lines.
+    QVERIFY2(message.size() < 300, qPrintable(message.left(300)));
 }
 
 // A file that another user could have written names no program to start.

@@ -22,6 +22,21 @@ std::optional<uint16_t> portValue(const QString &text)
     return static_cast<uint16_t>(value);
 }
 
+// Why a host name cannot be one, in words; empty when it may be. A comment
+// after the value, as in "host=127.0.0.1  # the service", is the usual cause.
+QString hostProblem(const QString &host)
+{
+    if (host.contains(QLatin1Char('#')))
+        return QStringLiteral("has a # in it; comments go on lines of their own");
+    for (const QChar c : host) {
+        if (c.isSpace())
+            return QStringLiteral("has a space in it");
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("has a control character in it");
+    }
+    return QString();
+}
+
 } // namespace
 
 std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
@@ -130,6 +145,15 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
     options.host = valueOf(host, defaults.host);
     if (options.host.isEmpty()) {
         message = QStringLiteral("--host needs a host name");
+        return std::nullopt;
+    }
+    const QString badHost = hostProblem(options.host);
+    if (!badHost.isEmpty()) {
+        const QString key = host.names().first();
+        const QString where = !parser.isSet(host) && file && file->contains(key)
+                                  ? QStringLiteral("%1: %2").arg(file->place(key), key)
+                                  : QStringLiteral("--%1").arg(key);
+        message = QStringLiteral("%1 \"%2\" %3").arg(where, options.host, badHost);
         return std::nullopt;
     }
     const std::optional<uint16_t> servicePort =
