@@ -76,6 +76,8 @@ private slots:
     void refusedCommandLines();
     void passwordFileChecks_data();
     void passwordFileChecks();
+    void passwordFileContents_data();
+    void passwordFileContents();
     void statsBounds_data();
     void statsBounds();
     void configFile();
@@ -300,6 +302,55 @@ void TestRelayTool::passwordFileChecks()
     QCOMPARE(options->warnings.size(), warning.isEmpty() ? 0 : 1);
     if (!warning.isEmpty())
         QVERIFY2(options->warnings.first().contains(warning), qPrintable(options->warnings.first()));
+}
+
+void TestRelayTool::passwordFileContents_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("password"); // empty: refused
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("CR LF") << QByteArray("se cret\r\n") << "se cret"
+                           << "";
+    QTest::newRow("CR alone") << QByteArray("secret\rold") << "secret"
+                              << "";
+    QTest::newRow("non-ASCII letters") << QByteArray("p\xc3\xa5ss\n") << "p\u00e5ss"
+                                       << "";
+    QTest::newRow("NUL byte") << QByteArray("secret\0x\n", 9) << ""
+                              << "its first line holds a NUL byte (byte 7)";
+    QTest::newRow("not UTF-8") << QByteArray("secr\xe9t\n") << ""
+                               << "its first line is not valid UTF-8";
+    QTest::newRow("trailing space") << QByteArray("secret \n") << ""
+                                    << "its first line ends in a space or tab";
+    QTest::newRow("trailing tab") << QByteArray("secret\t") << ""
+                                  << "its first line ends in a space or tab";
+}
+
+// A password the service could never accept as meant is refused with the
+// reason, never shown.
+void TestRelayTool::passwordFileContents()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, password);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pw"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    QString message;
+    bool help = false;
+    const std::optional<RelayOptions> options =
+        parseRelayOptions({"kv-relay", "--user", "ada", "--password-file", path},
+                          environmentWith(QString()), defaults(), message, help);
+    QCOMPARE(bool(options), !password.isEmpty());
+    if (options) {
+        QCOMPARE(options->password, password);
+        return;
+    }
+    QCOMPARE(message, QStringLiteral("the password file %1: %2").arg(path, reason));
 }
 
 namespace {
