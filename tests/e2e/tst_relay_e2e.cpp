@@ -157,6 +157,10 @@ void TestRelayEndToEnd::relaysEveryDatagramAcrossAReconnection()
     QVERIFY2(started.hasMatch(), qPrintable(relay.output()));
     const QString configFile = started.captured(1);
     QVERIFY(QFile::exists(configFile));
+    // In the relay's state folder, not its working directory.
+    QCOMPARE(QFileInfo(configFile).absolutePath(),
+             _dir->filePath(QStringLiteral("state/kv-relay")));
+    QVERIFY(QDir(_dir->path()).entryList({QStringLiteral("*.q7cfg")}, QDir::Files).isEmpty());
     QVERIFY2(server.waitUntilReady(LONG_WAIT_MS), qPrintable(server.output()));
 
     QVERIFY(quietService->terminate());

@@ -51,9 +51,10 @@ QString withoutInternalName(const QString &text)
     return QString(text).remove(internalName);
 }
 
-SessionConfig sessionConfig(const RelayOptions &options)
+SessionConfig sessionConfig(const RelayOptions &options, const QString &serverConfigDirectory)
 {
     SessionConfig config;
+    config.serverConfigDirectory = serverConfigDirectory;
     config.host = options.host;
     config.port = options.port;
     config.udpBasePort = options.udpBasePort;
@@ -68,9 +69,9 @@ SessionConfig sessionConfig(const RelayOptions &options)
 } // namespace
 
 RelaySession::RelaySession(const RelayOptions &options, const InterfaceEntry &interfaceEntry,
-                           Printer print, QObject *parent)
+                           const QString &serverConfigDirectory, Printer print, QObject *parent)
     : QObject(parent), _options(options), _interface(interfaceEntry), _print(std::move(print)),
-      _session(sessionConfig(options), *this)
+      _session(sessionConfig(options, serverConfigDirectory), *this)
 {
     connectSession();
 }

@@ -33,8 +33,10 @@ public:
 
     using Printer = std::function<void(const QString &line)>;
 
-    RelaySession(const RelayOptions &options, const InterfaceEntry &interfaceEntry, Printer print,
-                 QObject *parent = nullptr);
+    // The telemetry-server configuration goes into serverConfigDirectory (the
+    // relay's state folder); empty: the working directory.
+    RelaySession(const RelayOptions &options, const InterfaceEntry &interfaceEntry,
+                 const QString &serverConfigDirectory, Printer print, QObject *parent = nullptr);
 
     void start();
     // Ends the session: stops the worker, lets the sender send what has

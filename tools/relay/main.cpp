@@ -145,7 +145,8 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("unable to initialize network sockets"));
     int result = 0;
     {
-        kv::RelaySession session(*options, *interfaceEntry, printLine);
+        kv::RelaySession session(*options, *interfaceEntry,
+                                 stateFolder ? stateDirectory : QString(), printLine);
         QObject::connect(&session, &kv::RelaySession::finished, &app, &QCoreApplication::exit);
         std::unique_ptr<kv::RelayMetrics> metrics;
         if (!options->metricsFile.isEmpty()) {
