@@ -7,6 +7,7 @@
 #include "RelayMetrics.h"
 #include "RelayOptions.h"
 #include "ServiceNotifier.h"
+#include "StateLock.h"
 #include "TeamChoice.h"
 
 #include <QProcess>
@@ -97,6 +98,7 @@ private slots:
     void notifySocketAddresses();
     void serviceNotifierTellsTheManager();
     void attemptsCountWithinAnOutage();
+    void stateLockOfAnEarlierLife();
     void watchdogFollowsItsVariables_data();
     void watchdogFollowsItsVariables();
     void metricsFileEndsWithTheFinalState();
@@ -691,6 +693,28 @@ void TestRelayTool::serviceNotifierTellsTheManager()
     QCOMPARE(listener.messages().count(QByteArrayLiteral("READY=1")), 1);
     // The state did not change: its status was sent once.
     QCOMPARE(listener.messages().count(QByteArrayLiteral("STATUS=Logged out")), 1);
+}
+
+// A lock that names this very process was left by an earlier one with the
+// same process id (as under wine): it is taken over. One held is not.
+void TestRelayTool::stateLockOfAnEarlierLife()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile left(dir.filePath(QLatin1String(StateLock::FILE_NAME)));
+    QVERIFY(left.open(QIODevice::WriteOnly));
+    left.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+               QCoreApplication::applicationName().toUtf8() + '\n' +
+               QSysInfo::machineHostName().toUtf8() + '\n');
+    left.close();
+    StateLock first(dir.path());
+    QString reason;
+    QVERIFY2(first.tryLock(reason), qPrintable(reason));
+    StateLock second(dir.path());
+    QVERIFY(!second.tryLock(reason));
+    QVERIFY2(reason.startsWith(QStringLiteral("the state folder %1 is in use by another relay")
+                                   .arg(QDir::toNativeSeparators(dir.path()))),
+             qPrintable(reason));
 }
 
 void TestRelayTool::attemptsCountWithinAnOutage()

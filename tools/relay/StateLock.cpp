@@ -1,5 +1,6 @@
 #include "StateLock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace kv {
@@ -21,7 +22,14 @@ bool StateLock::tryLock(QString &reason)
     qint64 pid = 0;
     QString host;
     QString program;
-    if (_lock->error() == QLockFile::LockFailedError && _lock->getLockInfo(&pid, &host, &program)) {
+    const bool held =
+        _lock->error() == QLockFile::LockFailedError && _lock->getLockInfo(&pid, &host, &program);
+    // A lock naming this very process was left by an earlier one that got
+    // the same process id (wine hands them out again at once).
+    if (held && pid == QCoreApplication::applicationPid() && _lock->removeStaleLockFile() &&
+        _lock->tryLock(0))
+        return true;
+    if (held) {
         reason = QStringLiteral("the state folder %1 is in use by another relay (%2, process %3 "
                                 "on %4); give each relay a folder of its own")
                      .arg(folder, program)
