@@ -302,6 +302,33 @@ class Client:
                  lambda: (lambda f: f is not None and f.getRoleName() == role
                           and f.name == name)(self.focused(root)))
 
+    def expect_tab_order(self, window):
+        """Tab goes round the window's controls in reading order: row by row, left to right."""
+        first = wait_for("a focused control in %r" % window.name, lambda: self.focused(window))
+        ring = [first]
+        for _ in range(20):
+            keys("Tab")
+            current = wait_for("the focus to move in %r" % window.name, lambda: (
+                lambda f: f if f is not None and f != ring[-1] else None)(self.focused(window)))
+            if current == first:
+                break
+            ring.append(current)
+        else:
+            raise Failure("Tab does not come round in %r" % window.name)
+        boxes = [c.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS) for c in ring]
+        # Starting from the control nearest the top left corner.
+        start = min(range(len(ring)), key=lambda i: (boxes[i].y, boxes[i].x))
+        order = ring[start:] + ring[:start]
+        boxes = boxes[start:] + boxes[:start]
+        for (a, b), (left, right) in zip(zip(boxes, boxes[1:]), zip(order, order[1:])):
+            above = a.y + a.height <= b.y + 2
+            beside = a.y < b.y + b.height and b.y < a.y + a.height and a.x < b.x
+            if not (above or beside):
+                raise Failure("tab order of %r: %s %r before %s %r" % (
+                    window.name, left.getRoleName(), left.name, right.getRoleName(), right.name))
+        print("tab order of %r: %s" % (window.name, ", ".join(
+            "%s %r" % (c.getRoleName(), c.name) for c in order)))
+
     def dump(self):
         for window in self.windows():
             self.dump_tree(window, 0)
@@ -344,6 +371,8 @@ def visit(client, open_keys, role, title, *expected):
     keys(*open_keys)
     box = client.expect_on_top(role, title)
     client.expect_named(box, *expected)
+    if not CENSUS:
+        client.expect_tab_order(box)
     keys("Escape")
     client.gone(role, title)
     return box
@@ -408,6 +437,16 @@ def walk_team_administration(client):
 
     visit(client, ("Insert",), "dialog", "Invite User", ("push button", "OK"),
           ("push button", "Cancel"))
+    # An address without an account: the registration dialog follows.
+    client.expect_focus(window, "tree", "Team users")
+    keys("Insert")
+    client.expect_on_top("dialog", "Invite User")
+    type_text("new.user@example.org")
+    keys("Return")
+    question = client.expect_on_top("alert", "No Such User")
+    client.expect_named(question, ("push button", "Yes"), ("push button", "No"))
+    visit(client, ("Return",), "dialog", "User", ("text", "Name:"), ("text", "Email:"),
+          ("push button", "OK"), ("push button", "Cancel"))
     visit(client, ("Delete",), "alert", "Remove User", ("push button", "Yes"),
           ("push button", "No"))
     # The table's menu: Invite…, Remove, Reset Password, Team Security…, Radios.
