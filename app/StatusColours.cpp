@@ -51,9 +51,13 @@ QString labelStyle(const ColourPair &colours)
 QColor warningText(const QPalette &palette)
 {
     const QColor dark(0xa0, 0x40, 0x00);
-    const QColor light(0xff, 0xa0, 0x50);
-    const QColor base = palette.color(QPalette::Base);
-    return contrastRatio(dark, base) >= contrastRatio(light, base) ? dark : light;
+    const QColor light(0xff, 0xd0, 0xa0);
+    // The rows alternate between the two bases: the worse of them counts.
+    const auto worst = [&palette](const QColor &text) {
+        return std::min(contrastRatio(text, palette.color(QPalette::Base)),
+                        contrastRatio(text, palette.color(QPalette::AlternateBase)));
+    };
+    return worst(dark) >= worst(light) ? dark : light;
 }
 
 double contrastRatio(const QColor &first, const QColor &second)

@@ -25,7 +25,8 @@ ColourPair outOfDate();    // violet
 // A label's style sheet in the pair's colours.
 QString labelStyle(const ColourPair &colours);
 
-// The orange of a silent radio, dark on a light base and light on a dark one.
+// The orange of a silent radio, dark on light bases and light on dark ones
+// (the base and the alternate base of the rows).
 QColor warningText(const QPalette &palette);
 
 // The contrast ratio of two colours, 1 to 21, from their relative luminance.

@@ -63,19 +63,26 @@ void TestStatusColours::statusLabelsAreReadable()
 void TestStatusColours::warningTextIsReadableOnEitherBase_data()
 {
     QTest::addColumn<QColor>("base");
-    QTest::newRow("white") << QColor(Qt::white);
-    QTest::newRow("light grey") << QColor(0xf0, 0xf0, 0xf0);
-    QTest::newRow("dark grey") << QColor(0x30, 0x2f, 0x2e);
-    QTest::newRow("black") << QColor(Qt::black);
+    QTest::addColumn<QColor>("alternateBase");
+    QTest::newRow("white") << QColor(Qt::white) << QColor(0xf7, 0xf7, 0xf7);
+    QTest::newRow("light grey") << QColor(0xf0, 0xf0, 0xf0) << QColor(0xe9, 0xe7, 0xe3);
+    // The rows of the dark theme in the screenshots: the alternate is lighter.
+    QTest::newRow("dark grey") << QColor(0x3d, 0x3d, 0x3d) << QColor(0x5c, 0x5b, 0x5a);
+    QTest::newRow("black") << QColor(Qt::black) << QColor(0x20, 0x20, 0x20);
 }
 
 void TestStatusColours::warningTextIsReadableOnEitherBase()
 {
     QFETCH(QColor, base);
+    QFETCH(QColor, alternateBase);
     QPalette palette;
     palette.setColor(QPalette::Base, base);
-    const double ratio = StatusColours::contrastRatio(StatusColours::warningText(palette), base);
-    QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+    palette.setColor(QPalette::AlternateBase, alternateBase);
+    const QColor text = StatusColours::warningText(palette);
+    for (const QColor &row : {base, alternateBase}) {
+        const double ratio = StatusColours::contrastRatio(text, row);
+        QVERIFY2(ratio >= 4.5, qPrintable(row.name() + QLatin1Char(' ') + QString::number(ratio)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStatusColours)
