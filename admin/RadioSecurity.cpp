@@ -24,6 +24,7 @@ RadioSecurity::RadioSecurity(QWidget *toolBar, QWidget *parent)
     : QWidget(parent), _backAction(new BackAction(tr("Back to the team's users (Esc)"), this))
 {
     setupUi(this);
+    setFocusProxy(lstAvailable);
     btnAdd->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     btnRemove->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     connect(lstAvailable, &QListWidget::itemDoubleClicked, this, &RadioSecurity::on_btnAdd_clicked);

@@ -20,6 +20,7 @@ public:
     ViewToolBar(QWidget *view, QWidget *toolBar);
 
     void addAction(QAction *action);
+    const QList<QAction *> &actions() const { return _actions; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -48,6 +48,7 @@ ConnectionLogWindow::ConnectionLogWindow(const ConnectionLog &log, QWidget *pare
 {
     setWindowTitle(tr("Connection Log"));
     _text->setReadOnly(true);
+    _text->setAccessibleName(tr("Connection log"));
     _text->setMaximumBlockCount(ConnectionLog::LIMIT);
     _text->setLineWrapMode(QPlainTextEdit::NoWrap);
     for (const QString &line : log.lines())

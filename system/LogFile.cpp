@@ -1,6 +1,7 @@
 #include "LogFile.h"
 
 #include "ConfigDirectory.h"
+#include "LineText.h"
 #include "PrivateFile.h"
 #include "SystemLog.h"
 
@@ -140,7 +141,7 @@ QString LogFile::formatLine(const QDateTime &when, const QString &text)
         .arg(time.hour())
         .arg(time.minute())
         .arg(time.second())
-        .arg(text);
+        .arg(lineSafe(text));
 }
 
 } // namespace kv

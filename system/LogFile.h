@@ -51,7 +51,8 @@ public:
     using Clock = std::function<qint64()>;
     void setClock(Clock clock) { _clock = std::move(clock); }
 
-    // "[2024/3/7 9:5:12] text\n": local time, no leading zeros.
+    // "[2024/3/7 9:5:12] text\n": local time, no leading zeros; the text
+    // stays on its one line (lineSafe).
     static QString formatLine(const QDateTime &when, const QString &text);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "HelpMenu.h"
 #include "ScriptedPeer.h"
+#include "StatusColours.h"
 
 #include <algorithm>
 
@@ -421,8 +422,7 @@ void TestLoginFlow::oneTeamJoinedWithoutDialog()
     QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Started"));
     QCOMPARE(statusLabel(3)->text(), QStringLiteral("Interface: test-lo [127.0.0.1]"));
     QCOMPARE(statusLabel(4)->text(), QStringLiteral("Service: 127.0.0.1:%1").arg(service->port()));
-    QCOMPARE(statusLabel(0)->styleSheet(),
-             QStringLiteral("QLabel { background-color: green; color: black; }"));
+    QCOMPARE(statusLabel(0)->styleSheet(), StatusColours::labelStyle(StatusColours::connected()));
     QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
     auto *traffic = window->findChild<RadioTraffic *>();
     QVERIFY(traffic->isVisible());
@@ -631,8 +631,7 @@ void TestLoginFlow::outOfDateServiceVersion()
     QCOMPARE(modals->seen().first().text,
              QStringLiteral("The client software is out of date. Please update the client."));
     QVERIFY(waitForLabel(0, QStringLiteral("Client is out of date")));
-    QCOMPARE(statusLabel(0)->styleSheet(),
-             QStringLiteral("QLabel { background-color: violet; color: white; }"));
+    QCOMPARE(statusLabel(0)->styleSheet(), StatusColours::labelStyle(StatusColours::outOfDate()));
     QVERIFY(waitForWorkerStopped());
     QVERIFY(
         waitUntil([&] { return loginDialog()->isVisible() && !loginDialog()->isConnecting(); }));

@@ -1,27 +1,45 @@
 #include "RelayConfigFile.h"
 
+#include "FileText.h"
 #include "PrivateFile.h"
 
 namespace kv {
 
 namespace {
 
-// The text between double quotes with its escapes undone; nothing when the
-// quotes do not close at the end.
-std::optional<QString> unquoted(const QString &value)
+// Long enough for any key of the file; a longer one is shown shortened.
+constexpr int SHOWN_KEY_LENGTH = 40;
+
+// The text between double quotes with its escapes undone (\" and \\ stand
+// for " and \); nothing, with the problem, when the quotes do not close or
+// text follows them.
+std::optional<QString> unquoted(const QString &value, QString &problem)
 {
-    if (value.size() < 2 || !value.endsWith(QLatin1Char('"')))
-        return std::nullopt;
     QString text;
-    for (int i = 1; i < value.size() - 1; ++i) {
+    for (qsizetype i = 1; i < value.size(); ++i) {
         QChar c = value[i];
-        if (c == QLatin1Char('\\') && i + 1 < value.size() - 1)
-            c = value[++i];
-        else if (c == QLatin1Char('"'))
+        if (c == QLatin1Char('"')) {
+            if (i + 1 == value.size())
+                return text;
+            problem = QStringLiteral("has text after its closing quote");
             return std::nullopt;
+        }
+        if (c == QLatin1Char('\\') && i + 1 < value.size())
+            c = value[++i];
         text += c;
     }
-    return text;
+    problem = QStringLiteral("has an unclosed quote");
+    return std::nullopt;
+}
+
+// A key as an error names it, quoted: whole, or its start and its length.
+QString shownKey(const QString &key)
+{
+    if (key.size() <= SHOWN_KEY_LENGTH)
+        return QStringLiteral("\"%1\"").arg(key);
+    return QStringLiteral("\"%1...\" (%2 characters)")
+        .arg(key.left(SHOWN_KEY_LENGTH))
+        .arg(key.size());
 }
 
 } // namespace
@@ -43,10 +61,16 @@ std::optional<RelayConfigFile> RelayConfigFile::read(const QString &path, const 
 
     RelayConfigFile file;
     QHash<QString, int> firstLine;
-    const QList<QByteArray> lines = bytes->split('\n');
+    const QList<QByteArray> lines = fileLines(*bytes);
     for (int number = 1; number <= lines.size(); ++number) {
-        const QString line = QString::fromUtf8(lines[number - 1]).trimmed();
         const QString where = QStringLiteral("%1:%2").arg(path).arg(number);
+        QString problem;
+        const std::optional<QString> text = fileLineText(lines[number - 1], problem);
+        if (!text) {
+            error = QStringLiteral("%1: the line %2").arg(where, problem);
+            return std::nullopt;
+        }
+        const QString line = text->trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) ||
             line.startsWith(QLatin1Char(';')) || line == QLatin1String("[General]"))
             continue;
@@ -58,7 +82,7 @@ std::optional<RelayConfigFile> RelayConfigFile::read(const QString &path, const 
         const QString key = line.left(equals).trimmed();
         QString value = line.mid(equals + 1).trimmed();
         if (!keys.contains(key)) {
-            error = QStringLiteral("%1: unknown key \"%2\"").arg(where, key);
+            error = QStringLiteral("%1: unknown key %2").arg(where, shownKey(key));
             return std::nullopt;
         }
         if (firstLine.contains(key)) {
@@ -68,14 +92,14 @@ std::optional<RelayConfigFile> RelayConfigFile::read(const QString &path, const 
             return std::nullopt;
         }
         firstLine.insert(key, number);
+        file._places.insert(key, where);
         if (value.startsWith(QLatin1Char('"'))) {
-            const std::optional<QString> text = unquoted(value);
-            if (!text) {
-                error = QStringLiteral("%1: the value of \"%2\" has an unclosed quote")
-                            .arg(where, key);
+            const std::optional<QString> quoted = unquoted(value, problem);
+            if (!quoted) {
+                error = QStringLiteral("%1: the value of \"%2\" %3").arg(where, key, problem);
                 return std::nullopt;
             }
-            value = *text;
+            value = *quoted;
         } else if (value.contains(QLatin1Char(','))) {
             error = QStringLiteral("%1: the value of \"%2\" has a comma; put it in double quotes")
                         .arg(where, key);

@@ -5,6 +5,7 @@
 #include "ToolArguments.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -22,8 +23,32 @@ std::optional<uint16_t> portValue(const QString &text)
     return static_cast<uint16_t>(value);
 }
 
+// Why a host name cannot be one, in words; empty when it may be. A comment
+// after the value, as in "host=127.0.0.1  # the service", is the usual cause.
+QString hostProblem(const QString &host)
+{
+    if (host.contains(QLatin1Char('#')))
+        return QStringLiteral("has a # in it; comments go on lines of their own");
+    for (const QChar c : host) {
+        if (c.isSpace())
+            return QStringLiteral("has a space in it");
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("has a control character in it");
+    }
+    return QString();
+}
+
 using Row = OptionRow<RelayOptions>;
 using Value = std::optional<QString>;
+
+// What the rows need to know of the command line and the file.
+struct OptionSources
+{
+    // Where a key's value came from: "--KEY", or the file's place and the key.
+    std::function<QString(const QString &key)> where;
+    // The --config file's path; empty without one.
+    std::function<QString()> configPath;
+};
 
 // A row whose value must be a port number, defaultPort when not given.
 Row portRow(const QString &name, const QString &argument, const QString &help, uint16_t defaultPort,
@@ -57,15 +82,22 @@ Row textRow(const QString &name, const QString &argument, const QString &help,
 // The options that the command line and the configuration file share, in
 // the order of --help; the file's keys are their long names.
 OptionTable<RelayOptions> relayOptionTable(const QProcessEnvironment &environment,
-                                           const RelayDefaults &defaults)
+                                           const RelayDefaults &defaults,
+                                           const OptionSources &sources)
 {
     return {
         {QStringLiteral("host"), QStringLiteral("H"),
          QStringLiteral("Service host (default: %1).").arg(defaults.host), QString(),
-         [defaults](RelayOptions &options, const Value &value, QString &message) {
+         [defaults, sources](RelayOptions &options, const Value &value, QString &message) {
              options.host = value.value_or(defaults.host);
              if (options.host.isEmpty()) {
                  message = QStringLiteral("--host needs a host name");
+                 return false;
+             }
+             const QString badHost = hostProblem(options.host);
+             if (!badHost.isEmpty()) {
+                 message = QStringLiteral("%1 \"%2\" %3")
+                               .arg(sources.where(QStringLiteral("host")), options.host, badHost);
                  return false;
              }
              return true;
@@ -160,6 +192,23 @@ OptionTable<RelayOptions> relayOptionTable(const QProcessEnvironment &environmen
                                "%1 seconds; the final state at the end (default: none).")
                     .arg(DEFAULT_METRICS_INTERVAL_MS / 1000),
                 &RelayOptions::metricsFile),
+        {QStringLiteral("instance"), QStringLiteral("NAME"),
+         QStringLiteral("The relay's name in the metrics, the label relay=\"NAME\" of every "
+                        "series (default: the --config file's name without its extension, else "
+                        "%1).")
+             .arg(QLatin1String(DEFAULT_INSTANCE)),
+         QString(),
+         [sources](RelayOptions &options, const Value &value, QString &message) {
+             const QString config = sources.configPath();
+             options.instance =
+                 value.value_or(config.isEmpty() ? QLatin1String(DEFAULT_INSTANCE)
+                                                 : QFileInfo(config).completeBaseName());
+             if (options.instance.isEmpty()) {
+                 message = QStringLiteral("--instance needs a name");
+                 return false;
+             }
+             return true;
+         }},
     };
 }
 
@@ -182,13 +231,22 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
                                     QStringLiteral("INI file with options as KEY=VALUE."),
                                     QStringLiteral("FILE"));
     parser.addOption(config);
-    const OptionTable<RelayOptions> table = relayOptionTable(environment, defaults);
+    std::optional<RelayConfigFile> file;
+    OptionSources sources;
+    sources.where = [&parser, &file](const QString &key) {
+        return !parser.isSet(key) && file && file->contains(key)
+                   ? QStringLiteral("%1: %2").arg(file->place(key), key)
+                   : QStringLiteral("--%1").arg(key);
+    };
+    sources.configPath = [&parser, &config] {
+        return parser.isSet(config) ? parser.value(config) : QString();
+    };
+    const OptionTable<RelayOptions> table = relayOptionTable(environment, defaults, sources);
     addOptions(parser, table);
     if (!parseToolArguments(parser, helpOption, arguments, help, message))
         return std::nullopt;
 
     // The command line wins over the file.
-    std::optional<RelayConfigFile> file;
     if (parser.isSet(config)) {
         file = RelayConfigFile::read(parser.value(config), optionNames(table), message);
         if (!file)
