@@ -1114,16 +1114,8 @@
         <translation>Bereits im Team</translation>
     </message>
     <message>
-        <source>This account is already a member of this team.</source>
-        <translation>Dieses Konto ist bereits Mitglied dieses Teams.</translation>
-    </message>
-    <message>
         <source>No Such User</source>
         <translation>Benutzer unbekannt</translation>
-    </message>
-    <message>
-        <source>No account uses this email address. Do you want to register one?</source>
-        <translation>Kein Konto verwendet diese E-Mail-Adresse. Möchten Sie eines anlegen?</translation>
     </message>
     <message>
         <source>User Created</source>
@@ -1140,6 +1132,14 @@
     <message>
         <source>User has been invited to the team.</source>
         <translation>Der Benutzer wurde ins Team eingeladen.</translation>
+    </message>
+    <message>
+        <source>The account %1 is already a member of this team.</source>
+        <translation>Das Konto %1 ist bereits Mitglied dieses Teams.</translation>
+    </message>
+    <message>
+        <source>No account uses the email address %1. Do you want to register one?</source>
+        <translation>Kein Konto verwendet die E-Mail-Adresse %1. Möchten Sie eines registrieren?</translation>
     </message>
 </context>
 <context>

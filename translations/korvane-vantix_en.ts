@@ -1114,15 +1114,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This account is already a member of this team.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>No Such User</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No account uses this email address. Do you want to register one?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1139,6 +1131,14 @@
     </message>
     <message>
         <source>User has been invited to the team.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The account %1 is already a member of this team.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No account uses the email address %1. Do you want to register one?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
