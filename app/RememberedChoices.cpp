@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScreen>
 #include <QTreeView>
 
 namespace kv {
@@ -196,8 +197,16 @@ void RememberedChoices::setTeam(int32_t id)
 
 void RememberedChoices::restoreWindow(QMainWindow &window) const
 {
-    window.restoreGeometry(_file.value(GEOMETRY_KEY).toByteArray());
+    const bool restored = window.restoreGeometry(_file.value(GEOMETRY_KEY).toByteArray());
     window.restoreState(_file.value(STATE_KEY).toByteArray());
+    // A size saved on a larger screen, or by a window that had grown, fits
+    // the screen it opens on.
+    const QScreen *screen = window.screen();
+    if (restored && screen) {
+        const QSize room = screen->availableGeometry().size();
+        if (window.width() > room.width() || window.height() > room.height())
+            window.resize(window.size().boundedTo(room));
+    }
 }
 
 void RememberedChoices::saveWindow(const QMainWindow &window)

@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,6 +50,7 @@ private slots:
     void rememberedPasswordAtStart_data();
     void rememberedPasswordAtStart();
     void withoutKeychainNothingIsOffered();
+    void savedWindowFitsTheScreen();
 
     void autostartEntryFollowsTheBox();
     void autostartCommandIsQuoted();
@@ -387,6 +390,21 @@ void TestRememberedChoices::autostartCommandIsQuoted()
                                QStringLiteral("korvane-vantix"));
     QCOMPARE(entry.command(),
              QStringLiteral("\"/opt/my \\\"apps\\\"/\\$HOME/100%%/kv\" --minimised"));
+}
+
+// A window saved wider and taller than the screen it opens on comes back
+// within the screen's room.
+void TestRememberedChoices::savedWindowFitsTheScreen()
+{
+    QMainWindow saved;
+    const QSize room = saved.screen()->availableGeometry().size();
+    saved.resize(room + QSize(600, 400));
+    saved.show();
+    choices()->saveWindow(saved);
+    QMainWindow restored;
+    choices()->restoreWindow(restored);
+    QVERIFY2(restored.width() <= room.width() && restored.height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(restored.width()).arg(restored.height())));
 }
 
 QTEST_MAIN(TestRememberedChoices)
