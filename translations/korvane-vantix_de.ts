@@ -518,6 +518,14 @@
         <source>&amp;Reject</source>
         <translation>Ab&amp;lehnen</translation>
     </message>
+    <message>
+        <source>Review Invitations</source>
+        <translation>Einladungen prüfen</translation>
+    </message>
+    <message>
+        <source>&amp;Log Out</source>
+        <translation>Ab&amp;melden</translation>
+    </message>
 </context>
 <context>
     <name>kv::ClusterUserSecurity</name>

@@ -518,6 +518,14 @@
         <source>&amp;Reject</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Review Invitations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Log Out</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kv::ClusterUserSecurity</name>
