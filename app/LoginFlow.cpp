@@ -61,8 +61,11 @@ LoginFlow::LoginFlow(Session &session, LoginDialog &dialog, NoticeGate &notices,
     });
     connect(&session, &Session::notServed, this, [this] {
         loginAnswered();
-        _notices.show(NOTICE_NOT_SERVED, QMessageBox::Warning, tr("Error"),
-                      tr("This client cannot run this command."));
+        _notices.show(NOTICE_NOT_SERVED, QMessageBox::Warning, tr("Service Administrator"),
+                      tr("This is a service administrator account. This client serves the "
+                         "members of teams: log in with a team member's or a team "
+                         "administrator's account instead, or administer the service with "
+                         "the service's own administration tools."));
     });
     connect(&session, &Session::invitations, this, &LoginFlow::onInvitations);
     connect(&session, &Session::invitationsAnswered, this, [this](bool accepted) {

@@ -99,8 +99,14 @@ void RememberedChoices::restoreLogin(LoginDialog &dialog, const QStringList &int
     if (store && dialog.remembersPassword() && !user.isEmpty()) {
         _store->read(passwordKey(dialog), [form = QPointer<LoginDialog>(&dialog)](
                                               PasswordStore::Outcome outcome, const QString &pw) {
-            if (form && outcome == PasswordStore::Outcome::Found)
+            if (!form)
+                return;
+            if (outcome == PasswordStore::Outcome::Found)
                 form->useStoredPassword(pw);
+            else if (outcome == PasswordStore::Outcome::Failed)
+                // The login goes on with a typed password.
+                form->setMessage(
+                    tr("The keychain is locked: type the password, or unlock it and log in again"));
         });
     }
 }

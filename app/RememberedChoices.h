@@ -3,6 +3,7 @@
 #include "AutostartEntry.h"
 #include "PasswordStore.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QString>
 
@@ -24,6 +25,8 @@ class Settings;
 // the autostart entry.
 class RememberedChoices
 {
+    Q_DECLARE_TR_FUNCTIONS(RememberedChoices)
+
 public:
     static constexpr int32_t NO_TEAM = -1;
     // The most profiles kept; the least recently used goes first.

@@ -222,6 +222,13 @@
     </message>
 </context>
 <context>
+    <name>RememberedChoices</name>
+    <message>
+        <source>The keychain is locked: type the password, or unlock it and log in again</source>
+        <translation>Der Schlüsselbund ist gesperrt: Geben Sie das Passwort ein, oder entsperren Sie ihn und melden Sie sich erneut an</translation>
+    </message>
+</context>
+<context>
     <name>TelemetryServerConfig</name>
     <message>
         <source>Resource unavailable.</source>
@@ -814,14 +821,6 @@
 <context>
     <name>kv::LoginFlow</name>
     <message>
-        <source>Error</source>
-        <translation>Fehler</translation>
-    </message>
-    <message>
-        <source>This client cannot run this command.</source>
-        <translation>Dieser Client kann diesen Befehl nicht ausführen.</translation>
-    </message>
-    <message>
         <source>Success</source>
         <translation>Erfolg</translation>
     </message>
@@ -896,6 +895,14 @@
     <message>
         <source>Reject the invitations?</source>
         <translation>Die Einladungen ablehnen?</translation>
+    </message>
+    <message>
+        <source>Service Administrator</source>
+        <translation>Dienstadministrator</translation>
+    </message>
+    <message>
+        <source>This is a service administrator account. This client serves the members of teams: log in with a team member&apos;s or a team administrator&apos;s account instead, or administer the service with the service&apos;s own administration tools.</source>
+        <translation>Dies ist ein Konto eines Dienstadministrators. Dieser Client dient den Mitgliedern von Teams: Melden Sie sich stattdessen mit dem Konto eines Teammitglieds oder eines Teamadministrators an, oder verwalten Sie den Dienst mit dessen eigenen Verwaltungswerkzeugen.</translation>
     </message>
 </context>
 <context>

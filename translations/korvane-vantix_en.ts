@@ -222,6 +222,13 @@
     </message>
 </context>
 <context>
+    <name>RememberedChoices</name>
+    <message>
+        <source>The keychain is locked: type the password, or unlock it and log in again</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>TelemetryServerConfig</name>
     <message>
         <source>Resource unavailable.</source>
@@ -814,14 +821,6 @@
 <context>
     <name>kv::LoginFlow</name>
     <message>
-        <source>Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This client cannot run this command.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Success</source>
         <translation type="unfinished"></translation>
     </message>
@@ -895,6 +894,14 @@
     </message>
     <message>
         <source>Reject the invitations?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Service Administrator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This is a service administrator account. This client serves the members of teams: log in with a team member&apos;s or a team administrator&apos;s account instead, or administer the service with the service&apos;s own administration tools.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

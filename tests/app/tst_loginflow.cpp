@@ -193,8 +193,8 @@ void TestLoginFlow::deadEndsComeBackToLogin_data()
         << clusters << int(ScriptedService::Join::Full) << QStringList{"Team"} << QString();
     QTest::newRow("team not found")
         << clusters << int(ScriptedService::Join::NotFound) << QStringList{"Team"} << QString();
-    QTest::newRow("admin account")
-        << int(ScriptedService::Login::Admin) << radios << QStringList{"Error"} << QString();
+    QTest::newRow("admin account") << int(ScriptedService::Login::Admin) << radios
+                                   << QStringList{"Service Administrator"} << QString();
     QTest::newRow("silent service") << int(ScriptedService::Login::Silent) << radios
                                     << QStringList{} << QStringLiteral("The service at ");
 }

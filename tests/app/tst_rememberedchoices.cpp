@@ -50,6 +50,7 @@ private slots:
     void rememberedPasswordAtStart_data();
     void rememberedPasswordAtStart();
     void withoutKeychainNothingIsOffered();
+    void lockedKeychainSaysSo();
     void savedWindowFitsTheScreen();
 
     void autostartEntryFollowsTheBox();
@@ -390,6 +391,33 @@ void TestRememberedChoices::autostartCommandIsQuoted()
                                QStringLiteral("korvane-vantix"));
     QCOMPARE(entry.command(),
              QStringLiteral("\"/opt/my \\\"apps\\\"/\\$HOME/100%%/kv\" --minimised"));
+}
+
+// A remembered password that the keychain cannot give: the form says why,
+// and a typed password logs in.
+void TestRememberedChoices::lockedKeychainSaysSo()
+{
+    {
+        auto remembered = choices();
+        LoginDialog dialog(nullptr);
+        logIn(dialog, QStringLiteral("ada"), QStringLiteral("S3cret-pass"));
+        dialog._chkRememberPassword->setChecked(true);
+        dialog._chkAutoLogin->setChecked(true);
+        remembered->saveLogin(dialog, QString());
+    }
+    auto remembered = choices();
+    _store->locked = true;
+    LoginDialog dialog(nullptr);
+    remembered->restoreLogin(dialog, {});
+    QVERIFY(dialog.remembersPassword() && dialog.logsInAutomatically());
+    QTRY_COMPARE(dialog.message(), QStringLiteral("The keychain is locked: type the password, or "
+                                                  "unlock it and log in again"));
+    QVERIFY(dialog.password().isEmpty());
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    dialog._lePassword->setText(QStringLiteral("S3cret-pass"));
+    QVERIFY(dialog.okButton->isEnabled());
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    QCOMPARE(accepted.size(), 1);
 }
 
 // A window saved wider and taller than the screen it opens on comes back
