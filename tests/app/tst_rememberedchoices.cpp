@@ -59,6 +59,8 @@ private slots:
 private:
     std::unique_ptr<RememberedChoices> choices(bool keychain = true);
     void logIn(LoginDialog &dialog, const QString &user, const QString &password);
+    // Saves ada's login with the password remembered and the automatic login on.
+    void saveAutomaticLogin(const QString &password);
 
     std::unique_ptr<test::TempConfigDir> _config;
     MemoryPasswordStore *_store = nullptr;
@@ -332,16 +334,19 @@ void TestRememberedChoices::rememberedPasswordAtStart()
     QVERIFY(!dialog.logsInAutomatically());
 }
 
+void TestRememberedChoices::saveAutomaticLogin(const QString &password)
+{
+    auto remembered = choices();
+    LoginDialog dialog(nullptr);
+    logIn(dialog, QStringLiteral("ada"), password);
+    dialog._chkRememberPassword->setChecked(true);
+    dialog._chkAutoLogin->setChecked(true);
+    remembered->saveLogin(dialog, QString());
+}
+
 void TestRememberedChoices::withoutKeychainNothingIsOffered()
 {
-    {
-        auto remembered = choices();
-        LoginDialog dialog(nullptr);
-        logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
-        dialog._chkRememberPassword->setChecked(true);
-        dialog._chkAutoLogin->setChecked(true);
-        remembered->saveLogin(dialog, QString());
-    }
+    saveAutomaticLogin(QStringLiteral("pw"));
     auto remembered = choices(false);
     LoginDialog dialog(nullptr);
     remembered->restoreLogin(dialog, {});
@@ -397,14 +402,7 @@ void TestRememberedChoices::autostartCommandIsQuoted()
 // and a typed password logs in.
 void TestRememberedChoices::lockedKeychainSaysSo()
 {
-    {
-        auto remembered = choices();
-        LoginDialog dialog(nullptr);
-        logIn(dialog, QStringLiteral("ada"), QStringLiteral("S3cret-pass"));
-        dialog._chkRememberPassword->setChecked(true);
-        dialog._chkAutoLogin->setChecked(true);
-        remembered->saveLogin(dialog, QString());
-    }
+    saveAutomaticLogin(QStringLiteral("S3cret-pass"));
     auto remembered = choices();
     _store->locked = true;
     LoginDialog dialog(nullptr);
