@@ -111,7 +111,7 @@ void RememberedChoices::restoreLogin(LoginDialog &dialog, const QStringList &int
     }
 }
 
-void RememberedChoices::saveLogin(const LoginDialog &dialog, const QString &interfaceName)
+void RememberedChoices::saveLogin(LoginDialog &dialog, const QString &interfaceName)
 {
     _file.setValue(USER_KEY, dialog.username());
     if (!interfaceName.isEmpty())
@@ -160,7 +160,7 @@ void RememberedChoices::restoreProfiles(LoginDialog &dialog, const Settings &set
     dialog.setProfiles(profiles, _file.value(PROFILE_KEY).toString());
 }
 
-void RememberedChoices::saveProfile(const LoginDialog &dialog)
+void RememberedChoices::saveProfile(LoginDialog &dialog)
 {
     const std::optional<ServiceProfile> chosen = dialog.chosenProfile();
     if (!chosen || dialog.isServiceFixed())
@@ -180,6 +180,8 @@ void RememberedChoices::saveProfile(const LoginDialog &dialog)
     }
     _file.endArray();
     _file.setValue(PROFILE_KEY, chosen->name);
+    // A new profile is offered from now on, not only from the next start.
+    dialog.listProfiles(profiles, chosen->name);
 }
 
 void RememberedChoices::sync()

@@ -185,6 +185,11 @@ void TestRememberedChoices::chosenProfileIsRememberedAndPreselected()
         QVERIFY(dialog.okButton->isEnabled());
         remembered->saveLogin(dialog, QString());
         remembered->sync();
+        // Offered at once, before any restart.
+        QCOMPARE(dialog._cmbProfile->count(), 2);
+        QCOMPARE(dialog._cmbProfile->itemText(0), QStringLiteral("Lab"));
+        QCOMPARE(dialog._cmbProfile->currentText(), QStringLiteral("Lab"));
+        QCOMPARE(dialog.chosenProfile(), profile("Lab", "lab.example.org", 14000));
     }
     LoginDialog dialog(nullptr);
     choices()->restoreProfiles(dialog, Settings(file));
