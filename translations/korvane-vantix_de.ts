@@ -155,6 +155,10 @@
         <source>The network sockets could not be initialized.</source>
         <translation>Die Netzwerk-Sockets konnten nicht initialisiert werden.</translation>
     </message>
+    <message>
+        <source>Single Instance</source>
+        <translation>Einzelne Instanz</translation>
+    </message>
 </context>
 <context>
     <name>RadioEditClass</name>
@@ -1108,6 +1112,13 @@
     <message>
         <source>the system could not open a connection</source>
         <translation>das System konnte keine Verbindung öffnen</translation>
+    </message>
+</context>
+<context>
+    <name>kv::SingleInstance</name>
+    <message>
+        <source>%1 is in the way and cannot be removed; starting without the single-instance lock, so a second start opens a second window.</source>
+        <translation>%1 steht im Weg und lässt sich nicht entfernen; der Start geht ohne die Sperre gegen eine zweite Instanz weiter, ein zweiter Start öffnet also ein zweites Fenster.</translation>
     </message>
 </context>
 <context>

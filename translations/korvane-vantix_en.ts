@@ -155,6 +155,10 @@
         <source>The network sockets could not be initialized.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Single Instance</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RadioEditClass</name>
@@ -1107,6 +1111,13 @@
     </message>
     <message>
         <source>the system could not open a connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kv::SingleInstance</name>
+    <message>
+        <source>%1 is in the way and cannot be removed; starting without the single-instance lock, so a second start opens a second window.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
