@@ -26,6 +26,13 @@ ConnectionLog::ConnectionLog(Session &session, QObject *parent)
     });
     connect(&session, &Session::joined, this,
             [this] { add(tr("Joined the team %1").arg(_session.teamName())); });
+    connect(&session, &Session::stateChanged, this, [this](const SessionState &state) {
+        const bool loggingOut = state.reason == SessionState::Reason::LoggedOut &&
+                                state.phase == SessionState::Phase::LoggedOut;
+        if (loggingOut && !_loggedOut)
+            add(tr("Logged out"));
+        _loggedOut = loggingOut;
+    });
 }
 
 QString ConnectionLog::serviceEndpoint() const
@@ -35,7 +42,8 @@ QString ConnectionLog::serviceEndpoint() const
 
 void ConnectionLog::add(const QString &text)
 {
-    const QString line = _clock().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + text;
+    const QString line =
+        _clock().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + text;
     _lines.append(line);
     if (_lines.size() > LIMIT)
         _lines.removeFirst();

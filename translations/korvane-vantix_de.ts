@@ -579,6 +579,10 @@
         <source>Joined the team %1</source>
         <translation>Dem Team %1 beigetreten</translation>
     </message>
+    <message>
+        <source>Logged out</source>
+        <translation>Abgemeldet</translation>
+    </message>
 </context>
 <context>
     <name>kv::ConnectionLogWindow</name>
@@ -949,7 +953,7 @@
     </message>
     <message>
         <source>Connection &amp;Log…</source>
-        <translation>&amp;Verbindungsprotokoll…</translation>
+        <translation>&amp;Verbindungsprotokoll …</translation>
     </message>
 </context>
 <context>

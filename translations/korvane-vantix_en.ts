@@ -579,6 +579,10 @@
         <source>Joined the team %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Logged out</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kv::ConnectionLogWindow</name>

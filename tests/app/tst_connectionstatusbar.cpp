@@ -109,6 +109,9 @@ void TestConnectionStatusBar::connectionLogListsAttemptsWithTheirCauses()
     QVERIFY(
         waitUntil([&] { return shown->text().endsWith(QStringLiteral("Joined the team Red")); }));
     QVERIFY(shown->text().contains(QStringLiteral("09:05:03  Connected\n")));
+    window->findChild<QAction *>(QStringLiteral("actFileLogOut"))->trigger();
+    QVERIFY(waitUntil([&] { return log->lines().size() == 6; }));
+    QCOMPARE(log->lines().last(), QStringLiteral("09:05:03  Logged out"));
 }
 
 void TestConnectionStatusBar::connectionLogIsBounded()
