@@ -39,6 +39,22 @@ QString passwordKey(const LoginDialog &dialog)
     return dialog.username().trimmed().toLower() + QLatin1Char('@') + dialog.serviceEndpoint();
 }
 
+// The first run's profile is kept under its untranslated name, so that it
+// follows the language of each run.
+const QString DEFAULT_PROFILE = QStringLiteral("Default");
+
+QString shownProfileName(const QString &stored)
+{
+    return stored == DEFAULT_PROFILE
+               ? QCoreApplication::translate("kv::RememberedChoices", "Default")
+               : stored;
+}
+
+QString storedProfileName(const QString &shown)
+{
+    return shown == shownProfileName(DEFAULT_PROFILE) ? DEFAULT_PROFILE : shown;
+}
+
 ServiceProfiles readProfiles(QSettings &file)
 {
     ServiceProfiles profiles;
@@ -46,7 +62,7 @@ ServiceProfiles readProfiles(QSettings &file)
     for (int i = 0; i < count; ++i) {
         file.setArrayIndex(i);
         ServiceProfile profile;
-        profile.name = file.value(QStringLiteral("name")).toString();
+        profile.name = shownProfileName(file.value(QStringLiteral("name")).toString());
         bool ok = false;
         const uint port = file.value(QStringLiteral("port")).toUInt(&ok);
         const std::optional<ServiceProfile> address = parseServiceAddress(
@@ -154,10 +170,10 @@ void RememberedChoices::restoreProfiles(LoginDialog &dialog, const Settings &set
     }
     ServiceProfiles profiles = readProfiles(_file);
     if (profiles.isEmpty()) {
-        configured.name = QCoreApplication::translate("kv::RememberedChoices", "Default");
+        configured.name = shownProfileName(DEFAULT_PROFILE);
         profiles.append(configured);
     }
-    dialog.setProfiles(profiles, _file.value(PROFILE_KEY).toString());
+    dialog.setProfiles(profiles, shownProfileName(_file.value(PROFILE_KEY).toString()));
 }
 
 void RememberedChoices::saveProfile(LoginDialog &dialog)
@@ -174,12 +190,12 @@ void RememberedChoices::saveProfile(LoginDialog &dialog)
     _file.beginWriteArray(PROFILES_KEY, int(profiles.size()));
     for (int i = 0; i < profiles.size(); ++i) {
         _file.setArrayIndex(i);
-        _file.setValue(QStringLiteral("name"), profiles.at(i).name);
+        _file.setValue(QStringLiteral("name"), storedProfileName(profiles.at(i).name));
         _file.setValue(QStringLiteral("host"), profiles.at(i).host);
         _file.setValue(QStringLiteral("port"), profiles.at(i).port);
     }
     _file.endArray();
-    _file.setValue(PROFILE_KEY, chosen->name);
+    _file.setValue(PROFILE_KEY, storedProfileName(chosen->name));
     // A new profile is offered from now on, not only from the next start.
     dialog.listProfiles(profiles, chosen->name);
 }
@@ -231,6 +247,13 @@ void RememberedChoices::restoreTables(QWidget &root) const
         QHeaderView *header = view->header();
         if (!header->restoreState(_file.value(tableKey(view)).toByteArray()))
             continue;
+        // Widths saved under another language may be too narrow for this
+        // one's header texts.
+        for (int section = 0; section < header->count(); ++section) {
+            if (!header->isSectionHidden(section) &&
+                header->sectionSize(section) < header->sectionSizeHint(section))
+                header->resizeSection(section, header->sectionSizeHint(section));
+        }
         if (view->isSortingEnabled())
             view->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
     }

@@ -9,12 +9,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
+#include <QTranslator>
+#include <QTreeView>
 
 using namespace kv;
 
@@ -52,6 +56,8 @@ private slots:
     void withoutKeychainNothingIsOffered();
     void lockedKeychainSaysSo();
     void savedWindowFitsTheScreen();
+    void savedColumnsFitTheHeaders();
+    void firstProfileFollowsTheLanguage();
 
     void autostartEntryFollowsTheBox();
     void autostartCommandIsQuoted();
@@ -436,6 +442,56 @@ void TestRememberedChoices::savedWindowFitsTheScreen()
     choices()->restoreWindow(restored);
     QVERIFY2(restored.width() <= room.width() && restored.height() <= room.height(),
              qPrintable(QStringLiteral("%1x%2").arg(restored.width()).arg(restored.height())));
+}
+
+// Widths saved where the headers were short (another language) grow to
+// this language's headers; wider ones stay as saved.
+void TestRememberedChoices::savedColumnsFitTheHeaders()
+{
+    QWidget saved;
+    auto *view = new QTreeView(&saved);
+    view->setObjectName(QStringLiteral("_tvTraffic"));
+    QStandardItemModel shortHeaders(0, 2);
+    shortHeaders.setHorizontalHeaderLabels({QStringLiteral("Rate"), QStringLiteral("Port")});
+    view->setModel(&shortHeaders);
+    view->header()->resizeSection(0, view->header()->sectionSizeHint(0));
+    view->header()->resizeSection(1, 400);
+    choices()->saveTables(saved);
+
+    QWidget restored;
+    auto *next = new QTreeView(&restored);
+    next->setObjectName(QStringLiteral("_tvTraffic"));
+    QStandardItemModel longHeaders(0, 2);
+    longHeaders.setHorizontalHeaderLabels(
+        {QStringLiteral("Rate der letzten 5 Sekunden"), QStringLiteral("UDP-Port")});
+    next->setModel(&longHeaders);
+    choices()->restoreTables(restored);
+    QVERIFY(next->header()->sectionSize(0) >= next->header()->sectionSizeHint(0));
+    QCOMPARE(next->header()->sectionSize(1), 400);
+}
+
+// The first run's profile is saved by its untranslated name: a run in
+// another language shows it in that language.
+void TestRememberedChoices::firstProfileFollowsTheLanguage()
+{
+    const QString file = _config->filePath(QStringLiteral("settings.ini"));
+    {
+        QTranslator german;
+        QVERIFY(german.load(QStringLiteral(":/i18n/korvane-vantix_de.qm")));
+        QCoreApplication::installTranslator(&german);
+        LoginDialog dialog(nullptr);
+        auto remembered = choices();
+        remembered->restoreProfiles(dialog, Settings(file));
+        QCOMPARE(dialog._cmbProfile->currentText(), QStringLiteral("Standard"));
+        logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
+        remembered->saveLogin(dialog, QString());
+        remembered->sync();
+        QCoreApplication::removeTranslator(&german);
+    }
+    LoginDialog dialog(nullptr);
+    choices()->restoreProfiles(dialog, Settings(file));
+    QCOMPARE(dialog._cmbProfile->count(), 1);
+    QCOMPARE(dialog._cmbProfile->currentText(), QStringLiteral("Default"));
 }
 
 QTEST_MAIN(TestRememberedChoices)
