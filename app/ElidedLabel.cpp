@@ -5,10 +5,7 @@
 
 namespace kv {
 
-ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent)
-{
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-}
+ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent) {}
 
 QSize ElidedLabel::minimumSizeHint() const
 {

@@ -88,7 +88,6 @@ private:
     // connection can no longer be written to or the time is up.
     bool writeQueued();
     void writeBeforeStop();
-
     void wipeQueue();
 
     std::unique_ptr<platform::Waker> _waker;
