@@ -26,6 +26,13 @@ ConnectionLog::ConnectionLog(Session &session, QObject *parent)
     });
     connect(&session, &Session::joined, this,
             [this] { add(tr("Joined the team %1").arg(_session.teamName())); });
+    connect(&session, &Session::stateChanged, this, [this](const SessionState &state) {
+        const bool loggingOut = state.reason == SessionState::Reason::LoggedOut &&
+                                state.phase == SessionState::Phase::LoggedOut;
+        if (loggingOut && !_loggedOut)
+            add(tr("Logged out"));
+        _loggedOut = loggingOut;
+    });
 }
 
 QString ConnectionLog::serviceEndpoint() const

@@ -1,5 +1,6 @@
 #include "ConnectionStatusBar.h"
 
+#include "ElidedLabel.h"
 #include "ReconnectCountdown.h"
 #include "ServiceProfile.h"
 #include "Session.h"
@@ -14,9 +15,9 @@ using Phase = SessionState::Phase;
 
 ConnectionStatusBar::ConnectionStatusBar(Session &session, QStatusBar *bar,
                                          const QString &serviceEndpoint)
-    : QObject(bar), _session(session), _connection(new QLabel(bar)), _udp(new QLabel(bar)),
-      _team(new QLabel(bar)), _interface(new QLabel(bar)), _service(new QLabel(bar)),
-      _countdown(new ReconnectCountdown(bar))
+    : QObject(bar), _session(session), _connection(new ElidedLabel(bar)),
+      _udp(new ElidedLabel(bar)), _team(new ElidedLabel(bar)), _interface(new ElidedLabel(bar)),
+      _service(new ElidedLabel(bar)), _countdown(new ReconnectCountdown(bar))
 {
     setUdpStatus(tr("Offline"));
     showConnection(ConnectionStatus::Disconnected);

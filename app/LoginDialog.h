@@ -41,6 +41,8 @@ public:
     // Offers the profiles by name and shows the service rows; current (by
     // name) is chosen, else the first.
     void setProfiles(const ServiceProfiles &profiles, const QString &current);
+    // Lists the profiles anew, current chosen, the rest of the form as it is.
+    void listProfiles(const ServiceProfiles &profiles, const QString &current);
     // One service set from outside (the environment), shown but not to be
     // changed; why is its tooltip.
     void setFixedService(const ServiceProfile &profile, const QString &why);

@@ -1,6 +1,10 @@
 #include "WindowFixture.h"
 
 #include "ConnectionLog.h"
+#include "Translators.h"
+
+#include <QStatusBar>
+#include <QTranslator>
 
 using namespace kv;
 using namespace kv::test;
@@ -18,6 +22,8 @@ private slots:
     void connectionLogIsBounded();
     void senderPortInUseShowsReason();
     void noUsableInterface();
+    void disconnectedBarKeepsTheWindowsWidth_data();
+    void disconnectedBarKeepsTheWindowsWidth();
 };
 
 void TestConnectionStatusBar::keepaliveSilenceReconnectsToSameTeam()
@@ -101,6 +107,9 @@ void TestConnectionStatusBar::connectionLogListsAttemptsWithTheirCauses()
     QVERIFY(
         waitUntil([&] { return shown->text().endsWith(QStringLiteral("Joined the team Red")); }));
     QVERIFY(shown->text().contains(QStringLiteral("09:05:03  Connected\n")));
+    window->findChild<QAction *>(QStringLiteral("actFileLogOut"))->trigger();
+    QVERIFY(waitUntil([&] { return log->lines().size() == 6; }));
+    QCOMPARE(log->lines().last(), QStringLiteral("09:05:03  Logged out"));
 }
 
 void TestConnectionStatusBar::connectionLogIsBounded()
@@ -149,6 +158,41 @@ void TestConnectionStatusBar::noUsableInterface()
     QVERIFY(waitForLabel(1, QStringLiteral("UDP: Down")));
     QVERIFY(statusLabel(3)->text().isEmpty());
     QVERIFY(modals->seen().isEmpty());
+}
+
+void TestConnectionStatusBar::disconnectedBarKeepsTheWindowsWidth_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("English") << "en_GB";
+    QTest::newRow("German") << "de_DE";
+}
+
+// The countdown, Retry now and a long cause fit the width the window has:
+// it neither grows nor is held wide while disconnected.
+void TestConnectionStatusBar::disconnectedBarKeepsTheWindowsWidth()
+{
+    QFETCH(QString, locale);
+    installTranslators(*qApp, QLocale(locale));
+    const auto englishAgain = qScopeGuard([] {
+        for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    });
+    createWindow(loopbackOptions());
+    window->resize(640, 480);
+    logInAndJoin();
+    const int width = window->width();
+    service->stopListening();
+    service->dropConnections();
+    auto *countdown = window->findChild<ReconnectCountdown *>();
+    QVERIFY(waitUntil([countdown] { return countdown->isVisible(); }));
+    QVERIFY(waitUntil([&] { return statusLabel(0)->text().contains(QLatin1Char(':')); }));
+    QCoreApplication::processEvents();
+    QCOMPARE(window->width(), width);
+    QVERIFY2(window->minimumSizeHint().width() <= width,
+             qPrintable(QString::number(window->minimumSizeHint().width())));
+    QVERIFY(window->statusBar()->minimumSizeHint().width() <= width);
 }
 
 QTEST_MAIN(TestConnectionStatusBar)

@@ -35,6 +35,7 @@ private slots:
     void escOnInvitationReviewAsks();
     void oneTeamJoinedWithoutDialog();
     void twoTeamsChoiceSurvivesReconnect();
+    void teamChoiceLogsOut();
     void emptyTeamListJoinsNothing();
     void joinRefused_data();
     void joinRefused();
@@ -193,8 +194,8 @@ void TestLoginFlow::deadEndsComeBackToLogin_data()
         << clusters << int(ScriptedService::Join::Full) << QStringList{"Team"} << QString();
     QTest::newRow("team not found")
         << clusters << int(ScriptedService::Join::NotFound) << QStringList{"Team"} << QString();
-    QTest::newRow("admin account")
-        << int(ScriptedService::Login::Admin) << radios << QStringList{"Error"} << QString();
+    QTest::newRow("admin account") << int(ScriptedService::Login::Admin) << radios
+                                   << QStringList{"Service Administrator"} << QString();
     QTest::newRow("silent service") << int(ScriptedService::Login::Silent) << radios
                                     << QStringList{} << QStringLiteral("The service at ");
 }
@@ -250,21 +251,17 @@ void TestLoginFlow::noTeamEndsAfterInvitations_data()
 {
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QStringList>("titles");
-    QTest::addColumn<QString>("message");
     // No "not a member of any team" first: the invitations take its place.
-    // Accepted, one line on the form says what follows.
-    QTest::newRow("accepted") << true << QStringList{"Team Invitations", "Select Team"}
-                              << QStringLiteral(
-                                     "Invitations accepted. Log in again to join your new teams.");
-    QTest::newRow("rejected") << false << QStringList{"Team Invitations", "Select Team", "Success"}
-                              << QString();
+    // Accepted, the client logs in again by itself and joins the new team.
+    QTest::newRow("accepted") << true << QStringList{"Team Invitations", "Review Invitations"};
+    QTest::newRow("rejected") << false
+                              << QStringList{"Team Invitations", "Review Invitations", "Success"};
 }
 
 void TestLoginFlow::noTeamEndsAfterInvitations()
 {
     QFETCH(bool, accept);
     QFETCH(QStringList, titles);
-    QFETCH(QString, message);
     service->script.login = ScriptedService::Login::NoCluster;
     service->script.invites = {{11, "Green"}};
     modals->queueBoxAnswer(QMessageBox::Yes);
@@ -272,9 +269,17 @@ void TestLoginFlow::noTeamEndsAfterInvitations()
     createWindow(loopbackOptions());
     logIn();
     QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES_ACT));
+    if (accept) {
+        QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
+        QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).first().getU32("cluster"), 11u);
+        QCOMPARE(service->receivedOf(MessageType::AUTHENTICATE).size(), 2);
+        QVERIFY(waitForLabel(2, QStringLiteral("Team: Green")));
+        QCOMPARE(modals->titles(), titles);
+        return;
+    }
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
     QCOMPARE(modals->titles(), titles);
-    QCOMPARE(loginDialog()->message(), message);
+    QVERIFY(loginDialog()->message().isEmpty());
     // Filled in for the new login.
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
     QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
@@ -467,6 +472,29 @@ void TestLoginFlow::twoTeamsChoiceSurvivesReconnect()
     QCOMPARE(statusLabel(2)->text(), QStringLiteral("Team: Blue"));
 }
 
+// Log Out in the team choice goes back to the login form; nothing is joined.
+void TestLoginFlow::teamChoiceLogsOut()
+{
+    service->script.teams = {{7, "Red"}, {9, "Blue"}};
+    modals->setDialogHandler([](QWidget *dialog) {
+        if (!qobject_cast<ClusterSelectionDialog *>(dialog))
+            return false;
+        auto *logOut = dialog->findChild<QPushButton *>(QStringLiteral("pbCancel"));
+        if (!logOut || !logOut->isVisible() || logOut->text() != QStringLiteral("&Log Out"))
+            return false;
+        logOut->click();
+        return true;
+    });
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(modals->waitForCount(1));
+    QVERIFY(
+        waitUntil([&] { return loginDialog()->isVisible() && !loginDialog()->isConnecting(); }));
+    QVERIFY(waitForWorkerStopped());
+    QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
+    QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
+}
+
 void TestLoginFlow::emptyTeamListJoinsNothing()
 {
     service->script.teams = {};
@@ -612,7 +640,7 @@ void TestLoginFlow::invitationsAcceptedAndRejected()
     QCOMPARE(service->receivedOf(MessageType::CLUSTER_INVITES_ACT).first().getI8("act"),
              int8_t(accept ? 1 : 0));
     QVERIFY(modals->waitForCount(3));
-    QCOMPARE(modals->titles(), (QStringList{"Team Invitations", "Select Team", "Success"}));
+    QCOMPARE(modals->titles(), (QStringList{"Team Invitations", "Review Invitations", "Success"}));
     QCOMPARE(boxes().first(),
              QStringLiteral("question|Team Invitations|You have pending team invitations. Do you "
                             "want to review them?"));

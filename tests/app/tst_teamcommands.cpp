@@ -186,12 +186,12 @@ void TestTeamCommands::teamCommandBoxes_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("already in the team")
         << -1
-        << QStringList{"information|Already in the Team|This account is already a member of "
-                       "this team."};
+        << QStringList{"information|Already in the Team|The account eve@example.org is already a "
+                       "member of this team."};
     QTest::newRow("no such user, not registered")
         << 0
-        << QStringList{"question|No Such User|No account uses this email address. Do you "
-                       "want to register one?"};
+        << QStringList{"question|No Such User|No account uses the email address "
+                       "eve@example.org. Do you want to register one?"};
 }
 
 void TestTeamCommands::teamCommandBoxes()
