@@ -104,6 +104,7 @@ bool WorkerClient::launch(const std::function<bool()> &prepare, const QString &l
     if (!prepare())
         return false;
     _running = true;
+    ++_run;
     // Wake-ups of a run that has ended must not cut the new one short.
     _connection.clearWakes();
     {
@@ -174,23 +175,23 @@ TrafficMap WorkerClient::takeTraffic()
 void WorkerClient::run()
 {
     log(QStringLiteral("Connecting"));
-    emit status(Connecting);
+    emit status(Connecting, _run);
 
     std::string failure;
     ConnectionCause cause = ConnectionCause::SocketFailed;
     if (!_connection.open(failure, cause)) {
         // A stop() that ended the attempt is no failure to report.
         if (!failure.empty()) {
-            emit error(QString::fromStdString(failure));
-            emit connectionFailed(cause);
+            emit error(QString::fromStdString(failure), _run);
+            emit connectionFailed(cause, _run);
         }
         _intake.runEnded();
-        emit status(Disconnected);
+        emit status(Disconnected, _run);
         return;
     }
     _login.beginLogin();
     _badMagicRun = 0;
-    emit status(Connected);
+    emit status(Connected, _run);
 
     auto receiver = std::make_unique<MessageReceiver>(_connection.source());
     registerHandlers(*receiver);
@@ -201,8 +202,8 @@ void WorkerClient::run()
     case WorkerConnection::End::WaitFailed: {
         const int code = platform::lastError();
         log(QStringLiteral("Socket error"));
-        emit error(tr("Socket error."));
-        emit connectionFailed(ConnectionCause::SocketFailed);
+        emit error(tr("Socket error."), _run);
+        emit connectionFailed(ConnectionCause::SocketFailed, _run);
         qCDebug(lcClient) << code;
         break;
     }
@@ -217,7 +218,7 @@ void WorkerClient::run()
     log(QStringLiteral("Drop connection"));
     _connection.close();
     _intake.runEnded();
-    emit status(Disconnected);
+    emit status(Disconnected, _run);
     receiver.reset();
 }
 
@@ -241,7 +242,7 @@ bool WorkerClient::processIncoming(MessageReceiver &receiver)
     case ReceiveResult::Incomplete:
         return true;
     case ReceiveResult::UnpackFailed:
-        emit error(tr("Error unpacking data -- format error."));
+        emit error(tr("Error unpacking data -- format error."), _run);
         return true;
     case ReceiveResult::BadMagic: {
         QMutexLocker locker(&_lock);
@@ -258,9 +259,10 @@ bool WorkerClient::processIncoming(MessageReceiver &receiver)
     }
     const int code = platform::lastError();
     log(QStringLiteral("processIncoming: %1").arg(QString::fromStdString(receiver.errorText())));
-    emit error(tr("processIncoming: Socket error"));
+    emit error(tr("processIncoming: Socket error"), _run);
     emit connectionFailed(result == ReceiveResult::ConnectionLost ? ConnectionCause::Closed
-                                                                  : ConnectionCause::Garbled);
+                                                                  : ConnectionCause::Garbled,
+                          _run);
     qCDebug(lcClient) << code;
     stop();
     return false;
@@ -268,8 +270,8 @@ bool WorkerClient::processIncoming(MessageReceiver &receiver)
 
 void WorkerClient::reportWriteFailure()
 {
-    emit error(WRITE_FAILED);
-    emit connectionFailed(ConnectionCause::SendFailed);
+    emit error(WRITE_FAILED, _run);
+    emit connectionFailed(ConnectionCause::SendFailed, _run);
     stop();
 }
 
@@ -475,7 +477,7 @@ void WorkerClient::onVersion(const Message &m)
             sendMessage(*authenticate);
         break;
     case LoginHandshake::VersionVerdict::MissingFields:
-        emit error(tr("Failed to get authentication information from the service."));
+        emit error(tr("Failed to get authentication information from the service."), _run);
         break;
     case LoginHandshake::VersionVerdict::OutOfDate: {
         QString address;
@@ -484,11 +486,12 @@ void WorkerClient::onVersion(const Message &m)
             address = _downloadAddress;
         }
         emit versionRefused(address);
-        emit error(tr("Client is out of date. Please download the latest version on ") + address);
+        emit error(tr("Client is out of date. Please download the latest version on ") + address,
+                   _run);
         break;
     }
     case LoginHandshake::VersionVerdict::BadChallenge:
-        emit error(tr("Invalid authentication message received."));
+        emit error(tr("Invalid authentication message received."), _run);
         break;
     }
 }

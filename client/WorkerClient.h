@@ -70,6 +70,9 @@ public:
     // counted.
     bool start(const QString &user, const QString &password, TelemetrySink *sink = nullptr);
     bool reconnect();
+    // The id of the run last started; each run stamps its status, errors and
+    // failures with it.
+    int runId() const { return _run; }
     void stop();
     // Whether a run's thread is under way.
     bool isRunning() const;
@@ -103,11 +106,13 @@ public:
     void addClusterUser(int32_t user, int32_t level);
 
 signals:
-    void status(kv::WorkerClient::Status status);
-    void error(QString str);
+    // run: the runId() of the run that emitted; those of a replaced run may
+    // arrive after the next run has started.
+    void status(kv::WorkerClient::Status status, int run);
+    void error(QString str, int run);
     // Why the connection could not be made or ended, as it happened; the
     // error's text is the log's.
-    void connectionFailed(kv::ConnectionCause cause);
+    void connectionFailed(kv::ConnectionCause cause, int run);
     // The service speaks another protocol version; the client is out of date.
     void versionRefused(QString downloadAddress);
     void message(QString msg);
@@ -181,6 +186,8 @@ private:
     // address.
     mutable QMutex _lock;
     bool _running = false;
+    // Written by launch() while no run's thread is under way; read by the run.
+    int _run = 0;
     LogFile _log;
     ClusterVector_t _clusters;
     QString _downloadAddress;

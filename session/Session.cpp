@@ -60,11 +60,18 @@ Session::~Session()
 
 void Session::connectWorker()
 {
-    connect(_worker, &WorkerClient::status, this,
-            [this](WorkerClient::Status status) { onStatus(statusOf(status)); });
-    connect(_worker, &WorkerClient::error, this, &Session::onError);
-    connect(_worker, &WorkerClient::connectionFailed, this, [this](ConnectionCause cause) {
-        if (!_state.ended())
+    connect(_worker, &WorkerClient::status, this, [this](WorkerClient::Status status, int run) {
+        qCDebug(lcSession).noquote() << QStringLiteral("Client Status: %1").arg(int32_t(status));
+        if (run == _run)
+            onStatus(statusOf(status));
+    });
+    connect(_worker, &WorkerClient::error, this, [this](const QString &text, int run) {
+        qCDebug(lcSession).noquote() << QStringLiteral("Client error: ") + text;
+        if (run == _run)
+            onError(text);
+    });
+    connect(_worker, &WorkerClient::connectionFailed, this, [this](ConnectionCause cause, int run) {
+        if (run == _run && !_state.ended())
             emit connectionFailed(cause);
     });
     connect(_worker, &WorkerClient::versionRefused, this, &Session::onVersionRefused);
@@ -178,7 +185,7 @@ bool Session::runStarted(bool started)
 {
     if (!started)
         return false;
-    ++_runsInFlight;
+    _run = _worker->runId();
     _refreshTimer.start(_config.trafficRefreshMs, this);
     return true;
 }
@@ -210,7 +217,7 @@ void Session::switchTeam(const cluster_t &team)
     stopRun();
     _teamName = QString::fromStdString(team.name);
     apply({Kind::SwitchTeam, SessionRefusal::LoginRefused, team.id});
-    // The next run joins the team; its Disconnected is the end of the run it replaces.
+    // The next run joins the team; what the replaced run still reports is ignored.
     runStarted(_worker->reconnect());
 }
 
@@ -267,12 +274,6 @@ void Session::shutdown()
 
 void Session::onStatus(ConnectionStatus status)
 {
-    qCDebug(lcSession).noquote() << QStringLiteral("Client Status: %1").arg(int32_t(status));
-    if (status == ConnectionStatus::Disconnected && _runsInFlight > 1) {
-        // The end of a run that a fresh one has already replaced.
-        --_runsInFlight;
-        return;
-    }
     switch (status) {
     case ConnectionStatus::Connected:
         _keepalive.reset();
@@ -281,8 +282,6 @@ void Session::onStatus(ConnectionStatus status)
             ++_reconnections;
         break;
     case ConnectionStatus::Disconnected:
-        if (_runsInFlight > 0)
-            --_runsInFlight;
         _keepaliveTimer.stop();
         stopRun();
         if (_state.phase != Phase::OutOfDate)
@@ -304,7 +303,6 @@ void Session::onStatus(ConnectionStatus status)
 
 void Session::onError(const QString &text)
 {
-    qCDebug(lcSession).noquote() << QStringLiteral("Client error: ") + text;
     stopRun();
     // The service closing a connection after the session ended is no error.
     if (!_state.ended())

@@ -157,8 +157,8 @@ public:
 
 signals:
     void stateChanged(const kv::SessionState &state);
-    // The worker's status of the current run; ends of replaced runs are not
-    // reported.
+    // The worker's status of the current run; what replaced runs report late
+    // is not reported.
     void connectionStatus(kv::ConnectionStatus status);
     // An error of the current run; none once the session has ended.
     void connectionError(const QString &text);
@@ -240,8 +240,8 @@ private:
     void keepaliveTick();
     void scheduleReconnect();
     void reconnectNow();
-    // Counts a run the worker started and starts the traffic refresh; false
-    // when it did not start one.
+    // Makes a run the worker started the current one and starts the traffic
+    // refresh; false when it did not start one.
     bool runStarted(bool started);
     // Asks the worker to end its run; the traffic refresh stops.
     void stopRun();
@@ -268,9 +268,9 @@ private:
     // Takes the worker's counters while a run is under way.
     QBasicTimer _refreshTimer;
     int _reconnections = 0;
-    // Runs started and not yet ended by their Disconnected: a Disconnected
-    // that leaves others in flight belongs to an earlier run.
-    int _runsInFlight = 0;
+    // The worker's id of the current run: the status, errors and failures
+    // of other runs are late ones of runs it replaced.
+    int _run = 0;
     // The answer last given to the invitations.
     bool _invitationsAccepted = false;
     QString _teamName;

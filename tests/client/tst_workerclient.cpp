@@ -110,15 +110,27 @@ void TestWorkerClient::refusedConnection()
     QVERIFY(worker.start(QStringLiteral("ada"), QStringLiteral("pw")));
     QVERIFY(recorder.waitFor("status", 2));
     QVERIFY(worker.wait(5000));
-    QCOMPARE(recorder.describeAll(),
-             (QStringList{QStringLiteral("status(1)"),
-                          QStringLiteral("error(\"Failed to connect to server (127.0.0.1:%1 "
-                                         "Connection refused)\")")
-                              .arg(port),
-                          QStringLiteral("connectionFailed(%1)").arg(int(ConnectionCause::Refused)),
-                          QStringLiteral("status(3)")}));
+    const auto run = [&](int id) {
+        return QStringList{
+            QStringLiteral("status(1, %1)").arg(id),
+            QStringLiteral("error(\"Failed to connect to server (127.0.0.1:%1 "
+                           "Connection refused)\", %2)")
+                .arg(port)
+                .arg(id),
+            QStringLiteral("connectionFailed(%1, %2)").arg(int(ConnectionCause::Refused)).arg(id),
+            QStringLiteral("status(3, %1)").arg(id)};
+    };
+    QCOMPARE(worker.runId(), 1);
+    QCOMPARE(recorder.describeAll(), run(1));
     // The flag stays set until the window's stop().
     QVERIFY(!worker.start(QStringLiteral("ada"), QStringLiteral("pw")));
+    worker.stop();
+    // The next run reports under its own id.
+    QVERIFY(worker.reconnect());
+    QVERIFY(recorder.waitFor("status", 4));
+    QVERIFY(worker.wait(5000));
+    QCOMPARE(worker.runId(), 2);
+    QCOMPARE(recorder.describeAll(), run(1) + run(2));
     worker.stop();
 }
 

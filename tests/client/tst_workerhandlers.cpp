@@ -195,20 +195,20 @@ void TestWorkerHandlers::handlers_data()
 
     QTest::newRow("VERSION without version")
         << QByteArray(Msg(MessageType::VERSION).blob("_", challenge))
-        << QStringList{"error(\"Failed to get authentication information from the service.\")"};
+        << QStringList{"error(\"Failed to get authentication information from the service.\", 1)"};
     QTest::newRow("VERSION without challenge")
         << QByteArray(Msg(MessageType::VERSION).u32("version", 0x20000))
-        << QStringList{"error(\"Failed to get authentication information from the service.\")"};
+        << QStringList{"error(\"Failed to get authentication information from the service.\", 1)"};
     const QStringList outOfDate{"versionRefused(\"https://downloads.example.org/\")",
                                 "error(\"Client is out of date. Please download the latest "
-                                "version on https://downloads.example.org/\")"};
+                                "version on https://downloads.example.org/\", 1)"};
     QTest::newRow("VERSION newer")
         << QByteArray(Msg(MessageType::VERSION).u32("version", 0x20001).blob("_", challenge))
         << outOfDate;
     QTest::newRow("VERSION older")
         << QByteArray(Msg(MessageType::VERSION).u32("version", 0x10000).blob("_", challenge))
         << outOfDate;
-    const QStringList badChallenge{"error(\"Invalid authentication message received.\")"};
+    const QStringList badChallenge{"error(\"Invalid authentication message received.\", 1)"};
     QTest::newRow("VERSION 31-byte challenge")
         << QByteArray(
                Msg(MessageType::VERSION).u32("version", 0x20000).blob("_", challenge.left(31)))

@@ -109,6 +109,7 @@ private slots:
     void causeInWords_data();
     void causeInWords();
     void switchTeamJoinsTheChosenTeam();
+    void replacedRunsLateFailureIsIgnored();
     void teamListRepeatedWhileChoosing();
     void refreshBroughtForwardTakesTheCounts();
     void eachRunEndLeavesNoSenderBehind_data();
@@ -586,6 +587,32 @@ void TestSession::switchTeamJoinsTheChosenTeam()
     QCOMPARE(session->teamId(), 9);
     QCOMPARE(frontEnd.teamQuestions, 1);
     QCOMPARE(session->teamName(), QStringLiteral("Blue"));
+}
+
+// The drop's error, failure and end arrive after the switch has started the
+// next run: they neither stop it nor reach the front-end.
+void TestSession::replacedRunsLateFailureIsIgnored()
+{
+    service->script.teams = {{7, "Red"}, {9, "Blue"}};
+    createSession();
+    logInAndJoin();
+    QSignalSpy errors(session.get(), &Session::connectionError);
+    QSignalSpy failures(session.get(), &Session::connectionFailed);
+    QSignalSpy statuses(session.get(), &Session::connectionStatus);
+    QSignalSpy joined(session.get(), &Session::joined);
+    service->dropConnections();
+    // The run has ended; what it reported is still queued for this thread.
+    QVERIFY(worker()->wait(5000));
+    session->switchTeam(cluster_t{9, "Blue"});
+    QVERIFY(joined.wait(10000));
+    QVERIFY(errors.isEmpty());
+    QVERIFY(failures.isEmpty());
+    for (const QVariantList &status : statuses)
+        QVERIFY(status.at(0).value<ConnectionStatus>() != ConnectionStatus::Disconnected);
+    QCOMPARE(session->phase(), SessionState::Phase::Joined);
+    QCOMPARE(session->teamId(), 9);
+    QCOMPARE(session->reconnections(), 0);
+    QCOMPARE(service->connectionsAccepted(), 2);
 }
 
 void TestSession::teamListRepeatedWhileChoosing()
