@@ -57,9 +57,19 @@ void LoginDialog::addInterface(const QString &text)
     _cmbIfaces->addItem(text);
 }
 
+void LoginDialog::setNoInterfaceText(const QString &text)
+{
+    _cmbIfaces->setPlaceholderText(text);
+}
+
 int LoginDialog::interfaceIndex() const
 {
     return _cmbIfaces->currentIndex();
+}
+
+void LoginDialog::setInterfaceIndex(int row)
+{
+    _cmbIfaces->setCurrentIndex(row);
 }
 
 bool LoginDialog::shouldOpenServer() const
@@ -67,9 +77,19 @@ bool LoginDialog::shouldOpenServer() const
     return _chkQ7->isChecked();
 }
 
+void LoginDialog::setOpenServer(bool open)
+{
+    _chkQ7->setChecked(open);
+}
+
 QString LoginDialog::username() const
 {
     return _leUsername->text();
+}
+
+void LoginDialog::setUsername(const QString &user)
+{
+    _leUsername->setText(user);
 }
 
 QString LoginDialog::password() const

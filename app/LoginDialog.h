@@ -17,7 +17,7 @@ namespace kv {
 // telemetry server, and the remembered-login options. OK is enabled once a
 // user name and a password are typed and the address is valid. LoginFlow
 // handles accepting and rejecting.
-class LoginDialog : public QDialog, public Ui::LoginDialog
+class LoginDialog : public QDialog, private Ui::LoginDialog
 {
     Q_OBJECT
 
@@ -26,10 +26,15 @@ public:
     ~LoginDialog() override;
 
     void addInterface(const QString &text);
+    // What the interface list says while it has no row.
+    void setNoInterfaceText(const QString &text);
     // The current interface row, -1 when the list is empty.
     int interfaceIndex() const;
+    void setInterfaceIndex(int row);
     bool shouldOpenServer() const;
+    void setOpenServer(bool open);
     QString username() const;
+    void setUsername(const QString &user);
     QString password() const;
 
     // The "Service: host:port" line under the form.

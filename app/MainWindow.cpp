@@ -99,7 +99,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     remembered.restoreLogin(*loginDialog, interfaceNames);
     remembered.restoreProfiles(*loginDialog, settings);
     if (interfaces.isEmpty())
-        loginDialog->_cmbIfaces->setPlaceholderText(
+        loginDialog->setNoInterfaceText(
             tr("No usable network interface: telemetry will not be re-sent"));
 
     views = new QStackedWidget(this);

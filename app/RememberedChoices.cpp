@@ -100,11 +100,11 @@ bool RememberedChoices::hasPasswordStore() const
 void RememberedChoices::restoreLogin(LoginDialog &dialog, const QStringList &interfaceNames) const
 {
     const QString user = _file.value(USER_KEY).toString();
-    dialog._leUsername->setText(user);
+    dialog.setUsername(user);
     const int row = interfaceNames.indexOf(_file.value(INTERFACE_KEY).toString());
     if (row >= 0)
-        dialog._cmbIfaces->setCurrentIndex(row);
-    dialog._chkQ7->setChecked(_file.value(OPEN_SERVER_KEY, false).toBool());
+        dialog.setInterfaceIndex(row);
+    dialog.setOpenServer(_file.value(OPEN_SERVER_KEY, false).toBool());
     const bool store = hasPasswordStore();
     dialog.setPasswordStoreAvailable(store);
     dialog.setLoginOptions(_file.value(REMEMBER_PASSWORD_KEY, false).toBool(),

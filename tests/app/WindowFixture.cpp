@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "LoginForm.h"
 
 namespace kv::test {
 
@@ -180,10 +181,10 @@ QStringList WindowFixture::boxes() const
 void WindowFixture::logIn(bool openServer)
 {
     LoginDialog *dialog = loginDialog();
-    dialog->_leUsername->setText(QStringLiteral("Ada@Example.org"));
-    dialog->_lePassword->setText(QStringLiteral("Demo-pass1"));
-    dialog->_chkQ7->setChecked(openServer);
-    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
+    loginForm(*dialog)._leUsername->setText(QStringLiteral("Ada@Example.org"));
+    loginForm(*dialog)._lePassword->setText(QStringLiteral("Demo-pass1"));
+    loginForm(*dialog)._chkQ7->setChecked(openServer);
+    QTest::mouseClick(loginForm(*dialog).okButton, Qt::LeftButton);
 }
 
 void WindowFixture::logInAndJoin(bool openServer)

@@ -1,3 +1,4 @@
+#include "LoginForm.h"
 #include "WindowFixture.h"
 
 #include "ConnectionLog.h"
@@ -153,7 +154,7 @@ void TestConnectionStatusBar::noUsableInterface()
     options.hostInterfaces = QList<HostInterface>{{"lo", true, {QHostAddress("127.0.0.1")}}};
     createWindow(options);
     QCOMPARE(loginDialog()->interfaceIndex(), -1);
-    QVERIFY(!loginDialog()->_cmbIfaces->placeholderText().isEmpty());
+    QVERIFY(!loginForm(*loginDialog())._cmbIfaces->placeholderText().isEmpty());
     logInAndJoin(true);
     QVERIFY(waitForLabel(1, QStringLiteral("UDP: Down")));
     QVERIFY(statusLabel(3)->text().isEmpty());

@@ -1,6 +1,7 @@
 #include "ClusterSelectionDialog.h"
 #include "ClusterUserSecurity.h"
 #include "LoginDialog.h"
+#include "LoginForm.h"
 #include "ReconnectCountdown.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 
 using namespace kv;
+using kv::test::loginForm;
 
 class TestDialogs : public QObject
 {
@@ -66,19 +68,19 @@ void TestDialogs::loginStartsUncheckedAndEmpty()
     QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
     QVERIFY(!dialog.shouldOpenServer());
     QCOMPARE(dialog.interfaceIndex(), -1);
-    QCOMPARE(dialog._lePassword->echoMode(), QLineEdit::Password);
+    QCOMPARE(loginForm(dialog)._lePassword->echoMode(), QLineEdit::Password);
     dialog.addInterface(QStringLiteral("eth0 [10.0.0.1]"));
     dialog.addInterface(QStringLiteral("eth1 [10.0.0.2]"));
     QCOMPARE(dialog.interfaceIndex(), 0);
-    QCOMPARE(dialog._cmbIfaces->itemText(1), QStringLiteral("eth1 [10.0.0.2]"));
+    QCOMPARE(loginForm(dialog)._cmbIfaces->itemText(1), QStringLiteral("eth1 [10.0.0.2]"));
 }
 
 void TestDialogs::loginReturnsFieldsAsTyped()
 {
     LoginDialog dialog(nullptr);
-    dialog._leUsername->setText(QStringLiteral(" Ada@Example.org "));
-    dialog._lePassword->setText(QStringLiteral("p w"));
-    dialog._chkQ7->setChecked(true);
+    loginForm(dialog)._leUsername->setText(QStringLiteral(" Ada@Example.org "));
+    loginForm(dialog)._lePassword->setText(QStringLiteral("p w"));
+    loginForm(dialog)._chkQ7->setChecked(true);
     QCOMPARE(dialog.username(), QStringLiteral(" Ada@Example.org "));
     QCOMPARE(dialog.password(), QStringLiteral("p w"));
     QVERIFY(dialog.shouldOpenServer());
@@ -89,17 +91,17 @@ void TestDialogs::loginButtonsAcceptAndReject()
     LoginDialog dialog(nullptr);
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     QSignalSpy rejected(&dialog, &QDialog::rejected);
-    dialog._leUsername->setText(QStringLiteral("ada@example.org"));
-    dialog._lePassword->setText(QStringLiteral("Demo-pass1"));
+    loginForm(dialog)._leUsername->setText(QStringLiteral("ada@example.org"));
+    loginForm(dialog)._lePassword->setText(QStringLiteral("Demo-pass1"));
     dialog.show();
-    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    QTest::mouseClick(loginForm(dialog).okButton, Qt::LeftButton);
     QCOMPARE(accepted.size(), 1);
     // Up until the window shows the connection's progress.
     QVERIFY(dialog.isVisible());
     dialog.showConnecting(QStringLiteral("relay.example.org"));
     QCOMPARE(dialog.message(), QStringLiteral("Connecting to relay.example.org…"));
     QVERIFY(child<QProgressBar>(&dialog, "_progressConnecting")->isVisible());
-    QVERIFY(!dialog.okButton->isEnabled());
+    QVERIFY(!loginForm(dialog).okButton->isEnabled());
     // While connecting, Cancel and Escape go back to the form.
     QSignalSpy cancelled(&dialog, &LoginDialog::connectCancelled);
     QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -107,7 +109,7 @@ void TestDialogs::loginButtonsAcceptAndReject()
     QVERIFY(rejected.isEmpty());
     dialog.showForm(QStringLiteral("Stopped."));
     QVERIFY(!child<QProgressBar>(&dialog, "_progressConnecting")->isVisible());
-    QVERIFY(dialog.okButton->isEnabled());
+    QVERIFY(loginForm(dialog).okButton->isEnabled());
     QCOMPARE(dialog.message(), QStringLiteral("Stopped."));
     dialog.finishConnecting();
     QVERIFY(!dialog.isVisible());
@@ -136,12 +138,12 @@ void TestDialogs::loginOkNeedsUserAndPassword()
     LoginDialog dialog(nullptr);
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     dialog.show();
-    QTest::keyClicks(dialog._leUsername, user);
-    QTest::keyClicks(dialog._lePassword, password);
-    QCOMPARE(dialog.okButton->isEnabled(), enabled);
+    QTest::keyClicks(loginForm(dialog)._leUsername, user);
+    QTest::keyClicks(loginForm(dialog)._lePassword, password);
+    QCOMPARE(loginForm(dialog).okButton->isEnabled(), enabled);
     // Neither the button nor Enter sends an incomplete form.
-    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
-    QTest::keyClick(dialog._lePassword, Qt::Key_Return);
+    QTest::mouseClick(loginForm(dialog).okButton, Qt::LeftButton);
+    QTest::keyClick(loginForm(dialog)._lePassword, Qt::Key_Return);
     QCOMPARE(accepted.isEmpty(), !enabled);
 }
 
@@ -150,30 +152,30 @@ void TestDialogs::loginFitsItsContent()
     LoginDialog dialog(nullptr);
     dialog.setServiceEndpoint(QStringLiteral("127.0.0.1:1"));
     dialog.show();
-    QCOMPARE(dialog.frame->height(), dialog.frame->sizeHint().height());
+    QCOMPARE(loginForm(dialog).frame->height(), loginForm(dialog).frame->sizeHint().height());
     const QSize opened = dialog.size();
     QCOMPARE(opened, QSize(470, 256));
     dialog.showForm(QStringLiteral("The service at 127.0.0.1:1 does not answer."));
     dialog.showForm(QString());
     // No band where the message was, none under the form's fields.
     QCOMPARE(dialog.size(), opened);
-    QCOMPARE(dialog.frame->height(), dialog.frame->sizeHint().height());
+    QCOMPARE(loginForm(dialog).frame->height(), loginForm(dialog).frame->sizeHint().height());
 }
 
 void TestDialogs::loginShownAgainSelectsPassword()
 {
     LoginDialog dialog(nullptr);
-    dialog._leUsername->setText(QStringLiteral("ada@example.org"));
-    dialog._lePassword->setText(QStringLiteral("wrong"));
+    loginForm(dialog)._leUsername->setText(QStringLiteral("ada@example.org"));
+    loginForm(dialog)._lePassword->setText(QStringLiteral("wrong"));
     QVERIFY(dialog.message().isEmpty());
     auto *line = child<QLabel>(&dialog, "_lblMessage");
     dialog.setMessage(QStringLiteral("Authentication failed."));
     dialog.showAgain();
     QVERIFY(line->isVisible());
     QCOMPARE(line->text(), QStringLiteral("Authentication failed."));
-    QCOMPARE(dialog.focusWidget(), dialog._lePassword);
-    QCOMPARE(dialog._lePassword->selectedText(), QStringLiteral("wrong"));
-    QCOMPARE(dialog._leUsername->text(), QStringLiteral("ada@example.org"));
+    QCOMPARE(dialog.focusWidget(), loginForm(dialog)._lePassword);
+    QCOMPARE(loginForm(dialog)._lePassword->selectedText(), QStringLiteral("wrong"));
+    QCOMPARE(loginForm(dialog)._leUsername->text(), QStringLiteral("ada@example.org"));
     dialog.setMessage(QString());
     QVERIFY(!line->isVisible());
 }
@@ -185,9 +187,10 @@ void TestDialogs::loginNamesServiceAndExplainsFields()
     auto *service = child<QLabel>(&dialog, "_lblService");
     QCOMPARE(service->text(), QStringLiteral("Service: relay.example:13000"));
     // Under the form, above the buttons.
-    QVERIFY(dialog.verticalLayout->indexOf(service) > dialog.verticalLayout->indexOf(dialog.frame));
-    for (QWidget *field :
-         {static_cast<QWidget *>(dialog._cmbIfaces), static_cast<QWidget *>(dialog._chkQ7)})
+    QVERIFY(loginForm(dialog).verticalLayout->indexOf(service) >
+            loginForm(dialog).verticalLayout->indexOf(loginForm(dialog).frame));
+    for (QWidget *field : {static_cast<QWidget *>(loginForm(dialog)._cmbIfaces),
+                           static_cast<QWidget *>(loginForm(dialog)._chkQ7)})
         QVERIFY2(field->toolTip().size() > 20, qPrintable(field->objectName()));
 }
 
@@ -195,24 +198,26 @@ void TestDialogs::loginNamesServiceAndExplainsFields()
 void TestDialogs::loginLabelsHaveKeys()
 {
     LoginDialog dialog(nullptr);
-    for (QLabel *label : {dialog.label, dialog.label_2, dialog.label_3, dialog.label_4,
-                          dialog._lblProfile, dialog._lblAddress}) {
+    for (QLabel *label : {loginForm(dialog).label, loginForm(dialog).label_2,
+                          loginForm(dialog).label_3, loginForm(dialog).label_4,
+                          loginForm(dialog)._lblProfile, loginForm(dialog)._lblAddress}) {
         QVERIFY2(label->text().contains(QRegularExpression(QStringLiteral("&[^&]"))),
                  qPrintable(label->text()));
         QVERIFY2(label->buddy(), qPrintable(label->objectName()));
     }
-    QCOMPARE(dialog.label->buddy(), dialog._leUsername);
-    QCOMPARE(dialog.label_2->buddy(), dialog._lePassword);
-    QCOMPARE(dialog.okButton->text(), QStringLiteral("&OK"));
-    QCOMPARE(dialog.cancelButton->text(), QStringLiteral("&Cancel"));
-    for (QCheckBox *box : {dialog._chkRememberPassword, dialog._chkAutoLogin, dialog._chkAutostart})
+    QCOMPARE(loginForm(dialog).label->buddy(), loginForm(dialog)._leUsername);
+    QCOMPARE(loginForm(dialog).label_2->buddy(), loginForm(dialog)._lePassword);
+    QCOMPARE(loginForm(dialog).okButton->text(), QStringLiteral("&OK"));
+    QCOMPARE(loginForm(dialog).cancelButton->text(), QStringLiteral("&Cancel"));
+    for (QCheckBox *box : {loginForm(dialog)._chkRememberPassword, loginForm(dialog)._chkAutoLogin,
+                           loginForm(dialog)._chkAutostart})
         QVERIFY2(box->text().contains(QLatin1Char('&')), qPrintable(box->objectName()));
     // Alt+U goes to the user name.
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    dialog._lePassword->setFocus();
+    loginForm(dialog)._lePassword->setFocus();
     QTest::keyClick(&dialog, Qt::Key_U, Qt::AltModifier);
-    QCOMPARE(dialog.focusWidget(), dialog._leUsername);
+    QCOMPARE(dialog.focusWidget(), loginForm(dialog)._leUsername);
 }
 
 // Without profiles the form is the one-service form with the line under it;
@@ -222,21 +227,21 @@ void TestDialogs::loginServiceRowsOnlyWithProfiles()
     LoginDialog dialog(nullptr);
     dialog.setServiceEndpoint(QStringLiteral("relay.example:13000"));
     auto *service = child<QLabel>(&dialog, "_lblService");
-    QVERIFY(!dialog._leAddress->isVisibleTo(&dialog));
+    QVERIFY(!loginForm(dialog)._leAddress->isVisibleTo(&dialog));
     QVERIFY(service->isVisibleTo(&dialog));
     QCOMPARE(dialog.serviceEndpoint(), QStringLiteral("relay.example:13000"));
-    QVERIFY(!dialog._chkRememberPassword->isVisibleTo(&dialog));
+    QVERIFY(!loginForm(dialog)._chkRememberPassword->isVisibleTo(&dialog));
 
     dialog.setProfiles({{QStringLiteral("Red"), QStringLiteral("red.example"), 13000},
                         {QStringLiteral("Blue"), QStringLiteral("::1"), 14000}},
                        QStringLiteral("Blue"));
-    QVERIFY(dialog._leAddress->isVisibleTo(&dialog));
+    QVERIFY(loginForm(dialog)._leAddress->isVisibleTo(&dialog));
     QVERIFY(!service->isVisibleTo(&dialog));
-    QCOMPARE(dialog._cmbProfile->currentText(), QStringLiteral("Blue"));
-    QCOMPARE(dialog._leAddress->text(), QStringLiteral("[::1]:14000"));
+    QCOMPARE(loginForm(dialog)._cmbProfile->currentText(), QStringLiteral("Blue"));
+    QCOMPARE(loginForm(dialog)._leAddress->text(), QStringLiteral("[::1]:14000"));
     QCOMPARE(dialog.serviceEndpoint(), QStringLiteral("[::1]:14000"));
     // A profile without a name is named by its address.
-    dialog._cmbProfile->setEditText(QString());
+    loginForm(dialog)._cmbProfile->setEditText(QString());
     QCOMPARE(dialog.chosenProfile()->name, QStringLiteral("[::1]:14000"));
 }
 

@@ -1,3 +1,4 @@
+#include "LoginForm.h"
 #include "WindowFixture.h"
 
 #include "HelpMenu.h"
@@ -65,7 +66,7 @@ void TestLoginFlow::loginCancelEndsProgram()
     LoginDialog *dialog = loginDialog();
     QTimer::singleShot(0, dialog, [&] {
         if (how == QLatin1String("cancel"))
-            QTest::mouseClick(dialog->cancelButton, Qt::LeftButton);
+            QTest::mouseClick(loginForm(*dialog).cancelButton, Qt::LeftButton);
         else if (how == QLatin1String("escape"))
             QTest::keyClick(dialog, Qt::Key_Escape);
         else
@@ -112,7 +113,7 @@ void TestLoginFlow::unreachableServiceAtFirstLogin()
 
     // Once the service is back, OK is all it takes.
     QVERIFY(service->listen());
-    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QTest::mouseClick(loginForm(*loginDialog()).okButton, Qt::LeftButton);
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
     QVERIFY(waitUntil([&] { return !loginDialog()->isVisible(); }));
 }
@@ -164,8 +165,8 @@ void TestLoginFlow::chosenProfileIsWhereTheLoginGoes()
          {QStringLiteral("Lab"), QStringLiteral("127.0.0.1"), service->port()}},
         QStringLiteral("Spare"));
     // The user picks it.
-    QTest::keyClick(loginDialog()->_cmbProfile, Qt::Key_Down);
-    QCOMPARE(loginDialog()->_leAddress->text(), address);
+    QTest::keyClick(loginForm(*loginDialog())._cmbProfile, Qt::Key_Down);
+    QCOMPARE(loginForm(*loginDialog())._leAddress->text(), address);
     logIn();
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
     QVERIFY(waitUntil([&] { return !loginDialog()->isVisible(); }));
@@ -219,8 +220,8 @@ void TestLoginFlow::deadEndsComeBackToLogin()
              qPrintable(loginDialog()->message()));
     // What the user typed is still there, the password ready to be retyped.
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
-    QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
-    QVERIFY(loginDialog()->okButton->isEnabled());
+    QCOMPARE(loginDialog()->focusWidget(), loginForm(*loginDialog())._lePassword);
+    QVERIFY(loginForm(*loginDialog()).okButton->isEnabled());
     QVERIFY(sessionAtRest());
     QCOMPARE(service->connectionsAccepted(), 1);
 }
@@ -234,15 +235,15 @@ void TestLoginFlow::connectingShowsProgressAndCancels()
     QVERIFY(loginDialog()->isVisible());
     QVERIFY(loginDialog()->isConnecting());
     QCOMPARE(loginDialog()->message(), QStringLiteral("Connecting to 127.0.0.1…"));
-    QVERIFY(!loginDialog()->okButton->isEnabled());
-    QVERIFY(!loginDialog()->_leUsername->isEnabled());
+    QVERIFY(!loginForm(*loginDialog()).okButton->isEnabled());
+    QVERIFY(!loginForm(*loginDialog())._leUsername->isEnabled());
     QVERIFY(service->waitForConnections(1));
     // Cancel goes back to the form, not out of the program.
-    QTest::mouseClick(loginDialog()->cancelButton, Qt::LeftButton);
+    QTest::mouseClick(loginForm(*loginDialog()).cancelButton, Qt::LeftButton);
     QVERIFY(loginDialog()->isVisible());
     QVERIFY(!loginDialog()->isConnecting());
     QVERIFY(loginDialog()->message().isEmpty());
-    QVERIFY(loginDialog()->_leUsername->isEnabled());
+    QVERIFY(loginForm(*loginDialog())._leUsername->isEnabled());
     QVERIFY(waitForWorkerStopped());
     QVERIFY(service->waitForNoConnection());
 }
@@ -299,8 +300,8 @@ void TestLoginFlow::refusedLoginShowsDialogAgain()
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
     QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
     // Typing goes into the password, never over the user name.
-    QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
-    QCOMPARE(loginDialog()->_lePassword->selectedText(), QStringLiteral("Demo-pass1"));
+    QCOMPARE(loginDialog()->focusWidget(), loginForm(*loginDialog())._lePassword);
+    QCOMPARE(loginForm(*loginDialog())._lePassword->selectedText(), QStringLiteral("Demo-pass1"));
     QVERIFY(loginDialog()->shouldOpenServer());
     QCOMPARE(loginDialog()->interfaceIndex(), 0);
     QVERIFY(waitForWorkerStopped());
@@ -353,7 +354,7 @@ void TestLoginFlow::refusedReconnectionWaitsForFreshLogin()
     QCOMPARE(modals->seen().size(), 1);
 
     service->script.login = ScriptedService::Login::Clusters;
-    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QTest::mouseClick(loginForm(*loginDialog()).okButton, Qt::LeftButton);
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
     QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
     QCOMPARE(service->connectionsAccepted(), 3);
@@ -566,7 +567,7 @@ void TestLoginFlow::refusedRejoinAsksForLogin()
 
     // A fresh login asks for the team again instead of rejoining the refused one.
     service->script.join = ScriptedService::Join::Radios;
-    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QTest::mouseClick(loginForm(*loginDialog()).okButton, Qt::LeftButton);
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 3));
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 7u);
     QCOMPARE(modals->titles(), (QStringList{"Select Team", "Team", "Select Team"}));
@@ -666,7 +667,7 @@ void TestLoginFlow::outOfDateServiceVersion()
     QCOMPARE(statusLabel(0)->text(), QStringLiteral("Client is out of date"));
 
     service->script.version = 0x20000;
-    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    QTest::mouseClick(loginForm(*loginDialog()).okButton, Qt::LeftButton);
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
     QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
     service->dropConnections();
@@ -689,8 +690,8 @@ void TestLoginFlow::logOutReturnsToLoginDialog()
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
     // Enter alone does not log the same user in again.
     QVERIFY(loginDialog()->password().isEmpty());
-    QVERIFY(!loginDialog()->okButton->isEnabled());
-    QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
+    QVERIFY(!loginForm(*loginDialog()).okButton->isEnabled());
+    QCOMPARE(loginDialog()->focusWidget(), loginForm(*loginDialog())._lePassword);
     QVERIFY(waitForWorkerStopped());
     QVERIFY(service->waitForNoConnection());
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
@@ -705,8 +706,8 @@ void TestLoginFlow::logOutReturnsToLoginDialog()
     QCOMPARE(service->connectionsAccepted(), 1);
 
     // The next login starts a session of its own, sender included.
-    loginDialog()->_lePassword->setText(QStringLiteral("Demo-pass1"));
-    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    loginForm(*loginDialog())._lePassword->setText(QStringLiteral("Demo-pass1"));
+    QTest::mouseClick(loginForm(*loginDialog()).okButton, Qt::LeftButton);
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
     QVERIFY(waitForLabel(1, QStringLiteral("UDP: Started")));
     QVERIFY(waitForLabel(2, QStringLiteral("Team: Red")));

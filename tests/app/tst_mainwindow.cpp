@@ -1,3 +1,4 @@
+#include "LoginForm.h"
 #include "WindowFixture.h"
 
 #include "StatusColours.h"
@@ -45,7 +46,8 @@ void TestMainWindow::startsWithLoginDialogAndHiddenMenus()
     QCOMPARE(loginDialog()->findChild<QLabel *>(QStringLiteral("_lblService"))->text(),
              QStringLiteral("Service: 127.0.0.1:%1").arg(service->port()));
     QVERIFY(loginDialog()->isVisible());
-    QCOMPARE(loginDialog()->_cmbIfaces->itemText(0), QStringLiteral("test-lo [127.0.0.1]"));
+    QCOMPARE(loginForm(*loginDialog())._cmbIfaces->itemText(0),
+             QStringLiteral("test-lo [127.0.0.1]"));
     QVERIFY(QDir(config->appConfigDir()).exists());
 
     QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected"));
@@ -412,7 +414,7 @@ void TestMainWindow::rememberedChoicesRoundTrip()
     options.hostInterfaces = QList<HostInterface>{{"test-a", false, {QHostAddress("127.0.0.2")}},
                                                   {"test-lo", false, {QHostAddress("127.0.0.1")}}};
     createWindow(options);
-    loginDialog()->_cmbIfaces->setCurrentIndex(1);
+    loginForm(*loginDialog())._cmbIfaces->setCurrentIndex(1);
     logInAndJoin(true);
     QCOMPARE(preselectedRow, 0);
     window->resize(800, 500);
@@ -426,13 +428,13 @@ void TestMainWindow::rememberedChoicesRoundTrip()
     createWindow(options);
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
     QVERIFY(loginDialog()->password().isEmpty());
-    QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
+    QCOMPARE(loginDialog()->focusWidget(), loginForm(*loginDialog())._lePassword);
     QCOMPARE(loginDialog()->interfaceIndex(), 1);
     QVERIFY(loginDialog()->shouldOpenServer());
     QCOMPARE(window->size(), QSize(800, 500));
-    loginDialog()->_chkQ7->setChecked(false);
-    loginDialog()->_lePassword->setText(QStringLiteral("Demo-pass1"));
-    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    loginForm(*loginDialog())._chkQ7->setChecked(false);
+    loginForm(*loginDialog())._lePassword->setText(QStringLiteral("Demo-pass1"));
+    QTest::mouseClick(loginForm(*loginDialog()).okButton, Qt::LeftButton);
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
     QCOMPARE(preselectedRow, 1);
     QVERIFY(waitUntil([&] { return window->findChild<RadioTraffic *>() != nullptr; }));

@@ -1,4 +1,5 @@
 #include "ChangePassword.h"
+#include "LoginForm.h"
 #include "MemoryPasswordStore.h"
 #include "Session.h"
 #include "WindowFixture.h"
@@ -123,7 +124,7 @@ void TestPasswordChangeFlow::forcedPasswordChangeLogOut()
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
     QVERIFY(waitForWorkerStopped());
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
-    QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
+    QCOMPARE(loginDialog()->focusWidget(), loginForm(*loginDialog())._lePassword);
     // Nothing sent, no loop back into the dialog, no reconnection.
     QVERIFY(session()->state().ended());
     QCOMPARE(modals->titles(), QStringList{"Password Change"});
@@ -150,8 +151,8 @@ void TestPasswordChangeFlow::voluntaryChange_data()
         << QStringList{fresh, kept} << true;
     QTest::newRow("wrong current password, then cancelled")
         << QStringList{wrong, QString()}
-        << QStringList{"Password Change", "Failed", "Password Change"}
-        << QStringList{fresh, kept} << false;
+        << QStringList{"Password Change", "Failed", "Password Change"} << QStringList{fresh, kept}
+        << false;
     QTest::newRow("cancelled") << QStringList{QString()} << QStringList{"Password Change"}
                                << QStringList{fresh} << false;
 }
@@ -223,11 +224,12 @@ void TestPasswordChangeFlow::newPasswordHoldsForRejoinAndKeychain()
     }
     createWindow(options);
     QVERIFY(store);
-    loginDialog()->_chkRememberPassword->setChecked(true);
+    loginForm(*loginDialog())._chkRememberPassword->setChecked(true);
     logInAndJoin();
     if (!forced)
         changePasswordAction()->trigger();
-    QVERIFY(waitUntil([&] { return modals->titles().contains(QStringLiteral("Password Changed")); }));
+    QVERIFY(
+        waitUntil([&] { return modals->titles().contains(QStringLiteral("Password Changed")); }));
     QCOMPARE(service->receivedOf(MessageType::CHANGE_PW).size(), 1);
     QCOMPARE(loginDialog()->password(), VALID_NEW_PASSWORD);
     QCOMPARE(store->entries.values(), QStringList{VALID_NEW_PASSWORD});

@@ -1,5 +1,6 @@
 #include "AutostartEntry.h"
 #include "LoginDialog.h"
+#include "LoginForm.h"
 #include "MemoryPasswordStore.h"
 #include "RememberedChoices.h"
 #include "ServiceProfile.h"
@@ -25,6 +26,7 @@
 #include <QTreeView>
 
 using namespace kv;
+using kv::test::loginForm;
 
 Q_DECLARE_METATYPE(std::optional<kv::ServiceProfile>)
 
@@ -105,8 +107,8 @@ std::unique_ptr<RememberedChoices> TestRememberedChoices::choices(bool keychain)
 
 void TestRememberedChoices::logIn(LoginDialog &dialog, const QString &user, const QString &password)
 {
-    dialog._leUsername->setText(user);
-    dialog._lePassword->setText(password);
+    loginForm(dialog)._leUsername->setText(user);
+    loginForm(dialog)._lePassword->setText(password);
 }
 
 void TestRememberedChoices::parsesAddresses_data()
@@ -168,15 +170,15 @@ void TestRememberedChoices::parsesAddresses()
 void TestRememberedChoices::firstRunOffersTheConfiguredService()
 {
     LoginDialog dialog(nullptr);
-    QVERIFY(!dialog._cmbProfile->isVisibleTo(&dialog));
+    QVERIFY(!loginForm(dialog)._cmbProfile->isVisibleTo(&dialog));
     QVERIFY(!dialog.chosenProfile());
     choices()->restoreProfiles(dialog, Settings(_config->filePath(QStringLiteral("settings.ini"))));
-    QVERIFY(dialog._cmbProfile->isVisibleTo(&dialog));
-    QCOMPARE(dialog._cmbProfile->count(), 1);
-    QCOMPARE(dialog._cmbProfile->currentText(), QStringLiteral("Default"));
-    QCOMPARE(dialog._leAddress->text(),
+    QVERIFY(loginForm(dialog)._cmbProfile->isVisibleTo(&dialog));
+    QCOMPARE(loginForm(dialog)._cmbProfile->count(), 1);
+    QCOMPARE(loginForm(dialog)._cmbProfile->currentText(), QStringLiteral("Default"));
+    QCOMPARE(loginForm(dialog)._leAddress->text(),
              serviceAddressText(QStringLiteral(KV_DEFAULT_SERVICE_HOST), 13000));
-    QVERIFY(dialog._cmbProfile->isEnabled());
+    QVERIFY(loginForm(dialog)._cmbProfile->isEnabled());
 }
 
 // Profile choice: a new profile typed in, a login, and the next start offers
@@ -190,36 +192,36 @@ void TestRememberedChoices::chosenProfileIsRememberedAndPreselected()
         remembered->restoreProfiles(dialog, Settings(file));
         logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
         remembered->saveLogin(dialog, QString());
-        dialog._cmbProfile->setEditText(QStringLiteral("Lab"));
-        dialog._leAddress->setText(QStringLiteral("lab.example.org:14000"));
+        loginForm(dialog)._cmbProfile->setEditText(QStringLiteral("Lab"));
+        loginForm(dialog)._leAddress->setText(QStringLiteral("lab.example.org:14000"));
         QCOMPARE(dialog.serviceEndpoint(), QStringLiteral("lab.example.org:14000"));
-        QVERIFY(dialog.okButton->isEnabled());
+        QVERIFY(loginForm(dialog).okButton->isEnabled());
         remembered->saveLogin(dialog, QString());
         remembered->sync();
         // Offered at once, before any restart.
-        QCOMPARE(dialog._cmbProfile->count(), 2);
-        QCOMPARE(dialog._cmbProfile->itemText(0), QStringLiteral("Lab"));
-        QCOMPARE(dialog._cmbProfile->currentText(), QStringLiteral("Lab"));
+        QCOMPARE(loginForm(dialog)._cmbProfile->count(), 2);
+        QCOMPARE(loginForm(dialog)._cmbProfile->itemText(0), QStringLiteral("Lab"));
+        QCOMPARE(loginForm(dialog)._cmbProfile->currentText(), QStringLiteral("Lab"));
         QCOMPARE(dialog.chosenProfile(), profile("Lab", "lab.example.org", 14000));
     }
     LoginDialog dialog(nullptr);
     choices()->restoreProfiles(dialog, Settings(file));
-    QCOMPARE(dialog._cmbProfile->count(), 2);
-    QCOMPARE(dialog._cmbProfile->itemText(0), QStringLiteral("Lab"));
-    QCOMPARE(dialog._cmbProfile->itemText(1), QStringLiteral("Default"));
-    QCOMPARE(dialog._cmbProfile->currentText(), QStringLiteral("Lab"));
-    QCOMPARE(dialog._leAddress->text(), QStringLiteral("lab.example.org:14000"));
+    QCOMPARE(loginForm(dialog)._cmbProfile->count(), 2);
+    QCOMPARE(loginForm(dialog)._cmbProfile->itemText(0), QStringLiteral("Lab"));
+    QCOMPARE(loginForm(dialog)._cmbProfile->itemText(1), QStringLiteral("Default"));
+    QCOMPARE(loginForm(dialog)._cmbProfile->currentText(), QStringLiteral("Lab"));
+    QCOMPARE(loginForm(dialog)._leAddress->text(), QStringLiteral("lab.example.org:14000"));
     QCOMPARE(dialog.chosenProfile(), profile("Lab", "lab.example.org", 14000));
 
-    dialog._cmbProfile->setCurrentIndex(1);
-    emit dialog._cmbProfile->activated(1);
-    QCOMPARE(dialog._leAddress->text(),
+    loginForm(dialog)._cmbProfile->setCurrentIndex(1);
+    emit loginForm(dialog)._cmbProfile->activated(1);
+    QCOMPARE(loginForm(dialog)._leAddress->text(),
              serviceAddressText(QStringLiteral(KV_DEFAULT_SERVICE_HOST), 13000));
     // An address that names no service keeps OK disabled.
     logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
-    QVERIFY(dialog.okButton->isEnabled());
-    dialog._leAddress->setText(QStringLiteral("lab.example.org:99999"));
-    QVERIFY(!dialog.okButton->isEnabled());
+    QVERIFY(loginForm(dialog).okButton->isEnabled());
+    loginForm(dialog)._leAddress->setText(QStringLiteral("lab.example.org:99999"));
+    QVERIFY(!loginForm(dialog).okButton->isEnabled());
     QVERIFY(!dialog.chosenProfile());
 }
 
@@ -231,14 +233,14 @@ void TestRememberedChoices::profilesAreBounded()
     remembered->restoreProfiles(dialog, Settings(file));
     logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
     for (int i = 0; i < RememberedChoices::MAX_PROFILES + 5; ++i) {
-        dialog._cmbProfile->setEditText(QStringLiteral("Site %1").arg(i));
-        dialog._leAddress->setText(QStringLiteral("site%1.example.org").arg(i));
+        loginForm(dialog)._cmbProfile->setEditText(QStringLiteral("Site %1").arg(i));
+        loginForm(dialog)._leAddress->setText(QStringLiteral("site%1.example.org").arg(i));
         remembered->saveLogin(dialog, QString());
     }
     LoginDialog next(nullptr);
     remembered->restoreProfiles(next, Settings(file));
-    QCOMPARE(next._cmbProfile->count(), RememberedChoices::MAX_PROFILES);
-    QCOMPARE(next._cmbProfile->currentText(),
+    QCOMPARE(loginForm(next)._cmbProfile->count(), RememberedChoices::MAX_PROFILES);
+    QCOMPARE(loginForm(next)._cmbProfile->currentText(),
              QStringLiteral("Site %1").arg(RememberedChoices::MAX_PROFILES + 4));
 }
 
@@ -249,8 +251,8 @@ void TestRememberedChoices::environmentFixesTheService()
         LoginDialog dialog(nullptr);
         auto remembered = choices();
         remembered->restoreProfiles(dialog, Settings(file));
-        dialog._cmbProfile->setEditText(QStringLiteral("Lab"));
-        dialog._leAddress->setText(QStringLiteral("lab.example.org"));
+        loginForm(dialog)._cmbProfile->setEditText(QStringLiteral("Lab"));
+        loginForm(dialog)._leAddress->setText(QStringLiteral("lab.example.org"));
         logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
         remembered->saveLogin(dialog, QString());
     }
@@ -260,12 +262,13 @@ void TestRememberedChoices::environmentFixesTheService()
     auto remembered = choices();
     remembered->restoreProfiles(dialog, Settings(file));
     QVERIFY(dialog.isServiceFixed());
-    QCOMPARE(dialog._cmbProfile->count(), 1);
-    QCOMPARE(dialog._leAddress->text(), QStringLiteral("127.0.0.1:40123"));
+    QCOMPARE(loginForm(dialog)._cmbProfile->count(), 1);
+    QCOMPARE(loginForm(dialog)._leAddress->text(), QStringLiteral("127.0.0.1:40123"));
     QCOMPARE(dialog.serviceEndpoint(), QStringLiteral("127.0.0.1:40123"));
-    QVERIFY(!dialog._leAddress->isEnabled());
-    QVERIFY(!dialog._cmbProfile->isEnabled());
-    QVERIFY(dialog._leAddress->toolTip().contains(QLatin1String(Settings::SERVICE_HOST_ENV)));
+    QVERIFY(!loginForm(dialog)._leAddress->isEnabled());
+    QVERIFY(!loginForm(dialog)._cmbProfile->isEnabled());
+    QVERIFY(loginForm(dialog)._leAddress->toolTip().contains(
+        QLatin1String(Settings::SERVICE_HOST_ENV)));
     // A scripted run leaves the remembered profiles alone.
     logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
     remembered->saveLogin(dialog, QString());
@@ -273,7 +276,7 @@ void TestRememberedChoices::environmentFixesTheService()
     qunsetenv(Settings::SERVICE_PORT_ENV);
     LoginDialog later(nullptr);
     remembered->restoreProfiles(later, Settings(file));
-    QCOMPARE(later._cmbProfile->currentText(), QStringLiteral("Lab"));
+    QCOMPARE(loginForm(later)._cmbProfile->currentText(), QStringLiteral("Lab"));
 }
 
 void TestRememberedChoices::passwordKeptOnlyWhenAsked_data()
@@ -295,9 +298,9 @@ void TestRememberedChoices::passwordKeptOnlyWhenAsked()
     LoginDialog dialog(nullptr);
     dialog.setServiceEndpoint(QStringLiteral("relay.example:13000"));
     remembered->restoreLogin(dialog, {});
-    QVERIFY(dialog._chkRememberPassword->isVisibleTo(&dialog));
+    QVERIFY(loginForm(dialog)._chkRememberPassword->isVisibleTo(&dialog));
     logIn(dialog, QStringLiteral(" Ada "), QStringLiteral("S3cret-pass"));
-    dialog._chkRememberPassword->setChecked(remember);
+    loginForm(dialog)._chkRememberPassword->setChecked(remember);
     remembered->saveLogin(dialog, QString());
     remembered->sync();
     QCOMPARE(_store->calls, calls);
@@ -324,10 +327,10 @@ void TestRememberedChoices::rememberedPasswordAtStart()
         dialog.setServiceEndpoint(QStringLiteral("relay.example:13000"));
         logIn(dialog, QStringLiteral("ada"), QStringLiteral("S3cret-pass"));
         // Logging in by itself needs the password remembered.
-        QVERIFY(!dialog._chkAutoLogin->isEnabled());
-        dialog._chkRememberPassword->setChecked(true);
-        QVERIFY(dialog._chkAutoLogin->isEnabled());
-        dialog._chkAutoLogin->setChecked(automatic);
+        QVERIFY(!loginForm(dialog)._chkAutoLogin->isEnabled());
+        loginForm(dialog)._chkRememberPassword->setChecked(true);
+        QVERIFY(loginForm(dialog)._chkAutoLogin->isEnabled());
+        loginForm(dialog)._chkAutoLogin->setChecked(automatic);
         remembered->saveLogin(dialog, QString());
     }
     auto remembered = choices();
@@ -336,7 +339,7 @@ void TestRememberedChoices::rememberedPasswordAtStart()
     LoginDialog dialog(nullptr);
     dialog.setServiceEndpoint(QStringLiteral("relay.example:13000"));
     QSignalSpy accepted(&dialog, &QDialog::accepted);
-    QSignalSpy typed(dialog._lePassword, &QLineEdit::textChanged);
+    QSignalSpy typed(loginForm(dialog)._lePassword, &QLineEdit::textChanged);
     remembered->restoreLogin(dialog, {});
     QVERIFY(dialog.remembersPassword());
     QCOMPARE(dialog.logsInAutomatically(), automatic);
@@ -346,7 +349,7 @@ void TestRememberedChoices::rememberedPasswordAtStart()
     QCOMPARE(accepted.size(), automatic ? 1 : 0);
 
     // Unticking "Remember password" unticks the automatic login too.
-    dialog._chkRememberPassword->setChecked(false);
+    loginForm(dialog)._chkRememberPassword->setChecked(false);
     QVERIFY(!dialog.logsInAutomatically());
 }
 
@@ -355,8 +358,8 @@ void TestRememberedChoices::saveAutomaticLogin(const QString &password)
     auto remembered = choices();
     LoginDialog dialog(nullptr);
     logIn(dialog, QStringLiteral("ada"), password);
-    dialog._chkRememberPassword->setChecked(true);
-    dialog._chkAutoLogin->setChecked(true);
+    loginForm(dialog)._chkRememberPassword->setChecked(true);
+    loginForm(dialog)._chkAutoLogin->setChecked(true);
     remembered->saveLogin(dialog, QString());
 }
 
@@ -366,11 +369,11 @@ void TestRememberedChoices::withoutKeychainNothingIsOffered()
     auto remembered = choices(false);
     LoginDialog dialog(nullptr);
     remembered->restoreLogin(dialog, {});
-    QVERIFY(!dialog._chkRememberPassword->isVisibleTo(&dialog));
-    QVERIFY(!dialog._chkAutoLogin->isVisibleTo(&dialog));
+    QVERIFY(!loginForm(dialog)._chkRememberPassword->isVisibleTo(&dialog));
+    QVERIFY(!loginForm(dialog)._chkAutoLogin->isVisibleTo(&dialog));
     QVERIFY(!dialog.remembersPassword());
     QVERIFY(!dialog.logsInAutomatically());
-    QVERIFY(dialog._chkAutostart->isVisibleTo(&dialog));
+    QVERIFY(loginForm(dialog)._chkAutostart->isVisibleTo(&dialog));
     remembered->saveLogin(dialog, QString());
     QVERIFY(_store->calls.isEmpty());
 }
@@ -385,7 +388,7 @@ void TestRememberedChoices::autostartEntryFollowsTheBox()
     remembered->restoreLogin(dialog, {});
     QVERIFY(!dialog.startsWithSession());
     logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
-    dialog._chkAutostart->setChecked(true);
+    loginForm(dialog)._chkAutostart->setChecked(true);
     remembered->saveLogin(dialog, QString());
     QVERIFY(entry.isEnabled());
     QFile file(entry.filePath());
@@ -400,7 +403,7 @@ void TestRememberedChoices::autostartEntryFollowsTheBox()
     remembered->restoreLogin(next, {});
     QVERIFY(next.startsWithSession());
     logIn(next, QStringLiteral("ada"), QStringLiteral("pw"));
-    next._chkAutostart->setChecked(false);
+    loginForm(next)._chkAutostart->setChecked(false);
     remembered->saveLogin(next, QString());
     QVERIFY(!entry.isEnabled());
     QVERIFY(!QFile::exists(entry.filePath()));
@@ -477,9 +480,9 @@ void TestRememberedChoices::lockedKeychainSaysSo()
                                                   "unlock it and log in again"));
     QVERIFY(dialog.password().isEmpty());
     QSignalSpy accepted(&dialog, &QDialog::accepted);
-    dialog._lePassword->setText(QStringLiteral("S3cret-pass"));
-    QVERIFY(dialog.okButton->isEnabled());
-    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    loginForm(dialog)._lePassword->setText(QStringLiteral("S3cret-pass"));
+    QVERIFY(loginForm(dialog).okButton->isEnabled());
+    QTest::mouseClick(loginForm(dialog).okButton, Qt::LeftButton);
     QCOMPARE(accepted.size(), 1);
 }
 
@@ -536,7 +539,7 @@ void TestRememberedChoices::firstProfileFollowsTheLanguage()
         LoginDialog dialog(nullptr);
         auto remembered = choices();
         remembered->restoreProfiles(dialog, Settings(file));
-        QCOMPARE(dialog._cmbProfile->currentText(), QStringLiteral("Standard"));
+        QCOMPARE(loginForm(dialog)._cmbProfile->currentText(), QStringLiteral("Standard"));
         logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
         remembered->saveLogin(dialog, QString());
         remembered->sync();
@@ -544,8 +547,8 @@ void TestRememberedChoices::firstProfileFollowsTheLanguage()
     }
     LoginDialog dialog(nullptr);
     choices()->restoreProfiles(dialog, Settings(file));
-    QCOMPARE(dialog._cmbProfile->count(), 1);
-    QCOMPARE(dialog._cmbProfile->currentText(), QStringLiteral("Default"));
+    QCOMPARE(loginForm(dialog)._cmbProfile->count(), 1);
+    QCOMPARE(loginForm(dialog)._cmbProfile->currentText(), QStringLiteral("Default"));
 }
 
 QTEST_MAIN(TestRememberedChoices)

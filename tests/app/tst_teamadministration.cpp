@@ -1,6 +1,7 @@
 #include "ClusterAdmin.h"
 #include "DialogScript.h"
 #include "LoginDialog.h"
+#include "LoginForm.h"
 #include "MainWindow.h"
 #include "ModalWatcher.h"
 #include "RadioSecurity.h"
@@ -172,9 +173,9 @@ void TestTeamAdministration::init()
     window = std::make_unique<MainWindow>(options);
     window->show();
     auto *login = window->findChild<LoginDialog *>();
-    login->_leUsername->setText(ADMIN);
-    login->_lePassword->setText(ADMIN_PASSWORD);
-    QTest::mouseClick(login->okButton, Qt::LeftButton);
+    loginForm(*login)._leUsername->setText(ADMIN);
+    loginForm(*login)._lePassword->setText(ADMIN_PASSWORD);
+    QTest::mouseClick(loginForm(*login).okButton, Qt::LeftButton);
     QVERIFY(waitUntil([&] { return window->findChild<RadioTraffic *>() != nullptr; }, 20000));
     // Scripted from here: the login dialog stays up while it connects.
     dialogs = std::make_unique<DialogScript>(*modals);

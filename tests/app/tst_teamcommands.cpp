@@ -1,4 +1,5 @@
 #include "ClusterUserSecurity.h"
+#include "LoginForm.h"
 #include "RecordEncoder.h"
 #include "WindowFixture.h"
 
@@ -111,8 +112,8 @@ void TestTeamCommands::logOutLeavesTheUsersView()
     QVERIFY(!usersView->isVisible());
     QVERIFY(window->findChild<QToolBar *>(QStringLiteral("mainToolBar"))->isHidden());
     QVERIFY(waitForWorkerStopped());
-    loginDialog()->_lePassword->setText(QStringLiteral("Demo-pass1"));
-    QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);
+    loginForm(*loginDialog())._lePassword->setText(QStringLiteral("Demo-pass1"));
+    QTest::mouseClick(loginForm(*loginDialog()).okButton, Qt::LeftButton);
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
     QVERIFY(waitUntil([&] {
         const QList<RadioTraffic *> views = window->findChildren<RadioTraffic *>();

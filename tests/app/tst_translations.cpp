@@ -1,5 +1,6 @@
 #include "ChangePassword.h"
 #include "LoginDialog.h"
+#include "LoginForm.h"
 #include "Translators.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 using kv::LoginDialog;
+using kv::test::loginForm;
 
 // Runs under LANG=de_DE.UTF-8 (set by the build): the German translation and
 // Qt's own are loaded for the system locale, as main does.
@@ -40,14 +42,14 @@ void TestTranslations::loginDialogIsGerman()
     LoginDialog dialog(nullptr);
     dialog.setServiceEndpoint(QStringLiteral("relay.example:13000"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Anmeldung"));
-    QCOMPARE(dialog.label->text(), QStringLiteral("&Benutzername:"));
-    QCOMPARE(dialog.label_2->text(), QStringLiteral("&Passwort:"));
-    QCOMPARE(dialog.label_3->text(), QStringLiteral("&Schnittstelle:"));
-    QCOMPARE(dialog.label_4->text(), QStringLiteral("&Q7 öffnen:"));
-    QCOMPARE(dialog.cancelButton->text(), QStringLiteral("Abbre&chen"));
+    QCOMPARE(loginForm(dialog).label->text(), QStringLiteral("&Benutzername:"));
+    QCOMPARE(loginForm(dialog).label_2->text(), QStringLiteral("&Passwort:"));
+    QCOMPARE(loginForm(dialog).label_3->text(), QStringLiteral("&Schnittstelle:"));
+    QCOMPARE(loginForm(dialog).label_4->text(), QStringLiteral("&Q7 öffnen:"));
+    QCOMPARE(loginForm(dialog).cancelButton->text(), QStringLiteral("Abbre&chen"));
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("_lblService"))->text(),
              QStringLiteral("Dienst: relay.example:13000"));
-    QVERIFY(dialog._chkQ7->toolTip().contains(QStringLiteral("Q7-Server")));
+    QVERIFY(loginForm(dialog)._chkQ7->toolTip().contains(QStringLiteral("Q7-Server")));
 }
 
 void TestTranslations::qtsOwnTextsAreGerman()

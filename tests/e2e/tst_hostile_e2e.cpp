@@ -7,6 +7,7 @@
 #include "HostileService.h"
 #include "LogFile.h"
 #include "LoginDialog.h"
+#include "LoginForm.h"
 #include "MainWindow.h"
 #include "ModalWatcher.h"
 #include "NotifyListener.h"
@@ -480,10 +481,10 @@ void TestHostileService::window()
     window->show();
     auto *login = window->findChild<LoginDialog *>();
     QVERIFY(login);
-    login->_leUsername->setText(QLatin1String(USER));
-    login->_lePassword->setText(QLatin1String(PASSWORD));
-    login->_chkQ7->setChecked(true);
-    QTest::mouseClick(login->okButton, Qt::LeftButton);
+    loginForm(*login)._leUsername->setText(QLatin1String(USER));
+    loginForm(*login)._lePassword->setText(QLatin1String(PASSWORD));
+    loginForm(*login)._chkQ7->setChecked(true);
+    QTest::mouseClick(loginForm(*login).okButton, Qt::LeftButton);
 
     Program program;
     program.pid = [] { return QCoreApplication::applicationPid(); };
