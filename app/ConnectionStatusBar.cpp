@@ -38,8 +38,6 @@ ConnectionStatusBar::ConnectionStatusBar(Session &session, QStatusBar *bar,
     bar->addWidget(_service, 0);
 
     connect(_countdown, &ReconnectCountdown::retryRequested, &session, &Session::retryNow);
-    connect(_countdown, &ReconnectCountdown::textChanged, this,
-            &ConnectionStatusBar::countdownChanged);
     connect(&session, &Session::connectionStatus, this, [this](ConnectionStatus status) {
         if (_session.phase() == Phase::OutOfDate)
             showOutOfDate();
@@ -55,13 +53,7 @@ ConnectionStatusBar::ConnectionStatusBar(Session &session, QStatusBar *bar,
     connect(&session, &Session::reconnectScheduled, this, [this](int delayMs, int attempt) {
         _countdown->start(delayMs, attempt,
                           _session.state().reason == SessionState::Reason::TeamFull);
-        emit countdownChanged();
     });
-}
-
-QString ConnectionStatusBar::countdownText() const
-{
-    return _countdown->isVisibleTo(_countdown->parentWidget()) ? _countdown->text() : QString();
 }
 
 void ConnectionStatusBar::setUdpStatus(const QString &text)
@@ -109,10 +101,8 @@ void ConnectionStatusBar::onState(const SessionState &state)
 {
     if (state.phase == Phase::Connecting)
         showService(serviceAddressText(_session.serviceHost(), _session.servicePort()));
-    if (state.phase != Phase::Reconnecting) {
+    if (state.phase != Phase::Reconnecting)
         _countdown->stop();
-        emit countdownChanged();
-    }
     if (state.phase == Phase::OutOfDate)
         showOutOfDate();
     else if (state.reason == SessionState::Reason::LoggedOut) {

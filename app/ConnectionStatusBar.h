@@ -24,13 +24,6 @@ class ConnectionStatusBar : public QObject
 public:
     ConnectionStatusBar(Session &session, QStatusBar *bar, const QString &serviceEndpoint);
 
-    // "Reconnecting in N s" while the countdown is shown, else empty.
-    QString countdownText() const;
-
-signals:
-    // What countdownText() says changed.
-    void countdownChanged();
-
 private:
     void showConnection(ConnectionStatus status);
     void showOutOfDate();

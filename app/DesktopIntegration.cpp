@@ -1,7 +1,7 @@
 #include "DesktopIntegration.h"
 
-#include "ConnectionStatusBar.h"
 #include "LoginDialog.h"
+#include "ReconnectCountdown.h"
 #include "ServiceProfile.h"
 #include "Session.h"
 #include "TrayIcon.h"
@@ -27,11 +27,12 @@ bool isDrop(const SessionState &state)
 } // namespace
 
 DesktopIntegration::DesktopIntegration(QMainWindow &window, Session &session,
-                                       const ConnectionStatusBar &statusBar,
                                        LoginDialog &loginDialog, QAction &logOut, bool systemTray)
-    : QObject(&window), _window(window), _session(session), _statusBar(statusBar),
-      _loginDialog(loginDialog), _logOut(logOut)
+    : QObject(&window), _window(window), _session(session), _loginDialog(loginDialog),
+      _logOut(logOut)
 {
+    _countdownTick.setSingleShot(true);
+    connect(&_countdownTick, &QTimer::timeout, this, &DesktopIntegration::updateTray);
     if (systemTray) {
         _tray = new TrayIcon(this);
         connect(_tray, &QSystemTrayIcon::activated, this,
@@ -50,8 +51,7 @@ DesktopIntegration::DesktopIntegration(QMainWindow &window, Session &session,
         _tray->show();
     }
     connect(&session, &Session::stateChanged, this, &DesktopIntegration::onState);
-    connect(&statusBar, &ConnectionStatusBar::countdownChanged, this,
-            &DesktopIntegration::updateTray);
+    connect(&session, &Session::reconnectScheduled, this, &DesktopIntegration::updateTray);
     updateTray();
 }
 
@@ -82,14 +82,20 @@ void DesktopIntegration::updateTray()
     if (!_tray)
         return;
     _tray->setLogOutEnabled(connecting);
+    const qint64 remainingMs = _session.reconnectRemainingMs();
     // The countdown is shown while an attempt is scheduled.
-    _tray->setRetryVisible(!_statusBar.countdownText().isEmpty());
+    _tray->setRetryVisible(remainingMs >= 0);
+    if (remainingMs > 0)
+        _countdownTick.start(int(remainingMs % 1000) + 1);
+    else
+        _countdownTick.stop();
     if (joined) {
         _tray->setState(TrayIcon::State::Connected, tr("Connected: %1").arg(_session.teamName()));
     } else if (reconnecting) {
-        const QString countdown = _statusBar.countdownText();
         _tray->setState(TrayIcon::State::Reconnecting,
-                        countdown.isEmpty() ? tr("Reconnecting...") : countdown);
+                        remainingMs < 0 ? tr("Reconnecting...")
+                                        : ReconnectCountdown::textFor(
+                                              remainingMs, state.reason == Reason::TeamFull));
     } else if (connecting) {
         _tray->setState(TrayIcon::State::Connecting, tr("Connecting..."));
     } else {

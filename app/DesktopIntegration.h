@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <cstdint>
 
@@ -15,7 +16,6 @@ class QMainWindow;
 
 namespace kv {
 
-class ConnectionStatusBar;
 class LoginDialog;
 class Session;
 class TrayIcon;
@@ -32,8 +32,8 @@ class DesktopIntegration : public QObject
 public:
     // logOut is the window's Log Out action, enabled while there is a
     // session to end; loginDialog is raised with the window.
-    DesktopIntegration(QMainWindow &window, Session &session, const ConnectionStatusBar &statusBar,
-                       LoginDialog &loginDialog, QAction &logOut, bool systemTray);
+    DesktopIntegration(QMainWindow &window, Session &session, LoginDialog &loginDialog,
+                       QAction &logOut, bool systemTray);
 
     // The tray icon for the whole run while a system tray exists, else null.
     TrayIcon *trayIcon() const { return _tray; }
@@ -76,10 +76,11 @@ private:
 
     QMainWindow &_window;
     Session &_session;
-    const ConnectionStatusBar &_statusBar;
     LoginDialog &_loginDialog;
     QAction &_logOut;
     TrayIcon *_tray = nullptr;
+    // Renders the tray again when the countdown's seconds change.
+    QTimer _countdownTick;
     // The state last rendered: a step from it is a drop, a return, an end.
     SessionState _shown;
     // Where the window was when it went to the tray.

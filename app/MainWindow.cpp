@@ -121,7 +121,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     showLog->setObjectName(QStringLiteral("actViewConnectionLog"));
     connect(showLog, &QAction::triggered, this, &MainWindow::showConnectionLog);
     desktop = new DesktopIntegration(
-        *this, *session, *statusBarFlow, *loginDialog, *ui->actFileLogOut,
+        *this, *session, *loginDialog, *ui->actFileLogOut,
         options.systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable()));
     loginDialog->setAutostartAvailable(desktop->trayIcon() != nullptr);
     loginFlow = new LoginFlow(*session, *loginDialog, *notices, remembered, interfaces, this);

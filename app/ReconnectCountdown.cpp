@@ -68,19 +68,18 @@ void ReconnectCountdown::refresh()
     emit textChanged(shown);
 }
 
-int ReconnectCountdown::secondsLeft() const
-{
-    const qint64 left = _deadline - _clock();
-    return left > 0 ? int((left + 999) / 1000) : 0;
-}
-
 QString ReconnectCountdown::text() const
 {
-    const int seconds = secondsLeft();
-    if (seconds == 0)
+    return textFor(_deadline - _clock(), _teamFull);
+}
+
+QString ReconnectCountdown::textFor(qint64 remainingMs, bool teamFull)
+{
+    if (remainingMs <= 0)
         return tr("Reconnecting...");
-    return _teamFull ? tr("Team full, retrying in %1 s").arg(seconds)
-                     : tr("Reconnecting in %1 s").arg(seconds);
+    const qint64 seconds = (remainingMs + 999) / 1000;
+    return teamFull ? tr("Team full, retrying in %1 s").arg(seconds)
+                    : tr("Reconnecting in %1 s").arg(seconds);
 }
 
 QString ReconnectCountdown::toolTipText() const

@@ -33,14 +33,15 @@ public:
 
     QString text() const;
     QString toolTipText() const;
+    // "Reconnecting in N s" (or "Team full, retrying in N s") with remainingMs
+    // left, "Reconnecting..." once none is.
+    static QString textFor(qint64 remainingMs, bool teamFull);
 
 signals:
     void retryRequested();
     void textChanged(const QString &text);
 
 private:
-    int secondsLeft() const;
-
     Clock _clock;
     QTimer _tick;
     QLabel *_label = nullptr;

@@ -321,11 +321,18 @@ void Session::onVersionRefused(const QString &downloadAddress)
 void Session::scheduleReconnect()
 {
     const int delay = _backoff.nextDelay();
+    if (delay > 0) {
+        _reconnectDeadline.setRemainingTime(delay);
+        _reconnectTimer.start(delay, this);
+    }
     emit reconnectScheduled(delay, _state.attempt);
     if (delay == 0)
         reconnectNow();
-    else
-        _reconnectTimer.start(delay, this);
+}
+
+qint64 Session::reconnectRemainingMs() const
+{
+    return _reconnectTimer.isActive() ? _reconnectDeadline.remainingTime() : -1;
 }
 
 void Session::reconnectNow()

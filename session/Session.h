@@ -11,6 +11,7 @@
 #include "TrafficCounter.h"
 
 #include <QBasicTimer>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -112,6 +113,9 @@ public:
     QString udpStatus() const { return _udpStatus; }
     // Connections that followed a drop since the session began.
     int reconnections() const { return _reconnections; }
+    // Milliseconds until the scheduled reconnection attempt; -1 while none is
+    // scheduled.
+    qint64 reconnectRemainingMs() const;
     // Packets the sender could not send.
     uint64_t udpSendFailures() const;
 
@@ -265,6 +269,7 @@ private:
     QBasicTimer _keepaliveTimer;
     ReconnectBackoff _backoff;
     QBasicTimer _reconnectTimer;
+    QDeadlineTimer _reconnectDeadline;
     // Takes the worker's counters while a run is under way.
     QBasicTimer _refreshTimer;
     int _reconnections = 0;

@@ -57,6 +57,9 @@ void TestDesktopIntegration::reconnectionShownAndNotified()
     QVERIFY(retry->toolTip().startsWith(QStringLiteral("Attempt ")));
     QCOMPARE(tray->state(), TrayIcon::State::Reconnecting);
     QVERIFY(tray->toolTip().contains(QStringLiteral("Reconnect")));
+    // The tray counts down to the session's next attempt.
+    QVERIFY(
+        waitUntil([&] { return tray->toolTip().contains(QStringLiteral("Reconnecting in ")); }));
     QAction *trayRetry = menuAction(tray->contextMenu(), QStringLiteral("Retry now"));
     QVERIFY(trayRetry->isVisible());
 
@@ -164,9 +167,8 @@ namespace {
 // the program did not quit.
 int quitFromTray(const TrayIcon *tray)
 {
-    QTimer::singleShot(0, tray, [tray] {
-        menuAction(tray->contextMenu(), QStringLiteral("Quit"))->trigger();
-    });
+    QTimer::singleShot(
+        0, tray, [tray] { menuAction(tray->contextMenu(), QStringLiteral("Quit"))->trigger(); });
     QTimer guard; // ends with the call, so it cannot fire into a later test
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });

@@ -523,9 +523,14 @@ void TestSession::retryNowSkipsTheWait()
     // The first retry goes at once and is refused; the next waits about 1 s.
     QVERIFY(waitUntil([&] { return scheduled.size() == 2; }));
     QCOMPARE(session->phase(), SessionState::Phase::Reconnecting);
+    // The countdown a front-end renders is the session's own.
+    const qint64 remaining = session->reconnectRemainingMs();
+    QVERIFY2(remaining >= 0 && remaining <= scheduled.last().at(0).toInt(),
+             qPrintable(QString::number(remaining)));
     QVERIFY(service->listen());
     session->retryNow();
     QCOMPARE(session->phase(), SessionState::Phase::Connecting);
+    QCOMPARE(session->reconnectRemainingMs(), -1);
     QVERIFY(waitForState(SessionState::Phase::Joined));
     QCOMPARE(scheduled.size(), 2);
 }
