@@ -27,21 +27,6 @@ const QString NOTICE_INVITATIONS = QStringLiteral("invitations");
 const QString NOTICE_INVITATIONS_ANSWERED = QStringLiteral("invitations answered");
 const QString NOTICE_REJECT_INVITATIONS = QStringLiteral("reject invitations");
 
-// The session reports these refusals once it has ended: their box follows.
-bool isRefusal(Reason reason)
-{
-    switch (reason) {
-    case Reason::LoginRefused:
-    case Reason::OutOfDate:
-    case Reason::TeamNotFound:
-    case Reason::TeamNotYours:
-    case Reason::TeamFull:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 LoginFlow::LoginFlow(Session &session, LoginDialog &dialog, NoticeGate &notices,
@@ -137,8 +122,10 @@ void LoginFlow::loginAnswered()
         _dialog.finishConnecting();
 }
 
-void LoginFlow::onState(const SessionState &state)
+void LoginFlow::onState(const SessionState &state, const SessionState &before)
 {
+    if (const std::optional<SessionRefusal> refusal = refusalOf(before, state))
+        showRefusal(*refusal);
     if (state.phase != Phase::ChoosingTeam && _teamChoice)
         _teamChoice->reject();
     if (state.phase != Phase::Connecting)
@@ -147,9 +134,9 @@ void LoginFlow::onState(const SessionState &state)
         // The accepted teams come with a new login, with the password the form holds.
         QTimer::singleShot(0, this, &LoginFlow::logInAgain);
     else if (!state.joinedOnce && (state.ended() || state.phase == Phase::Disconnected))
-        showFormAfterBoxes(formReason(state), isRefusal(state.reason));
+        showFormAfterBoxes(formReason(state));
     else if (state.joinedOnce && state.phase == Phase::LoggedOut)
-        showFormAfterBoxes(QString(), isRefusal(state.reason));
+        showFormAfterBoxes(QString());
 }
 
 QString LoginFlow::formReason(const SessionState &state) const
@@ -163,15 +150,10 @@ QString LoginFlow::formReason(const SessionState &state) const
     }
 }
 
-void LoginFlow::showFormAfterBoxes(const QString &reason, bool refused)
+void LoginFlow::showFormAfterBoxes(const QString &reason)
 {
     _pendingForm = reason;
-    // The refusal that ended the session opens its box right after the
-    // state changed: the form waits for it.
-    if (refused)
-        QTimer::singleShot(0, this, &LoginFlow::showPendingForm);
-    else
-        showPendingForm();
+    showPendingForm();
 }
 
 void LoginFlow::showPendingForm()

@@ -37,9 +37,8 @@ public:
               const RememberedChoices &remembered, const QList<InterfaceEntry> &interfaces,
               QWidget *window);
 
-    // The session's questions, as its front-end is asked them.
+    // The session's question, as its front-end is asked it.
     void chooseTeam(const ClusterVector_t &teams);
-    void showRefusal(const SessionRefusal &refusal);
     // The service answered the login: the connecting dialog goes away.
     void loginAnswered();
     // Ends the session; the login form follows.
@@ -54,7 +53,9 @@ private:
     // After accepted invitations: the same login again, or the form when it
     // holds no password.
     void logInAgain();
-    void onState(const SessionState &state);
+    // A refusal's box opens before the form comes back.
+    void onState(const SessionState &state, const SessionState &before);
+    void showRefusal(const SessionRefusal &refusal);
     void onInvitations(const ClusterVector_t &teams);
     void reviewInvitations(const ClusterVector_t &teams);
     // The review was closed without an answer: asks before rejecting.
@@ -65,8 +66,8 @@ private:
     ClusterSelectionDialog *askForTeam(const ClusterVector_t &teams, int32_t preselected,
                                        const TeamAnswer &answer);
     // The login form with the reason, once the boxes that say why are
-    // answered; refused: the refusal's box is yet to open.
-    void showFormAfterBoxes(const QString &reason, bool refused);
+    // answered.
+    void showFormAfterBoxes(const QString &reason);
     void showPendingForm();
     // Why the session ended, where no box says it.
     QString formReason(const SessionState &state) const;

@@ -224,11 +224,6 @@ void MainWindow::passwordChangeDemanded(const QString &old)
     passwordFlow->demanded(old);
 }
 
-void MainWindow::reportRefusal(const SessionRefusal &refusal)
-{
-    loginFlow->showRefusal(refusal);
-}
-
 // --- notices -----------------------------------------------------------------------
 
 void MainWindow::connectNotices()

@@ -95,7 +95,6 @@ private:
     // SessionFrontEnd
     void teamChoiceNeeded(const ClusterVector_t &teams) override;
     void passwordChangeDemanded(const QString &old) override;
-    void reportRefusal(const SessionRefusal &refusal) override;
 
     void connectNotices();
     // The boxes of a failed request, "Failed" before "Request Failed".

@@ -131,7 +131,7 @@ SessionState Session::apply(const SessionEvent &event)
     const SessionState before = _state;
     _state = nextState(before, event);
     if (_state != before)
-        emit stateChanged(_state);
+        emit stateChanged(_state, before);
     return before;
 }
 
@@ -311,11 +311,12 @@ void Session::onError(const QString &text)
 
 void Session::onVersionRefused(const QString &downloadAddress)
 {
-    const SessionState before = apply({Kind::VersionRefused});
-    if (!endRunIfEnded() || before.ended())
+    if (_state.ended())
         return;
+    // Where to get the new version comes before the refusal's step.
     emit versionRefused(downloadAddress);
-    _frontEnd.reportRefusal(refusalOf(before, _state));
+    apply({Kind::VersionRefused});
+    endRunIfEnded();
 }
 
 void Session::scheduleReconnect()
@@ -380,7 +381,6 @@ void Session::refuse(SessionRefusal::Kind kind)
     // A full team at a rejoin ends the run only; the backoff tries again.
     if (!endRunIfEnded())
         stopRun();
-    _frontEnd.reportRefusal(refusalOf(before, _state));
 }
 
 void Session::onNoTeam()
@@ -393,7 +393,6 @@ void Session::becomeTeamless(const SessionEvent &event)
     const SessionState before = apply(event);
     if (_state.phase != Phase::Teamless || before.phase == Phase::Teamless)
         return;
-    _frontEnd.reportRefusal(refusalOf(before, _state));
     // The account may be invited to a team: the connection stays for the answer.
     _worker->requestClusterInvites();
 }

@@ -160,7 +160,9 @@ public:
     void answerInvitations(bool accept);
 
 signals:
-    void stateChanged(const kv::SessionState &state);
+    // The step from before to state; refusalOf(before, state) is what it
+    // refused, if anything.
+    void stateChanged(const kv::SessionState &state, const kv::SessionState &before);
     // The worker's status of the current run; what replaced runs report late
     // is not reported.
     void connectionStatus(kv::ConnectionStatus status);

@@ -30,7 +30,8 @@ struct SessionRefusal
 };
 
 // The decisions the session leaves to whoever shows it: a window asks the
-// user, the headless relay follows its options. Called on the session's
+// user, the headless relay follows its options. Refusals are steps of the
+// session's state (Session::stateChanged, refusalOf()). Called on the session's
 // thread; none of them holds the session up, the answers come back as calls.
 class SessionFrontEnd
 {
@@ -44,8 +45,6 @@ public:
     // names as current (empty when the user asked for the change). Answer
     // with Session::changePassword(), or end the session.
     virtual void passwordChangeDemanded(const QString &old) = 0;
-    // A refusal, once the session has acted on it.
-    virtual void reportRefusal(const SessionRefusal &refusal) = 0;
 };
 
 } // namespace kv

@@ -173,8 +173,16 @@ SessionState nextState(const SessionState &state, const SessionEvent &event)
     return state;
 }
 
-SessionRefusal refusalOf(const SessionState &before, const SessionState &after)
+std::optional<SessionRefusal> refusalOf(const SessionState &before, const SessionState &after)
 {
+    if (reasonOf(kindOf(after.reason)) != after.reason)
+        return std::nullopt;
+    // A login without a team is refused as it becomes teamless; the others
+    // each time the service answers so (the streak counts them).
+    const bool noTeam = after.reason == Reason::NoTeam || after.reason == Reason::NoTeamChosen;
+    if (noTeam ? after.phase != Phase::Teamless || before.phase == Phase::Teamless
+               : after.reason == before.reason && after.streak == before.streak)
+        return std::nullopt;
     SessionRefusal refusal{kindOf(after.reason)};
     refusal.rejoin = before.joinedOnce;
     refusal.final = after.ended();

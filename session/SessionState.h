@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <optional>
 
 namespace kv {
 
@@ -105,8 +106,9 @@ struct SessionEvent
 // The one transition function of the session.
 SessionState nextState(const SessionState &state, const SessionEvent &event);
 
-// The refusal that the step from before to after reports.
-SessionRefusal refusalOf(const SessionState &before, const SessionState &after);
+// The refusal that the step from before to after reports; none when the step
+// refuses nothing.
+std::optional<SessionRefusal> refusalOf(const SessionState &before, const SessionState &after);
 
 } // namespace kv
 

@@ -38,7 +38,7 @@ public:
     Session *session = nullptr;
     // Runs once while the front-end chooses.
     std::function<void()> whileChoosing;
-    // Runs inside reportRefusal(), as a window's message box would.
+    // Runs inside the refusal's step, as a window's message box would.
     std::function<void()> whileReporting;
 
     // Answers later, as a dialog would.
@@ -60,9 +60,13 @@ public:
         if (answerDemand)
             answerDemand(old);
     }
-    void reportRefusal(const SessionRefusal &refusal) override
+    // The session's steps, as a front-end renders them.
+    void stepped(const SessionState &state, const SessionState &before)
     {
-        refusals.append(refusal);
+        const std::optional<SessionRefusal> refusal = refusalOf(before, state);
+        if (!refusal)
+            return;
+        refusals.append(*refusal);
         if (whileReporting)
             whileReporting();
     }
@@ -175,6 +179,10 @@ void TestSession::createSession(bool retryBeforeFirstJoin, int trafficRefreshMs)
     config.downloadAddress = QStringLiteral("https://dl.example.org");
     session = std::make_unique<Session>(config, frontEnd);
     frontEnd.session = session.get();
+    connect(session.get(), &Session::stateChanged, this,
+            [this](const SessionState &state, const SessionState &before) {
+                frontEnd.stepped(state, before);
+            });
     runEnded = true;
     connect(worker(), &WorkerClient::status, this, [this](WorkerClient::Status status) {
         runEnded = status == WorkerClient::Disconnected;

@@ -85,6 +85,8 @@ private slots:
     void transitions();
     void refusalReported_data();
     void refusalReported();
+    void stepsThatRefuseNothing_data();
+    void stepsThatRefuseNothing();
 };
 
 void TestSessionState::transitions_data()
@@ -233,11 +235,41 @@ void TestSessionState::refusalReported()
     QFETCH(bool, rejoin);
     QFETCH(bool, final);
     QFETCH(int, streak);
-    const SessionRefusal refusal = refusalOf(before, after);
+    const std::optional<SessionRefusal> reported = refusalOf(before, after);
+    QVERIFY(reported);
+    const SessionRefusal refusal = *reported;
     QCOMPARE(int(refusal.kind), kind);
     QCOMPARE(refusal.rejoin, rejoin);
     QCOMPARE(refusal.final, final);
     QCOMPARE(refusal.streak, streak);
+}
+
+void TestSessionState::stepsThatRefuseNothing_data()
+{
+    QTest::addColumn<SessionState>("before");
+    QTest::addColumn<SessionEvent>("event");
+
+    const SessionState fullOnce = state(Phase::Connecting, Reason::TeamFull, 7, 1, 1, true);
+    QTest::newRow("join") << state(Phase::Connecting) << happens(Kind::Joined);
+    QTest::newRow("log out") << joined() << happens(Kind::LogOut);
+    QTest::newRow("drop") << joined() << runEnded(1);
+    QTest::newRow("run ended by a full team") << fullOnce << runEnded(2);
+    QTest::newRow("attempt after a full team")
+        << state(Phase::Reconnecting, Reason::TeamFull, 7, 2, 1, true)
+        << happens(Kind::ReconnectStarted);
+    QTest::newRow("teamless login ends with its invitations")
+        << state(Phase::Teamless, Reason::NoTeam, -1, 0, 1) << happens(Kind::InvitationsEnded);
+    QTest::newRow("refused after the end")
+        << state(Phase::LoggedOut, Reason::LoginRefused, -1, 0, 1)
+        << refused(SessionRefusal::TeamNotFound);
+    QTest::newRow("not served") << state(Phase::Connecting) << happens(Kind::NotServed);
+}
+
+void TestSessionState::stepsThatRefuseNothing()
+{
+    QFETCH(SessionState, before);
+    QFETCH(SessionEvent, event);
+    QVERIFY(!refusalOf(before, nextState(before, event)));
 }
 
 QTEST_GUILESS_MAIN(TestSessionState)

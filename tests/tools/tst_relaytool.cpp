@@ -61,7 +61,6 @@ class IdleFrontEnd : public SessionFrontEnd
 public:
     void teamChoiceNeeded(const ClusterVector_t &) override {}
     void passwordChangeDemanded(const QString &) override {}
-    void reportRefusal(const SessionRefusal &) override {}
 };
 
 } // namespace
@@ -226,9 +225,9 @@ void TestRelayTool::statsBounds()
     QFETCH(double, seconds);
     QString message;
     bool help = false;
-    const std::optional<RelayOptions> options = parseRelayOptions(
-        {"kv-relay", "--user", "ada", "--stats", value}, environmentWith("pw"), defaults(),
-        message, help);
+    const std::optional<RelayOptions> options =
+        parseRelayOptions({"kv-relay", "--user", "ada", "--stats", value}, environmentWith("pw"),
+                          defaults(), message, help);
     QVERIFY2(options, qPrintable(message));
     QCOMPARE(options->statsSeconds, seconds);
 }
@@ -240,18 +239,23 @@ void TestRelayTool::passwordFileChecks_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("private") << "0600" << ""
+    QTest::newRow("private") << "0600"
+                             << ""
                              << "";
-    QTest::newRow("readable by all") << "0644" << ""
+    QTest::newRow("readable by all") << "0644"
+                                     << ""
                                      << "may be read by other users";
-    QTest::newRow("link to another user's file")
-        << "foreign link" << ""
-        << "is a link to another user's file";
-    QTest::newRow("200 MB") << "huge" << "larger than 4096 bytes"
+    QTest::newRow("link to another user's file") << "foreign link"
+                                                 << ""
+                                                 << "is a link to another user's file";
+    QTest::newRow("200 MB") << "huge"
+                            << "larger than 4096 bytes"
                             << "";
-    QTest::newRow("FIFO") << "fifo" << "not a plain file"
+    QTest::newRow("FIFO") << "fifo"
+                          << "not a plain file"
                           << "";
-    QTest::newRow("device") << "/dev/zero" << "not a plain file"
+    QTest::newRow("device") << "/dev/zero"
+                            << "not a plain file"
                             << "";
 }
 
@@ -276,8 +280,8 @@ void TestRelayTool::passwordFileChecks()
             QVERIFY(file.resize(200 * 1024 * 1024)); // sparse: no disk used
         file.close();
         QVERIFY(file.setPermissions(kind == QLatin1String("0644")
-                                        ? QFile::ReadOwner | QFile::WriteOwner |
-                                              QFile::ReadGroup | QFile::ReadOther
+                                        ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                              QFile::ReadOther
                                         : QFile::ReadOwner | QFile::WriteOwner));
     }
     if (kind == QLatin1String("foreign link")) {
@@ -303,7 +307,8 @@ void TestRelayTool::passwordFileChecks()
     QCOMPARE(options->password, QStringLiteral("secret"));
     QCOMPARE(options->warnings.size(), warning.isEmpty() ? 0 : 1);
     if (!warning.isEmpty())
-        QVERIFY2(options->warnings.first().contains(warning), qPrintable(options->warnings.first()));
+        QVERIFY2(options->warnings.first().contains(warning),
+                 qPrintable(options->warnings.first()));
 }
 
 void TestRelayTool::passwordFileContents_data()
@@ -463,7 +468,8 @@ void TestRelayTool::refusedConfigFiles_data()
         << QByteArray("user=ada\nteam=" + QByteArray(4097, 'r') + "\n")
         << "relay.conf:2: the value of \"team\" is longer than 4096 characters";
     QTest::newRow("value of 4 KiB, then an error")
-        << QByteArray("team=" + QByteArray(4096, 'r') + "\nuser\n") << "relay.conf:2: not a KEY=VALUE line";
+        << QByteArray("team=" + QByteArray(4096, 'r') + "\nuser\n")
+        << "relay.conf:2: not a KEY=VALUE line";
     QTest::newRow("file above 1 MiB")
         << QByteArray("user=ada\n" + QByteArray(1024 * 1024, '#')) << "larger than 1048576 bytes";
     QTest::newRow("unclosed quote") << QByteArray("user=\"ada\n") << "has an unclosed quote";
@@ -491,7 +497,8 @@ void TestRelayTool::refusedConfigFiles_data()
     QTest::newRow("100,000-character key")
         << QByteArray("user=ada\n" + QByteArray(100000, 'k') + "=1\n")
         << "relay.conf:2: unknown key \"" + QString(40, 'k') + "...\" (100000 characters)";
-    QTest::newRow("a section") << QByteArray("[relay]\nuser=ada\n") << "relay.conf:1: not a KEY=VALUE line";
+    QTest::newRow("a section") << QByteArray("[relay]\nuser=ada\n")
+                               << "relay.conf:1: not a KEY=VALUE line";
 }
 
 void TestRelayTool::refusedConfigFiles()

@@ -122,11 +122,14 @@ void RelaySession::connectSession()
         _print(QStringLiteral("Request Failed: %1").arg(msg));
     });
     connect(&_session, &Session::invitations, this, &RelaySession::onInvites);
-    connect(&_session, &Session::stateChanged, this, [this](const SessionState &state) {
-        // An account this client cannot serve: nothing more comes of this login.
-        if (state.reason == SessionState::Reason::NotServed)
-            finish(ExitLoginRefused);
-    });
+    connect(&_session, &Session::stateChanged, this,
+            [this](const SessionState &state, const SessionState &before) {
+                if (const std::optional<SessionRefusal> refusal = refusalOf(before, state))
+                    reportRefusal(*refusal);
+                // An account this client cannot serve: nothing more comes of this login.
+                else if (state.reason == SessionState::Reason::NotServed)
+                    finish(ExitLoginRefused);
+            });
 }
 
 void RelaySession::start()

@@ -58,9 +58,10 @@ private:
     // SessionFrontEnd
     void teamChoiceNeeded(const ClusterVector_t &teams) override;
     void passwordChangeDemanded(const QString &old) override;
-    void reportRefusal(const SessionRefusal &refusal) override;
 
     void connectSession();
+    // Says why on the console; ends the relay where nothing follows.
+    void reportRefusal(const SessionRefusal &refusal);
     void onJoined(const Int32List_t &serials, cluster_security_level sec, bool first);
     void onInvites(const ClusterVector_t &invites);
     void finish(int exitCode);
