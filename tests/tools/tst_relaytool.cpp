@@ -78,7 +78,10 @@ private slots:
     void statsBounds_data();
     void statsBounds();
     void configFile();
+    void quotedValues_data();
     void quotedValues();
+    void configFileEncodings_data();
+    void configFileEncodings();
     void refusedConfigFiles_data();
     void refusedConfigFiles();
     void untrustedConfigFile_data();
@@ -213,9 +216,9 @@ void TestRelayTool::statsBounds()
     QFETCH(double, seconds);
     QString message;
     bool help = false;
-    const std::optional<RelayOptions> options = parseRelayOptions(
-        {"kv-relay", "--user", "ada", "--stats", value}, environmentWith("pw"), defaults(),
-        message, help);
+    const std::optional<RelayOptions> options =
+        parseRelayOptions({"kv-relay", "--user", "ada", "--stats", value}, environmentWith("pw"),
+                          defaults(), message, help);
     QVERIFY2(options, qPrintable(message));
     QCOMPARE(options->statsSeconds, seconds);
 }
@@ -227,18 +230,23 @@ void TestRelayTool::passwordFileChecks_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("private") << "0600" << ""
+    QTest::newRow("private") << "0600"
+                             << ""
                              << "";
-    QTest::newRow("readable by all") << "0644" << ""
+    QTest::newRow("readable by all") << "0644"
+                                     << ""
                                      << "may be read by other users";
-    QTest::newRow("link to another user's file")
-        << "foreign link" << ""
-        << "is a link to another user's file";
-    QTest::newRow("200 MB") << "huge" << "larger than 4096 bytes"
+    QTest::newRow("link to another user's file") << "foreign link"
+                                                 << ""
+                                                 << "is a link to another user's file";
+    QTest::newRow("200 MB") << "huge"
+                            << "larger than 4096 bytes"
                             << "";
-    QTest::newRow("FIFO") << "fifo" << "not a plain file"
+    QTest::newRow("FIFO") << "fifo"
+                          << "not a plain file"
                           << "";
-    QTest::newRow("device") << "/dev/zero" << "not a plain file"
+    QTest::newRow("device") << "/dev/zero"
+                            << "not a plain file"
                             << "";
 }
 
@@ -263,8 +271,8 @@ void TestRelayTool::passwordFileChecks()
             QVERIFY(file.resize(200 * 1024 * 1024)); // sparse: no disk used
         file.close();
         QVERIFY(file.setPermissions(kind == QLatin1String("0644")
-                                        ? QFile::ReadOwner | QFile::WriteOwner |
-                                              QFile::ReadGroup | QFile::ReadOther
+                                        ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                              QFile::ReadOther
                                         : QFile::ReadOwner | QFile::WriteOwner));
     }
     if (kind == QLatin1String("foreign link")) {
@@ -290,7 +298,8 @@ void TestRelayTool::passwordFileChecks()
     QCOMPARE(options->password, QStringLiteral("secret"));
     QCOMPARE(options->warnings.size(), warning.isEmpty() ? 0 : 1);
     if (!warning.isEmpty())
-        QVERIFY2(options->warnings.first().contains(warning), qPrintable(options->warnings.first()));
+        QVERIFY2(options->warnings.first().contains(warning),
+                 qPrintable(options->warnings.first()));
 }
 
 namespace {
@@ -303,6 +312,16 @@ QString writeConfig(const QTemporaryDir &dir, const QByteArray &text)
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
         return QString();
     return path;
+}
+
+// The options read from a configuration file of the given text alone.
+std::optional<RelayOptions> optionsOfConfig(const QByteArray &text, QString &message)
+{
+    QTemporaryDir dir;
+    const QString config = writeConfig(dir, text);
+    bool help = false;
+    return parseRelayOptions({"kv-relay", "--config", config}, environmentWith("pw"), defaults(),
+                             message, help);
 }
 
 } // namespace
@@ -336,20 +355,59 @@ void TestRelayTool::configFile()
     QCOMPARE(options->metricsIntervalMs, 5000);
 }
 
+void TestRelayTool::quotedValues_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("team");
+    QTest::newRow("comma and quotes") << QByteArray(R"("Red, \"North\"")") << R"(Red, "North")";
+    QTest::newRow("Windows path") << QByteArray(R"("C:\Program Files\korvane\q7.exe")")
+                                  << R"(C:\Program Files\korvane\q7.exe)";
+    QTest::newRow("network path") << QByteArray(R"("\\host\share\q7.exe")")
+                                  << R"(\\host\share\q7.exe)";
+    QTest::newRow("backslash at the end") << QByteArray(R"("C:\Temp\\")") << R"(C:\Temp\)";
+    QTest::newRow("backslash before a quote") << QByteArray(R"("a\\\"b")") << R"(a\"b)";
+    QTest::newRow("empty") << QByteArray(R"("")") << QString();
+}
+
 void TestRelayTool::quotedValues()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString config = writeConfig(
-        dir, "# relay\n[General]\nuser = ada\n\n; the team\nteam=\"Red, \\\"North\\\"\"\r\n");
-    QVERIFY(!config.isEmpty());
+    QFETCH(QByteArray, value);
+    QFETCH(QString, team);
     QString message;
-    bool help = false;
-    const std::optional<RelayOptions> options = parseRelayOptions(
-        {"kv-relay", "--config", config}, environmentWith("pw"), defaults(), message, help);
+    const std::optional<RelayOptions> options = optionsOfConfig(
+        "# relay\n[General]\nuser = ada\n\n; the team\nteam=" + value + "\r\n", message);
     QVERIFY2(options, qPrintable(message));
     QCOMPARE(options->user, QStringLiteral("ada"));
-    QCOMPARE(options->team, QStringLiteral("Red, \"North\""));
+    QCOMPARE(options->team, team);
+}
+
+// As Windows editors and PowerShell write them: with a byte order mark, CR LF.
+void TestRelayTool::configFileEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("\uFEFFuser=j\u00F6rg\r\nteam=\"S\u00FCd\"\r\n");
+    QByteArray utf16le;
+    QByteArray utf16be;
+    for (const QChar c : text) {
+        const char low = char(c.unicode() & 0xff);
+        const char high = char(c.unicode() >> 8);
+        utf16le.append(low).append(high);
+        utf16be.append(high).append(low);
+    }
+    QTest::newRow("UTF-8") << text.mid(1).toUtf8();
+    QTest::newRow("UTF-8 with BOM") << text.toUtf8();
+    QTest::newRow("UTF-16 LE with BOM") << utf16le;
+    QTest::newRow("UTF-16 BE with BOM") << utf16be;
+}
+
+void TestRelayTool::configFileEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QString message;
+    const std::optional<RelayOptions> options = optionsOfConfig(bytes, message);
+    QVERIFY2(options, qPrintable(message));
+    QCOMPARE(options->user, QStringLiteral("j\u00F6rg"));
+    QCOMPARE(options->team, QStringLiteral("S\u00FCd"));
 }
 
 void TestRelayTool::refusedConfigFiles_data()
@@ -371,11 +429,19 @@ void TestRelayTool::refusedConfigFiles_data()
         << QByteArray("user=ada\nteam=" + QByteArray(4097, 'r') + "\n")
         << "relay.conf:2: the value of \"team\" is longer than 4096 characters";
     QTest::newRow("value of 4 KiB, then an error")
-        << QByteArray("team=" + QByteArray(4096, 'r') + "\nuser\n") << "relay.conf:2: not a KEY=VALUE line";
+        << QByteArray("team=" + QByteArray(4096, 'r') + "\nuser\n")
+        << "relay.conf:2: not a KEY=VALUE line";
     QTest::newRow("file above 1 MiB")
         << QByteArray("user=ada\n" + QByteArray(1024 * 1024, '#')) << "larger than 1048576 bytes";
     QTest::newRow("unclosed quote") << QByteArray("user=\"ada\n") << "has an unclosed quote";
-    QTest::newRow("a section") << QByteArray("[relay]\nuser=ada\n") << "relay.conf:1: not a KEY=VALUE line";
+    QTest::newRow("closing quote escaped") << QByteArray(R"(team="C:\Temp\")"
+                                                         "\n")
+                                           << "has an unclosed quote";
+    QTest::newRow("bare quote inside") << QByteArray(R"(team="a"b")"
+                                                     "\n")
+                                       << "has an unclosed quote";
+    QTest::newRow("a section") << QByteArray("[relay]\nuser=ada\n")
+                               << "relay.conf:1: not a KEY=VALUE line";
 }
 
 void TestRelayTool::refusedConfigFiles()

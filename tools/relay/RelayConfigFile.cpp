@@ -1,30 +1,9 @@
 #include "RelayConfigFile.h"
 
+#include "ConfigText.h"
 #include "PrivateFile.h"
 
 namespace kv {
-
-namespace {
-
-// The text between double quotes with its escapes undone; nothing when the
-// quotes do not close at the end.
-std::optional<QString> unquoted(const QString &value)
-{
-    if (value.size() < 2 || !value.endsWith(QLatin1Char('"')))
-        return std::nullopt;
-    QString text;
-    for (int i = 1; i < value.size() - 1; ++i) {
-        QChar c = value[i];
-        if (c == QLatin1Char('\\') && i + 1 < value.size() - 1)
-            c = value[++i];
-        else if (c == QLatin1Char('"'))
-            return std::nullopt;
-        text += c;
-    }
-    return text;
-}
-
-} // namespace
 
 std::optional<RelayConfigFile> RelayConfigFile::read(const QString &path, const QStringList &keys,
                                                      QString &error)
@@ -43,9 +22,9 @@ std::optional<RelayConfigFile> RelayConfigFile::read(const QString &path, const 
 
     RelayConfigFile file;
     QHash<QString, int> firstLine;
-    const QList<QByteArray> lines = bytes->split('\n');
+    const QStringList lines = configFileText(*bytes).split(QLatin1Char('\n'));
     for (int number = 1; number <= lines.size(); ++number) {
-        const QString line = QString::fromUtf8(lines[number - 1]).trimmed();
+        const QString line = lines[number - 1].trimmed();
         const QString where = QStringLiteral("%1:%2").arg(path).arg(number);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) ||
             line.startsWith(QLatin1Char(';')) || line == QLatin1String("[General]"))
@@ -69,10 +48,10 @@ std::optional<RelayConfigFile> RelayConfigFile::read(const QString &path, const 
         }
         firstLine.insert(key, number);
         if (value.startsWith(QLatin1Char('"'))) {
-            const std::optional<QString> text = unquoted(value);
+            const std::optional<QString> text = unquotedConfigValue(value);
             if (!text) {
-                error = QStringLiteral("%1: the value of \"%2\" has an unclosed quote")
-                            .arg(where, key);
+                error =
+                    QStringLiteral("%1: the value of \"%2\" has an unclosed quote").arg(where, key);
                 return std::nullopt;
             }
             value = *text;

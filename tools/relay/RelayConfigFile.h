@@ -10,7 +10,8 @@ namespace kv {
 
 // kv-relay's --config file: KEY=VALUE lines, blank lines and comments
 // (starting with # or ;) between them, an optional [General] line. A value
-// with a comma goes in double quotes (in which \" and \\ stand for " and \).
+// with a comma goes in double quotes (unquotedConfigValue); the file may be
+// UTF-16 with its byte order mark (configFileText).
 // The file is read once, up to MAX_SIZE, and refused when another user owns
 // it or others may write to it, when a key is unknown or given twice, or a
 // value is longer than MAX_VALUE characters.
