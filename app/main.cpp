@@ -1,3 +1,4 @@
+#include "Console.h"
 #include "MainWindow.h"
 #include "Records.h"
 #include "SingleInstance.h"
@@ -16,6 +17,8 @@
 
 int main(int argc, char **argv)
 {
+    // Started from a console, the command line's answers and errors go there.
+    kv::platform::attachCallersConsole();
     // Before anything opens one: too few descriptors would end the event
     // loop's own set-up in a crash.
     const std::string shortage = kv::platform::reserveDescriptors();
@@ -37,6 +40,7 @@ int main(int argc, char **argv)
         kv::WindowCommandLine::handle(app.arguments(), out, err);
     if (commandLine.exitCode)
         return *commandLine.exitCode;
+    kv::platform::releaseCallersConsole();
 
     kv::registerProtocolMetaTypes();
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");

@@ -27,6 +27,8 @@ std::optional<QString> PasswordFile::read(const QString &path, QString &error,
     if (info.isSymLink() && info.ownerId() != geteuid())
         warnings
             << QStringLiteral("the password file %1 is a link to another user's file").arg(path);
+#else
+    Q_UNUSED(warnings);
 #endif
     const int end = bytes->indexOf('\n');
     QByteArray line = end < 0 ? *bytes : bytes->left(end);
