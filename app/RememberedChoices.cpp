@@ -6,10 +6,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScreen>
 #include <QTreeView>
+#include <QWindow>
 
 namespace kv {
 
@@ -26,6 +29,25 @@ const QString PROFILES_KEY = QStringLiteral("profiles");
 const QString TEAM_KEY = QStringLiteral("session/team");
 const QString GEOMETRY_KEY = QStringLiteral("window/geometry");
 const QString STATE_KEY = QStringLiteral("window/state");
+
+// Shrinks and moves the window onto the screen it comes back on, when it
+// was remembered larger or elsewhere (another screen, another scale).
+void fitOnScreen(QWidget &window)
+{
+    const QScreen *screen = QGuiApplication::screenAt(window.geometry().center());
+    const QRect available = (screen ? screen : window.screen())->availableGeometry();
+    // The frame's extent, known once the native window exists (where the
+    // platform knows it before showing).
+    window.winId();
+    const QRect room = available - window.windowHandle()->frameMargins();
+    QRect fitted(window.geometry().topLeft(), window.geometry().size().boundedTo(room.size()));
+    fitted.moveRight(std::min(fitted.right(), room.right()));
+    fitted.moveBottom(std::min(fitted.bottom(), room.bottom()));
+    fitted.moveLeft(std::max(fitted.left(), room.left()));
+    fitted.moveTop(std::max(fitted.top(), room.top()));
+    if (fitted != window.geometry())
+        window.setGeometry(fitted);
+}
 
 QString tableKey(const QTreeView *view)
 {
@@ -196,7 +218,8 @@ void RememberedChoices::setTeam(int32_t id)
 
 void RememberedChoices::restoreWindow(QMainWindow &window) const
 {
-    window.restoreGeometry(_file.value(GEOMETRY_KEY).toByteArray());
+    if (window.restoreGeometry(_file.value(GEOMETRY_KEY).toByteArray()))
+        fitOnScreen(window);
     window.restoreState(_file.value(STATE_KEY).toByteArray());
 }
 

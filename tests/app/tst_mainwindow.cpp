@@ -409,7 +409,7 @@ void TestMainWindow::rememberedChoicesRoundTrip()
     loginDialog()->_cmbIfaces->setCurrentIndex(1);
     logInAndJoin(true);
     QCOMPARE(preselectedRow, 0);
-    window->resize(800, 500);
+    window->resize(700, 500);
     auto *table = window->findChild<RadioTraffic *>()->findChild<QTreeView *>();
     table->header()->resizeSection(0, 150);
     table->sortByColumn(1, Qt::DescendingOrder);
@@ -423,7 +423,7 @@ void TestMainWindow::rememberedChoicesRoundTrip()
     QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
     QCOMPARE(loginDialog()->interfaceIndex(), 1);
     QVERIFY(loginDialog()->shouldOpenServer());
-    QCOMPARE(window->size(), QSize(800, 500));
+    QCOMPARE(window->size(), QSize(700, 500));
     loginDialog()->_chkQ7->setChecked(false);
     loginDialog()->_lePassword->setText(QStringLiteral("Demo-pass1"));
     QTest::mouseClick(loginDialog()->okButton, Qt::LeftButton);

@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -51,6 +53,8 @@ private slots:
 
     void autostartEntryFollowsTheBox();
     void autostartCommandIsQuoted();
+
+    void windowFitsTheScreen();
 
 private:
     std::unique_ptr<RememberedChoices> choices(bool keychain = true);
@@ -387,6 +391,29 @@ void TestRememberedChoices::autostartCommandIsQuoted()
                                QStringLiteral("korvane-vantix"));
     QCOMPARE(entry.command(),
              QStringLiteral("\"/opt/my \\\"apps\\\"/\\$HOME/100%%/kv\" --minimised"));
+}
+
+// A window remembered larger than the screen it comes back on (another
+// screen, another scale) is shrunk and moved onto it.
+void TestRememberedChoices::windowFitsTheScreen()
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        QMainWindow wide;
+        wide.setGeometry(available.x() + 200, available.y() + 100, available.width() * 2,
+                         available.height() + 300);
+        choices()->saveWindow(wide);
+    }
+    QMainWindow window;
+    choices()->restoreWindow(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(available.contains(window.frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(window.frameGeometry().x())
+                            .arg(window.frameGeometry().y())
+                            .arg(window.frameGeometry().width())
+                            .arg(window.frameGeometry().height())));
 }
 
 QTEST_MAIN(TestRememberedChoices)
