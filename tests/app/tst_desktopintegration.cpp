@@ -38,10 +38,10 @@ void TestDesktopIntegration::reconnectionShownAndNotified()
     createWindow(options);
     logInAndJoin();
     TrayIcon *tray = window->systemTrayIcon();
-    QSignalSpy notified(tray, &TrayIcon::notified);
     const QPointer<RadioTraffic> traffic = window->findChild<RadioTraffic *>();
     closeLikeTheUser(window.get());
     QVERIFY(!window->isVisible());
+    QSignalSpy notified(tray, &TrayIcon::notified); // after the close's own notice
 
     service->stopListening();
     service->dropConnections();
@@ -114,9 +114,14 @@ void TestDesktopIntegration::closeHidesToTrayAndRestores()
     loginDialog()->hide();
     window->move(123, 77);
     const QPoint placed = window->pos();
+    QSignalSpy notified(tray, &TrayIcon::notified);
     closeLikeTheUser(window.get());
     QVERIFY(!window->isVisible());
     QCOMPARE(tray->contextMenu()->actions().first()->text(), QStringLiteral("Show"));
+    // The first close says where the program went, and how to quit.
+    QCOMPARE(notified.size(), 1);
+    QCOMPARE(notified.first().at(0).toString(), QStringLiteral("Korvane Vantix is still running"));
+    QVERIFY(notified.first().at(1).toString().contains(QStringLiteral("Quit")));
     window->move(0, 0);
     emit tray->activated(QSystemTrayIcon::Trigger);
     QVERIFY(window->isVisible());
@@ -127,6 +132,9 @@ void TestDesktopIntegration::closeHidesToTrayAndRestores()
     QVERIFY(!window->isVisible());
     tray->contextMenu()->actions().first()->trigger();
     QVERIFY(window->isVisible());
+    closeLikeTheUser(window.get());
+    QVERIFY(!window->isVisible());
+    QCOMPARE(notified.size(), 1);
 }
 
 void TestDesktopIntegration::trayFollowsTheSession()
@@ -164,9 +172,8 @@ namespace {
 // the program did not quit.
 int quitFromTray(const TrayIcon *tray)
 {
-    QTimer::singleShot(0, tray, [tray] {
-        menuAction(tray->contextMenu(), QStringLiteral("Quit"))->trigger();
-    });
+    QTimer::singleShot(
+        0, tray, [tray] { menuAction(tray->contextMenu(), QStringLiteral("Quit"))->trigger(); });
     QTimer guard; // ends with the call, so it cannot fire into a later test
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
