@@ -1,5 +1,7 @@
 # cmake -P Deploy.cmake: copies PROGRAMS, the PLUGINS of QT_PREFIX/plugins,
-# TRANSLATIONS and QT_CONF into DEPLOY_DIR, then every DLL of DLL_DIRS that
+# TRANSLATIONS and QT_CONF into DEPLOY_DIR, LICENSE as LICENSE.txt and the
+# copyright files of NOTICES_DIR/*/ (one per shipped library) as
+# THIRD-PARTY-NOTICES.txt, then every DLL of DLL_DIRS that
 # those load, directly or through another, and strips the programs and DLLs
 # with STRIP, the programs' debug information kept first in DEBUG_DIR
 # (PROGRAM.debug, with OBJCOPY; each program names its file in a debug
@@ -11,6 +13,20 @@ file(MAKE_DIRECTORY ${DEBUG_DIR})
 file(MAKE_DIRECTORY ${DEPLOY_DIR}/translations)
 file(COPY ${PROGRAMS} ${QT_CONF} DESTINATION ${DEPLOY_DIR})
 file(COPY ${TRANSLATIONS} DESTINATION ${DEPLOY_DIR}/translations)
+file(COPY_FILE ${LICENSE} ${DEPLOY_DIR}/LICENSE.txt)
+
+file(GLOB notices LIST_DIRECTORIES false ${NOTICES_DIR}/*/copyright)
+if(NOT notices)
+    message(FATAL_ERROR "no copyright files in ${NOTICES_DIR}: run scripts/windows-deps")
+endif()
+set(text "The Windows programs ship these libraries, under these terms:\n")
+foreach(notice IN LISTS notices)
+    get_filename_component(library ${notice} DIRECTORY)
+    get_filename_component(library ${library} NAME)
+    file(READ ${notice} terms)
+    string(APPEND text "\n======== ${library} ========\n\n${terms}")
+endforeach()
+file(WRITE ${DEPLOY_DIR}/THIRD-PARTY-NOTICES.txt "${text}")
 
 set(pending ${PROGRAMS})
 foreach(plugin IN LISTS PLUGINS)
