@@ -18,6 +18,7 @@
 #include "Socket.h"
 #include "StopSignals.h"
 #include "TelemetryServerConfig.h"
+#include "WindowsService.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -49,6 +50,10 @@ void printError(const QString &text)
     static const bool journal = kv::isJournalStream(environment(), STDERR_FILENO);
     QTextStream(stderr) << kv::journalPrefix(journal, kv::LinePriority::Error)
                         << "kv-relay: " << text << Qt::endl;
+    kv::WindowsService::report(text.startsWith(QLatin1String("warning: "))
+                                   ? kv::WindowsService::EventType::Warning
+                                   : kv::WindowsService::EventType::Error,
+                               text);
 }
 
 int fail(const QString &text, int exitCode = kv::RelaySession::ExitUsage)
@@ -59,7 +64,7 @@ int fail(const QString &text, int exitCode = kv::RelaySession::ExitUsage)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int relayMain(int argc, char *argv[])
 {
     // Before anything opens one: too few descriptors would end the event
     // loop's own set-up in a crash.
@@ -69,6 +74,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kv-relay"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
+    // Started by the Windows service manager: it hears of the start at once.
+    kv::WindowsService::connect();
     kv::registerProtocolMetaTypes();
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
     // From the start: SIGINT and SIGTERM stop through the session's orderly
@@ -130,8 +137,8 @@ int main(int argc, char *argv[])
     // Without its folder the relay still relays; only the log files are lost.
     QString directoryError;
     if (!kv::ensureConfigDirectory(&directoryError))
-        printError(QStringLiteral("cannot use the state directory: %1; no log files")
-                       .arg(directoryError));
+        printError(
+            QStringLiteral("cannot use the state directory: %1; no log files").arg(directoryError));
     if (!kv::platform::startup())
         return fail(QStringLiteral("unable to initialize network sockets"));
     int result = 0;
@@ -147,8 +154,8 @@ int main(int argc, char *argv[])
                 });
         }
 
-
         session.start();
+        kv::WindowsService::running();
         notifier.follow(session.session());
         if (metrics)
             metrics->start(options->metricsIntervalMs);
@@ -161,4 +168,12 @@ int main(int argc, char *argv[])
     }
     kv::platform::cleanup();
     return result;
+}
+
+int main(int argc, char *argv[])
+{
+    const int exitCode = relayMain(argc, argv);
+    // As a Windows service: stopped, with the exit code, once all is done.
+    kv::WindowsService::stopped(exitCode);
+    return exitCode;
 }
