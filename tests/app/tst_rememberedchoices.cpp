@@ -356,6 +356,9 @@ void TestRememberedChoices::withoutKeychainNothingIsOffered()
 
 void TestRememberedChoices::autostartEntryFollowsTheBox()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a desktop entry of the Linux desktops; Windows has the Run value");
+#else
     auto remembered = choices();
     const AutostartEntry entry(QStringLiteral("/usr/bin/korvane-vantix"),
                                QStringLiteral("korvane-vantix"));
@@ -383,14 +386,19 @@ void TestRememberedChoices::autostartEntryFollowsTheBox()
     remembered->saveLogin(next, QString());
     QVERIFY(!entry.isEnabled());
     QVERIFY(!QFile::exists(entry.filePath()));
+#endif
 }
 
 void TestRememberedChoices::autostartCommandIsQuoted()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a desktop entry of the Linux desktops; Windows has the Run value");
+#else
     const AutostartEntry entry(QStringLiteral("/opt/my \"apps\"/$HOME/100%/kv"),
                                QStringLiteral("korvane-vantix"));
     QCOMPARE(entry.command(),
              QStringLiteral("\"/opt/my \\\"apps\\\"/\\$HOME/100%%/kv\" --minimised"));
+#endif
 }
 
 // A window remembered larger than the screen it comes back on (another

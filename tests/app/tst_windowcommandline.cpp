@@ -49,7 +49,8 @@ void TestWindowCommandLine::handle_data()
     QTest::newRow("--help names --minimised") << QStringList{"--help"} << 0 << "--minimised"
                                               << "" << false;
     QTest::newRow("--minimised and an unknown option")
-        << QStringList{"--minimised", "--bogus"} << 1 << "" << "Unknown option 'bogus'." << false;
+        << QStringList{"--minimised", "--bogus"} << 1 << ""
+        << "Unknown option 'bogus'." << false;
 }
 
 void TestWindowCommandLine::handle()
@@ -105,7 +106,9 @@ void TestWindowCommandLine::textsNeedNoDisplay()
     QVERIFY(program.waitForFinished());
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QVERIFY(QString::fromUtf8(program.readAllStandardOutput()).contains(out));
+    // Lines end in CR LF on Windows.
+    QVERIFY(
+        QString::fromUtf8(program.readAllStandardOutput()).remove(QLatin1Char('\r')).contains(out));
 }
 
 // QApplication takes its own options before the window's are looked at.
