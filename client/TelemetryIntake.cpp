@@ -31,6 +31,24 @@ void TelemetryIntake::joined(const Int32List_t &serials)
     _extraSerials.clear();
     _reportedDroppedSerials.clear();
     _extraLimitLogged = false;
+    TelemetrySink *sink = _sink;
+    locker.unlock();
+    // The sink changes only while the worker thread does not run.
+    if (sink) {
+        sink->open();
+        _sinkOpen = true;
+    }
+}
+
+void TelemetryIntake::runEnded()
+{
+    handOn();
+    QMutexLocker locker(&_lock);
+    TelemetrySink *sink = _sinkOpen ? _sink : nullptr;
+    locker.unlock();
+    if (sink)
+        sink->close();
+    _sinkOpen = false;
 }
 
 void TelemetryIntake::collect(int32_t serial, std::string data)
@@ -87,7 +105,8 @@ void TelemetryIntake::handOn()
                 return !countIfAdmitted(packet, now, limitReached);
             });
         _batch.erase(dropped, _batch.end());
-        sink = _sink;
+        if (_sinkOpen)
+            sink = _sink;
     }
     if (limitReached)
         _log(QStringLiteral("Telemetry of more than %1 radios outside the team: "

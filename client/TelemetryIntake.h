@@ -18,8 +18,9 @@ namespace kv {
 
 // The worker's telemetry on its way out: which radios' telemetry is taken,
 // the packets collected between hand-overs, the traffic counters and the
-// sink the packets go to. Collected on the worker thread; the sink and the
-// counters are reached from any thread.
+// login's sink the packets go to. Collected on the worker thread, which
+// opens the sink at a join and closes it at the run's end; the counters are
+// taken from any thread.
 class TelemetryIntake
 {
 public:
@@ -34,15 +35,18 @@ public:
     // log writes a line to the worker's log file.
     explicit TelemetryIntake(std::function<void(const QString &)> log);
 
-    // Where telemetry goes, set before the worker starts and kept until its
-    // thread has ended; without one telemetry is only counted.
+    // Where the login's telemetry goes, set while the worker thread does not
+    // run and kept until the next login; without one telemetry is only
+    // counted.
     void setSink(TelemetrySink *sink);
     // The counters since the last take.
     TrafficMap takeTraffic();
 
-    // The worker thread. A join: the team's radios, and the count of radios
-    // outside it starts again.
+    // The worker thread. A join: the team's radios, the count of radios
+    // outside it starts again, and the sink is opened.
     void joined(const Int32List_t &serials);
+    // The run's end: what is collected is handed on and the sink closed.
+    void runEnded();
     // Collects one packet; a full batch is handed on at once.
     void collect(int32_t serial, std::string data);
     // Counts the collected packets and hands them to the sink.
@@ -66,6 +70,7 @@ private:
     TelemetrySink *_sink = nullptr;
     // The worker thread's own.
     TelemetryBatch _batch;
+    bool _sinkOpen = false;
 };
 
 } // namespace kv

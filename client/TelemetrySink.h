@@ -15,14 +15,17 @@ struct TelemetryPacket
 
 using TelemetryBatch = std::vector<TelemetryPacket>;
 
-// Where the worker hands its telemetry, a batch at a time, on the worker
-// thread, in arrival order.
+// Where one login's telemetry goes. The worker thread makes every call: it
+// opens the sink at each join, hands it batches in arrival order, and closes
+// it when the run ends, whatever ended it.
 class TelemetrySink
 {
 public:
     virtual ~TelemetrySink() = default;
+    virtual void open() = 0;
     // Takes the packets of batch; the batch may be left empty or moved from.
     virtual void takeTelemetry(TelemetryBatch &batch) = 0;
+    virtual void close() = 0;
 };
 
 } // namespace kv

@@ -6,6 +6,7 @@
 #include "MessageType.h"
 
 #include <QMutexLocker>
+#include <QThread>
 
 #include <memory>
 #include <optional>
@@ -32,7 +33,7 @@ std::string toUtf8(const QString &text)
 } // namespace
 
 WorkerClient::WorkerClient(QObject *parent)
-    : QThread(parent), _log(QLatin1String(LOG_FILE)),
+    : QObject(parent), _log(QLatin1String(LOG_FILE)),
       _intake([this](const QString &text) { log(text); })
 {
     qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
@@ -44,8 +45,6 @@ WorkerClient::~WorkerClient()
 {
     stop();
     wait();
-    // Qt's wait() is invisible to ThreadSanitizer; the locks that the thread
-    // last released order its work before the members go.
     _connection.close();
     forgetCredentials();
 }
@@ -77,16 +76,12 @@ void WorkerClient::setRefreshInterval(int ms)
     _refreshIntervalMs = ms;
 }
 
-void WorkerClient::setTelemetrySink(TelemetrySink *sink)
-{
-    _intake.setSink(sink);
-}
-
-bool WorkerClient::start(const QString &user, const QString &password)
+bool WorkerClient::start(const QString &user, const QString &password, TelemetrySink *sink)
 {
     return launch(
         [&] {
             _login.setCredentials(user, password);
+            _intake.setSink(sink);
             return true;
         },
         QStringLiteral("Connect"));
@@ -109,7 +104,7 @@ bool WorkerClient::launch(const std::function<bool()> &prepare, const QString &l
     QMutexLocker locker(&_lock);
     if (_running)
         return false;
-    if (isRunning()) {
+    if (_thread.joinable()) {
         locker.unlock();
         wait();
         locker.relock();
@@ -122,8 +117,37 @@ bool WorkerClient::launch(const std::function<bool()> &prepare, const QString &l
     // Wake-ups of a run that has ended must not cut the new one short.
     _connection.clearWakes();
     _refreshTimer.start(_refreshIntervalMs, timerTarget());
-    QThread::start(QThread::InheritPriority);
+    {
+        const std::lock_guard<std::mutex> threadLock(_threadLock);
+        _threadRunning = true;
+    }
+    _thread = std::thread([this] {
+        run();
+        const std::lock_guard<std::mutex> threadLock(_threadLock);
+        _threadRunning = false;
+        _threadEnded.notify_all();
+    });
     _log.write(logLine);
+    return true;
+}
+
+bool WorkerClient::isRunning() const
+{
+    const std::lock_guard<std::mutex> threadLock(_threadLock);
+    return _threadRunning;
+}
+
+bool WorkerClient::wait(int timeoutMs)
+{
+    std::unique_lock<std::mutex> threadLock(_threadLock);
+    const auto ended = [this] { return !_threadRunning; };
+    if (timeoutMs < 0)
+        _threadEnded.wait(threadLock, ended);
+    else if (!_threadEnded.wait_for(threadLock, std::chrono::milliseconds(timeoutMs), ended))
+        return false;
+    threadLock.unlock();
+    if (_thread.joinable())
+        _thread.join();
     return true;
 }
 
@@ -180,6 +204,7 @@ void WorkerClient::run()
             emit error(QString::fromStdString(failure));
             emit connectionFailed(cause);
         }
+        _intake.runEnded();
         emit status(Disconnected);
         return;
     }
@@ -211,6 +236,7 @@ void WorkerClient::run()
 
     log(QStringLiteral("Drop connection"));
     _connection.close();
+    _intake.runEnded();
     emit status(Disconnected);
     receiver.reset();
 }

@@ -11,18 +11,23 @@
 
 #include <QBasicTimer>
 #include <QMutex>
+#include <QObject>
 #include <QString>
-#include <QThread>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace kv {
 
 class MessageReceiver;
 
 // The service connection: a thread whose run() owns one TCP connection from
-// connect to drop, turning the service's messages into signals. It is made
+// connect to drop, turning the service's messages into signals. The thread
+// is joined by wait() (and before the next run starts), so all it did is
+// ordered before what follows. It is made
 // of three pieces: the connection (connect, wait, the request queue; the
 // socket's only writer is the worker thread), the login handshake (the
 // credentials, the key, the challenge) and the telemetry intake (admission,
@@ -30,7 +35,7 @@ class MessageReceiver;
 // one place. Requests of any thread are queued and written by the worker
 // thread, so a request never waits on the network; stop() wakes the worker
 // out of a connect or a wait.
-class WorkerClient : public QThread
+class WorkerClient : public QObject
 {
     Q_OBJECT
 
@@ -63,15 +68,19 @@ public:
     // The refresh timer's period, from the next start(); REFRESH_INTERVAL_MS
     // unless set.
     void setRefreshInterval(int ms);
-    // Where telemetry goes, set before start() and kept until the thread has
-    // ended; without one telemetry is only counted.
-    void setTelemetrySink(TelemetrySink *sink);
-
     // A login with new credentials: the password key is derived once for
-    // them and reused by every login of reconnect().
-    bool start(const QString &user, const QString &password);
+    // them and reused by every login of reconnect(). The login's telemetry
+    // goes to sink, which each run opens at its join and closes at its end;
+    // it is kept until the next start(). Without one telemetry is only
+    // counted.
+    bool start(const QString &user, const QString &password, TelemetrySink *sink = nullptr);
     bool reconnect();
     void stop();
+    // Whether a run's thread is under way.
+    bool isRunning() const;
+    // Waits for the run's thread to end, at most timeoutMs (forever when
+    // negative); true once it has ended.
+    bool wait(int timeoutMs = -1);
     // Wipes the password and its key (log-out); reconnect() then fails.
     void forgetCredentials();
 
@@ -137,10 +146,8 @@ signals:
     void userAddResponse(kv::user_t user, QString pw);
     void admin();
 
-protected:
-    void run() override;
-
 private:
+    void run();
     // Runs receive steps while a whole packet is buffered, then hands the
     // telemetry on; false when the connection is to end.
     bool receiveBuffered(MessageReceiver &receiver);
@@ -193,6 +200,12 @@ private:
     WorkerConnection _connection;
     LoginHandshake _login;
     TelemetryIntake _intake;
+
+    // The run's thread; _threadLock guards _threadRunning.
+    std::thread _thread;
+    mutable std::mutex _threadLock;
+    std::condition_variable _threadEnded;
+    bool _threadRunning = false;
 };
 
 } // namespace kv

@@ -1,158 +1,116 @@
 #pragma once
 
 #include "RelayPort.h"
-#include "Socket.h"
 #include "TelemetrySink.h"
+#include "UdpTransmitter.h"
 
-#include <QMutex>
 #include <QSet>
 #include <QString>
-#include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <mutex>
+#include <thread>
 
 namespace kv {
 
-class LogFile;
-
-// Re-sends every telemetry packet as one UDP datagram from address:basePort
-// to address:basePort + serial. While the sender is bound, healthy and has
-// nothing queued, takeTelemetry() sends the batch at once on the calling
-// thread, without waiting for room; what does not go out that way (no room,
-// a failure) is queued for the sender's own thread, which wakes as soon as
-// packets are queued and sends all that is queued in batches. Stop it with
-// requestStop() followed by wait(); a bare requestInterruption() is noticed
-// within the idle pause.
+// One login's telemetry sender: re-sends every packet as one UDP datagram
+// from address:basePort to address:basePort + serial (see UdpTransmitter).
+// The worker thread opens it at each join, which binds the socket, hands it
+// batches, and closes it when its run ends: what is queued then is sent as
+// far as the socket takes it without waiting, and the socket is closed.
 //
-// A failing send is logged once per radio and error code and then counted;
-// failingError() tells the status. When the bound address is gone (or could
-// not be bound at the start) the sender binds again, at most once per rebind
-// interval, and packets meanwhile count as failed.
-class UDPBroadcast : public QThread, public TelemetrySink
+// The socket has one owner at a time, _owner. The worker sends small batches
+// itself, without waiting for room. A batch of HANDOVER_BATCH packets or more,
+// or one that finds no room, is queued and the socket handed to the sender
+// thread, which sends the queue while the worker reads on (two cores when
+// packets come faster than one can send them) and hands the socket back once
+// the queue is empty.
+class UDPBroadcast : public TelemetrySink
 {
 public:
-    // The sender's log, in the log directory.
-    static constexpr const char *LOG_FILE = "log.txt";
-    // The longest a packet waits in the queue while the sender is idle: it is
-    // woken at once, so in practice far less.
-    static constexpr unsigned long SENT_PAUSE_MS = 10;
-    // The longest the sender waits without looking for a stop request made
-    // without requestStop(), or for the time to bind again.
-    static constexpr unsigned long IDLE_PAUSE_MS = 1000;
-    static constexpr unsigned long REBIND_INTERVAL_MS = 1000;
-    // (radio, error code) pairs logged at most; later ones are only counted.
-    static constexpr int REPORTED_FAILURES_CAP = 1024;
+    static constexpr const char *LOG_FILE = UdpTransmitter::LOG_FILE;
+    // Batches from this size on go to the sender thread.
+    static constexpr size_t HANDOVER_BATCH = 32;
     // Queued packets beyond which takeTelemetry() waits for the sender to
     // take the queue, so that a service faster than the sender is held back
     // by TCP instead of filling memory.
-    static constexpr size_t QUEUE_LIMIT = 16 * 1024;
+    static constexpr size_t QUEUE_LIMIT = 4096;
+    // The longest takeTelemetry() waits for room; packets that find none by
+    // then count as failed.
+    static constexpr int ROOM_TIMEOUT_MS = 2000;
     // Radios without a usable port named in a debug line, at most.
     static constexpr int REPORTED_SERIALS_CAP = 1024;
-    // Packets held for a start that is expected, at most (and no more than
-    // the queue's limit).
-    static constexpr size_t HELD_LIMIT = 1024;
 
-    explicit UDPBroadcast(QObject *parent = nullptr);
+    explicit UDPBroadcast(const QString &address, uint16_t basePort = UDP_BASE_PORT);
+    ~UDPBroadcast() override;
+    UDPBroadcast(const UDPBroadcast &) = delete;
+    UDPBroadcast &operator=(const UDPBroadcast &) = delete;
 
-    // Set before start(); read once when the thread starts.
-    void setAddress(const QString &address) { _address = address; }
     QString address() const { return _address; }
-    void setBasePort(uint16_t basePort) { _basePort = basePort; }
-    uint16_t basePort() const { return _basePort; }
-    // The longest wait while nothing is queued.
-    void setIdlePause(unsigned long milliseconds) { _idlePauseMs = milliseconds; }
-    // Tests make the queue small.
+    // Tests make the queue small; set before open().
     void setQueueLimit(size_t packets) { _queueLimit = packets; }
 
-    // requestInterruption(), and ends the sender's waits at once.
-    void requestStop();
-    // Whether the thread is about to be started: until it runs, packets
-    // taken are held for it (see HELD_LIMIT) instead of dropped. Cleared
-    // when the thread starts.
-    void expectStart(bool expected);
-    // Sends or queues the batch's packets while the thread runs or is
-    // expected to (any thread; dropped otherwise); waits while the queue is
-    // full. Radios without a
-    // usable port (see relayPortFor) are dropped, with one debug line per
-    // radio.
+    // The worker thread. Binds the socket and starts the sender thread; a
+    // second open() while open does nothing.
+    void open() override;
+    // Sends or queues the packets that have a usable port (see relayPortFor;
+    // the others are dropped, with one debug line per radio); waits while the
+    // queue is full. Dropped unless open.
     void takeTelemetry(TelemetryBatch &batch) override;
-    // Whether packets still wait to be sent; a batch being sent counts.
-    bool hasQueuedPackets();
-    // The error code of the last failed send, 0 once a send works again.
-    int failingError() const { return _failingError.load(std::memory_order_relaxed); }
-    // Packets that could not be sent since the start.
-    uint64_t failedPackets() const { return _failedPackets.load(std::memory_order_relaxed); }
-    // The status to show while telemetry arrives: "Transmitting", "Failing:
-    // " and the error's text, or "Down" when the thread does not run.
-    QString telemetryStatus() const;
-    // The error code that keeps the sender unbound while it runs (its port
-    // in use, say), 0 while it is bound or could not create a socket.
-    int bindError() const { return _bindError.load(std::memory_order_relaxed); }
+    // Sends what is queued as far as the socket takes it, ends the sender
+    // thread and closes the socket.
+    void close() override;
 
-protected:
-    void run() override;
+    // Any thread. Whether it is open: from open() with a bindable address to
+    // close().
+    bool isOpen() const { return _open.load(std::memory_order_relaxed); }
+    int failingError() const { return _transmitter.failingError(); }
+    // Packets that could not be sent, or found no room in the queue in time.
+    uint64_t failedPackets() const
+    {
+        return _transmitter.failedPackets() + _unqueued.load(std::memory_order_relaxed);
+    }
+    // The error code that keeps the open sender unbound (its port in use,
+    // say), 0 while it is bound or closed.
+    int bindError() const { return isOpen() ? _transmitter.bindError() : 0; }
+    // The status to show while telemetry arrives: "Transmitting", "Failing: "
+    // and the error's text, or "Down" when it is not open.
+    QString telemetryStatus() const;
+    // "Down", for a sender that is not open or a login without one.
+    static QString downStatus();
 
 private:
-    // Waits until the condition is woken or the time is up; the caller holds
-    // the queue lock.
-    void waitOn(QWaitCondition &condition, unsigned long milliseconds);
+    enum class Owner
+    {
+        Worker,  // the worker sends; the sender thread waits
+        Sender,  // the sender thread sends the queue; the worker queues
+        Closing, // the sender thread sends what is queued and ends
+    };
+
+    void runSender();
     // Leaves the packets that have a usable port in batch.
     void keepRelayable(TelemetryBatch &batch);
-    // Whether takeTelemetry() may send at once; the caller holds the queue lock.
-    bool canSendNow() const;
-    enum class Bound
-    {
-        Yes,
-        NoSocket, // none could be made (out of descriptors, say)
-        NoAddress,
-    };
-    // Makes and binds the socket; on failure bindError() says why. The
-    // socket changes under the queue lock (lockedBind), so that the other
-    // sending thread never finds it changing.
-    Bound lockedBind();
-    Bound bindSocket();
-    void closeSocket();
-    // Closes the socket and drops what is queued; the thread ends.
-    void endRun();
-    // The datagrams of packets, in _datagrams.
-    void fillDatagrams(const TelemetryBatch &packets);
-    // Sends _datagrams from index from on until one fails: the index of the
-    // first not sent, the reason in platform::lastError().
-    size_t sendDatagramsFrom(size_t from, platform::SendMode mode);
-    // Sends the taken packets in order; a packet that fails is left out.
-    void sendBatch(LogFile &log);
-    void sendFailed(const TelemetryPacket &packet, int error, LogFile &log);
-    void sendWorked(LogFile &log);
+    // Queues batch from index from on, waiting for room; the caller holds lock.
+    void enqueue(TelemetryBatch &batch, size_t from, std::unique_lock<std::mutex> &lock);
 
-    QString _address;
-    uint16_t _basePort = UDP_BASE_PORT;
-    unsigned long _idlePauseMs = IDLE_PAUSE_MS;
-    QMutex _queueLock;
+    const QString _address;
+    const uint16_t _basePort;
     size_t _queueLimit = QUEUE_LIMIT;
-    QWaitCondition _packetQueued; // with _queueLock
-    QWaitCondition _queueTaken;   // with _queueLock: a full queue was taken
-    TelemetryBatch _queue;
-    std::atomic<bool> _startExpected{false};
-    // With _queueLock: the sender thread sends a taken batch, outside the
-    // lock. While it is clear, takeTelemetry() may send under the lock.
-    bool _sending = false;
-    QSet<int32_t> _reportedSerials; // radios already named in a debug line
+    UdpTransmitter _transmitter; // used by the socket's owner only
+    std::atomic<bool> _open{false};
+    std::atomic<uint64_t> _unqueued{0};
+    QSet<int32_t> _reportedSerials; // the worker thread's own
 
-    // Written by the sender thread, under the queue lock where the other
-    // sending thread may read them; see _sending.
-    sockaddr_in _local{};
-    platform::SocketHandle _socket = platform::NO_SOCKET;
-    std::vector<platform::Datagram> _datagrams;
-    std::atomic<int> _bindError{0};
-    // The sender thread's own.
-    TelemetryBatch _taken;
-    QSet<quint64> _reportedFailures;
-    std::atomic<int> _failingError{0};
-    std::atomic<uint64_t> _failedPackets{0};
+    std::mutex _lock; // guards _owner, _queue and _thread
+    Owner _owner = Owner::Worker;
+    std::condition_variable _handedOver; // the sender thread waits for the socket
+    std::condition_variable _queueTaken; // the worker waits for room
+    TelemetryBatch _queue;
+    std::thread _thread;
+    TelemetryBatch _taken; // the sender thread's own
 };
 
 } // namespace kv

@@ -5,7 +5,6 @@
 #include "TelemetryServerConfig.h"
 #include "UDPBroadcast.h"
 
-#include <QDeadlineTimer>
 #include <QTimerEvent>
 
 namespace kv {
@@ -23,7 +22,7 @@ constexpr int32_t UNASSIGN_RADIO = 44;
 
 Session::Session(const SessionConfig &config, SessionFrontEnd &frontEnd, QObject *parent)
     : QObject(parent), _config(config), _frontEnd(frontEnd), _worker(new WorkerClient(this)),
-      _sender(std::make_unique<UDPBroadcast>()), _udpStatus(tr("Offline"))
+      _udpStatus(tr("Offline"))
 {
     _host = _config.host;
     _port = _config.port;
@@ -31,8 +30,6 @@ Session::Session(const SessionConfig &config, SessionFrontEnd &frontEnd, QObject
     _worker->setDownloadAddress(_config.downloadAddress);
     _worker->setConnectTimeout(_config.connectTimeoutMs);
     _worker->setRefreshInterval(_config.trafficRefreshMs);
-    _sender->setBasePort(_config.udpBasePort);
-    _worker->setTelemetrySink(_sender.get());
     connectWorker();
     connectAnswers();
 }
@@ -41,8 +38,6 @@ Session::~Session()
 {
     _worker->stop();
     _worker->wait();
-    _sender->requestStop();
-    _sender->wait();
 }
 
 void Session::connectWorker()
@@ -92,7 +87,7 @@ void Session::connectAnswers()
 
 uint64_t Session::udpSendFailures() const
 {
-    return _sender->failedPackets();
+    return _earlierSendFailures + (_sender ? _sender->failedPackets() : 0);
 }
 
 ClusterVector_t Session::teams() const
@@ -139,10 +134,18 @@ bool Session::logIn(const LoginRequest &request)
     _host = request.host.isEmpty() ? _config.host : request.host;
     _port = request.host.isEmpty() ? _config.port : request.port;
     _worker->setServiceEndpoint(_host, _port);
-    // The first join starts the sender; its telemetry may come first.
-    _sender->expectStart(request.interfaceEntry.has_value() && !_sender->isRunning());
-    if (!runStarted(_worker->start(request.user, request.password)))
+    // The login's own sender: each run opens it at its join and closes it
+    // at its end, so nothing of this login reaches the next.
+    auto sender =
+        request.interfaceEntry
+            ? std::make_unique<UDPBroadcast>(request.interfaceEntry->address, _config.udpBasePort)
+            : nullptr;
+    if (!runStarted(_worker->start(request.user, request.password, sender.get())))
         return false;
+    // The previous login's runs have ended, and closed its sender.
+    if (_sender)
+        _earlierSendFailures += _sender->failedPackets();
+    _sender = std::move(sender);
     _login = request;
     // The worker keeps the password for its reconnections; no copy stays here.
     _login.password.clear();
@@ -165,8 +168,6 @@ void Session::logOut()
     _keepaliveTimer.stop();
     _worker->stop();
     _worker->forgetCredentials();
-    _sender->requestStop();
-    _sender->wait();
     _teamName.clear();
     _radios.clear();
     _backoff.reset();
@@ -229,15 +230,10 @@ void Session::shutdown()
 {
     _reconnectTimer.stop();
     _keepaliveTimer.stop();
+    // The run's end sends what the worker has handed on.
     _worker->stop();
     _worker->wait();
-    // Telemetry that the worker handed on before it ended still goes out.
     takeTraffic();
-    const QDeadlineTimer deadline(DRAIN_TIMEOUT_MS);
-    while (_sender->isRunning() && _sender->hasQueuedPackets() && !deadline.hasExpired())
-        QThread::msleep(UDPBroadcast::SENT_PAUSE_MS);
-    _sender->requestStop();
-    _sender->wait();
 }
 
 // --- connection state -------------------------------------------------------
@@ -414,7 +410,7 @@ void Session::onJoined(const Int32List_t &radios, cluster_security_level level)
         return;
     const bool first = !_state.joinedOnce;
     if (first)
-        startSender();
+        setUdpStatus(_sender ? tr("Started") : UDPBroadcast::downStatus());
     _backoff.joined();
     _radios = radios;
     apply({Kind::Joined});
@@ -529,17 +525,6 @@ void Session::answerInvitations(bool accept)
 
 // --- telemetry ----------------------------------------------------------------
 
-void Session::startSender()
-{
-    if (!_login.interfaceEntry) {
-        setUdpStatus(QStringLiteral("Down"));
-        return;
-    }
-    _sender->setAddress(_login.interfaceEntry->address);
-    _sender->start(QThread::InheritPriority);
-    setUdpStatus(tr("Started"));
-}
-
 void Session::openTelemetryServer()
 {
     _serverConfig.reset();
@@ -567,12 +552,12 @@ void Session::takeTraffic()
 {
     const TrafficMap taken = _worker->takeTraffic();
     // A sender that cannot bind says why until it can.
-    const int bindError = _sender->isRunning() ? _sender->bindError() : 0;
+    const int bindError = _sender ? _sender->bindError() : 0;
     if (bindError != 0) {
         setUdpStatus(unboundStatus(bindError));
         _senderUnbound = true;
     } else if (!taken.isEmpty()) {
-        setUdpStatus(_sender->telemetryStatus());
+        setUdpStatus(_sender ? _sender->telemetryStatus() : UDPBroadcast::downStatus());
         _senderUnbound = false;
     } else if (_senderUnbound) {
         setUdpStatus(tr("Started"));

@@ -81,10 +81,6 @@ class Session : public QObject
     Q_OBJECT
 
 public:
-    // The longest shutdown() waits for the sender to send what is queued:
-    // well inside the 2 s that quitting may take.
-    static constexpr int DRAIN_TIMEOUT_MS = 1000;
-
     Session(const SessionConfig &config, SessionFrontEnd &frontEnd, QObject *parent = nullptr);
     ~Session() override;
 
@@ -113,7 +109,7 @@ public:
     // Starts a run with fresh credentials, which the worker keeps; false
     // while a run is under way.
     bool logIn(const LoginRequest &request);
-    // Ends the run and stops the sender; the team is forgotten and nothing
+    // Ends the run, which closes the sender; the team is forgotten and nothing
     // reconnects until the next logIn(). The telemetry server is left running.
     void logOut();
     // Leaves the joined team for team, which the next run joins.
@@ -132,8 +128,8 @@ public:
     void retryNow();
     // Answers a demanded password change.
     void changePassword(const QString &current, const QString &newPassword);
-    // Ends the run and stops the sender after it has sent what has arrived
-    // (at most DRAIN_TIMEOUT_MS).
+    // Ends the run and waits for it; the sender sends what has arrived as far
+    // as its socket takes it without waiting.
     void shutdown();
 
     // Team administration; the answers come as the signals below.
@@ -231,7 +227,6 @@ private:
     QString unboundStatus(int error) const;
     void refuse(SessionRefusal::Kind kind);
     void joinTeam(const cluster_t &team);
-    void startSender();
     void openTelemetryServer();
     void keepaliveTick();
     void scheduleReconnect();
@@ -242,7 +237,10 @@ private:
     SessionConfig _config;
     SessionFrontEnd &_frontEnd;
     WorkerClient *_worker;
+    // The current login's sender; none without a usable interface.
     std::unique_ptr<UDPBroadcast> _sender;
+    // Packets the senders of earlier logins could not send.
+    uint64_t _earlierSendFailures = 0;
     std::unique_ptr<TelemetryServerConfig> _serverConfig;
     LoginRequest _login;
     QString _host;

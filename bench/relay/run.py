@@ -322,7 +322,7 @@ def highest_zero_loss(build, system, tick, duration, workdir, steps):
             rate *= 2
         else:
             low = good[0] if good else 0
-            if bad - low <= max(low // 8, 1000):
+            if bad - low <= max(low // 20, 1000):
                 break
             rate = (low + bad) // 2
     return good
@@ -413,7 +413,7 @@ def main():
     parser.add_argument("--duration", type=float, default=10.0, help="seconds per run")
     parser.add_argument("--repeat", type=int, default=1,
                         help="runs per fixed row, median reported")
-    parser.add_argument("--search-steps", type=int, default=7,
+    parser.add_argument("--search-steps", type=int, default=10,
                         help="runs per relay for the highest zero-loss rate")
     parser.add_argument("--search-tick", type=int, default=1,
                         help="the service's write tick in ms during the search (0: each alone)")

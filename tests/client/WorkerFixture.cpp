@@ -21,7 +21,6 @@ QString workerLogPath()
 WorkerFixture::WorkerFixture()
 {
     worker.setServiceEndpoint(QStringLiteral("127.0.0.1"), peer.port());
-    worker.setTelemetrySink(&telemetry);
 }
 
 int WorkerFixture::statusCount(WorkerClient::Status status) const
@@ -37,7 +36,7 @@ int WorkerFixture::statusCount(WorkerClient::Status status) const
 bool WorkerFixture::connect(const QString &user, const QString &password)
 {
     const int connected = statusCount(WorkerClient::Connected) + 1;
-    return peer.isListening() && worker.start(user, password) && peer.accept() &&
+    return peer.isListening() && worker.start(user, password, &telemetry) && peer.accept() &&
            QTest::qWaitFor([&] { return statusCount(WorkerClient::Connected) >= connected; }, 5000);
 }
 

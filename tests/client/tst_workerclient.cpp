@@ -6,10 +6,10 @@
 
 #include <QDeadlineTimer>
 #include <QTest>
-#include <QThread>
 #include <QtEndian>
 
 #include <memory>
+#include <thread>
 
 using namespace kv;
 using namespace kv::test;
@@ -370,17 +370,15 @@ void TestWorkerClient::requestsOfSeveralThreadsArriveWhole()
     // on several threads arrive as whole packets, each thread's in order.
     constexpr int threads = 4;
     constexpr int perThread = 100;
-    std::vector<std::unique_ptr<QThread>> writers;
+    std::vector<std::thread> writers;
     for (int t = 0; t < threads; ++t) {
-        writers.emplace_back(QThread::create([&f, t] {
+        writers.emplace_back([&f, t] {
             for (int i = 0; i < perThread; ++i)
                 f.worker.checkUserExists(smallAddress(t * perThread + i));
-        }));
+        });
     }
-    for (const auto &writer : writers)
-        writer->start();
-    for (const auto &writer : writers)
-        QVERIFY(writer->wait(10000));
+    for (std::thread &writer : writers)
+        writer.join();
 
     QList<int> last(threads, -1);
     for (int n = 0; n < threads * perThread; ++n) {
@@ -417,12 +415,11 @@ void TestWorkerClient::partialWriteUnderBackPressure()
     // packet is only partly accepted. The requesting thread only queues them
     // and never waits for room: the worker writes them.
     constexpr int requests = 100;
-    std::unique_ptr<QThread> writer(QThread::create([&] {
+    std::thread writer([&] {
         for (int i = 0; i < requests; ++i)
             f.worker.checkUserExists(bigAddress(i));
-    }));
-    writer->start();
-    QVERIFY(writer->wait(10000));
+    });
+    writer.join();
     QVERIFY(debug.contains(QStringLiteral("Partial write:")));
 
     QList<int> received;

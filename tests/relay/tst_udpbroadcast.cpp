@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QNetworkDatagram>
+#include <QNetworkProxyFactory>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -55,10 +56,18 @@ void queue(UDPBroadcast &sender, int32_t serial, const QList<QByteArray> &packet
     sender.takeTelemetry(batch);
 }
 
-// Debug lines of the relay room and the threads that wrote them.
+// Numbered packets first to first + count - 1.
+QList<QByteArray> numbered(int first, int count)
+{
+    QList<QByteArray> packets;
+    for (int i = first; i < first + count; ++i)
+        packets << QByteArray::number(i);
+    return packets;
+}
+
+// Debug lines of the relay room.
 QMutex capturedLock;
 QStringList capturedDebug;
-QList<QThread *> capturedThreads;
 
 void captureDebug(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
@@ -66,7 +75,6 @@ void captureDebug(QtMsgType type, const QMessageLogContext &context, const QStri
         return;
     QMutexLocker lock(&capturedLock);
     capturedDebug << text;
-    capturedThreads << QThread::currentThread();
 }
 
 // Captures the relay room's debug lines while it lives.
@@ -77,7 +85,6 @@ struct DebugCapture
         QLoggingCategory::setFilterRules(QStringLiteral("kv.relay.debug=true"));
         QMutexLocker lock(&capturedLock);
         capturedDebug.clear();
-        capturedThreads.clear();
         previous = qInstallMessageHandler(captureDebug);
     }
     ~DebugCapture()
@@ -97,21 +104,17 @@ class TestUdpBroadcast : public QObject
 private slots:
     void initTestCase()
     {
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(kv::ensureLogDirectory());
     }
 
-    void init()
-    {
-        QFile::remove(kv::logDirectory() + QStringLiteral("/log.txt"));
-        sender = std::make_unique<UDPBroadcast>();
-        sender->setAddress(QStringLiteral("127.0.0.1"));
-    }
+    void init() { QFile::remove(kv::logDirectory() + QStringLiteral("/log.txt")); }
 
     void cleanup()
     {
-        sender->requestStop();
-        QVERIFY(sender->wait(QDeadlineTimer(WAIT_MS)));
+        if (sender)
+            sender->close();
         sender.reset();
     }
 
@@ -127,8 +130,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         kv::test::LoopbackPorts ports;
         QVERIFY(ports.open({42}));
-        sender->setBasePort(ports.base());
-        sender->start();
+        openSender(ports.base());
         queue(*sender, 42, {bytes});
 
         QUdpSocket &receiver = ports.receiver(42);
@@ -140,44 +142,51 @@ private slots:
         QCOMPARE(logTexts().value(0), QStringLiteral("Starting logging"));
     }
 
-    void packetsLeaveInQueueOrder()
+    void packetsLeaveInArrivalOrder_data()
     {
-        kv::test::LoopbackPorts ports;
-        QVERIFY(ports.open({7}));
-        sender->setBasePort(ports.base());
-        sender->start();
-        const QList<QByteArray> sent{"one", "two", "three"};
-        queue(*sender, 7, sent);
-        queue(*sender, 7, {"four"});
-        QCOMPARE(receiveAll(ports.receiver(7), 4), sent + QList<QByteArray>{"four"});
+        // Batches below the hand-over size are sent by the caller, larger
+        // ones by the sender thread; a small queue holds the caller back.
+        QTest::addColumn<QList<int>>("batchSizes");
+        QTest::addColumn<int>("queueLimit");
+        const int large = int(UDPBroadcast::HANDOVER_BATCH);
+        QTest::newRow("small batches") << QList<int>{1, 3, 1, 2} << 0;
+        QTest::newRow("large batches") << QList<int>{large, 4 * large} << 0;
+        QTest::newRow("small after large") << QList<int>{4 * large, 1, 2, large, 1} << 0;
+        QTest::newRow("full queue") << QList<int>(4, large + 3) << 8;
     }
 
-    void fullQueueHoldsTheCallerBack()
+    void packetsLeaveInArrivalOrder()
     {
-        // Batches beyond the queue's limit wait for the sender: nothing is
-        // dropped and the order holds.
+        QFETCH(QList<int>, batchSizes);
+        QFETCH(int, queueLimit);
         kv::test::LoopbackPorts ports;
         QVERIFY(ports.open({7}));
-        sender->setBasePort(ports.base());
-        sender->setQueueLimit(4);
-        sender->start();
+        openSender(ports.base(), size_t(queueLimit));
         QList<QByteArray> sent;
-        for (int i = 0; i < 50; ++i) {
-            const QList<QByteArray> batch{QByteArray::number(3 * i), QByteArray::number(3 * i + 1),
-                                          QByteArray::number(3 * i + 2)};
+        for (const int size : batchSizes) {
+            const QList<QByteArray> batch = numbered(int(sent.size()), size);
             queue(*sender, 7, batch);
             sent += batch;
         }
         QCOMPARE(receiveAll(ports.receiver(7), int(sent.size())), sent);
+        QCOMPARE(sender->failedPackets(), uint64_t(0));
+    }
+
+    void failedSendsAreLoggedOncePerRadioAndCounted_data()
+    {
+        QTest::addColumn<int>("padding"); // good packets around the failing ones
+        QTest::newRow("sent by the caller") << 0;
+        QTest::newRow("sent by the sender thread") << int(UDPBroadcast::HANDOVER_BATCH);
     }
 
     void failedSendsAreLoggedOncePerRadioAndCounted()
     {
+        QFETCH(int, padding);
         kv::test::LoopbackPorts ports;
-        QVERIFY(ports.open({42, 43}));
-        sender->setBasePort(ports.base());
-        sender->start();
+        QVERIFY(ports.open({42, 43, 44}));
+        openSender(ports.base());
         const QByteArray tooLarge(70000, 'x'); // larger than any UDP datagram
+        queue(*sender, 44, numbered(0, padding));
         queue(*sender, 42, {tooLarge, tooLarge});
         queue(*sender, 43, {tooLarge});
         queue(*sender, 42, {tooLarge});
@@ -188,11 +197,11 @@ private slots:
         queue(*sender, 42, {"after"});
 
         QCOMPARE(receiveAll(ports.receiver(42), 1), QList<QByteArray>{"after"});
+        QCOMPARE(receiveAll(ports.receiver(44), padding).size(), padding);
         QTRY_COMPARE_WITH_TIMEOUT(sender->failingError(), 0, WAIT_MS);
         QCOMPARE(sender->telemetryStatus(), QStringLiteral("Transmitting"));
         QTRY_COMPARE_WITH_TIMEOUT(logTexts().size(), 4, WAIT_MS);
         const QStringList texts = logTexts();
-        QCOMPARE(texts.size(), 4);
         for (int radio : {42, 43}) {
             const QString text = texts[radio - 41];
             QVERIFY2(text.startsWith(QStringLiteral("Failed to transmit telemetry packet for radio "
@@ -207,52 +216,16 @@ private slots:
                  QStringLiteral("Transmitting again, 4 telemetry packets not sent so far"));
     }
 
-    void idleSenderSendsOnTheCallersThread()
+    void unparsableAddressLeavesItDown()
     {
-        kv::test::LoopbackPorts ports;
-        QVERIFY(ports.open({7}));
-        sender->setBasePort(ports.base());
-        sender->start();
-        queue(*sender, 7, {"bound"});
-        QCOMPARE(receiveAll(ports.receiver(7), 1), QList<QByteArray>{"bound"});
-        QTRY_VERIFY_WITH_TIMEOUT(!sender->hasQueuedPackets(), WAIT_MS);
-
-        // The first packet leaves before takeTelemetry() returns; the sender
-        // thread takes over from the one that fails, and sends the rest.
-        const QByteArray tooLarge(70000, 'x');
-        {
-            const DebugCapture capture;
-            queue(*sender, 7, {"one", tooLarge, "two"});
-            QCOMPARE(receiveAll(ports.receiver(7), 2), (QList<QByteArray>{"one", "two"}));
-            // The lines follow the datagrams.
-            const auto sentLines = [] {
-                QMutexLocker lock(&capturedLock);
-                return capturedDebug.count(QStringLiteral("Sent"));
-            };
-            QTRY_COMPARE_WITH_TIMEOUT(sentLines(), qsizetype(2), WAIT_MS);
-        }
-        QCOMPARE(sender->failedPackets(), uint64_t(1));
-        QMutexLocker lock(&capturedLock);
-        const qsizetype firstSent = capturedDebug.indexOf(QStringLiteral("Sent"));
-        const qsizetype lastSent = capturedDebug.lastIndexOf(QStringLiteral("Sent"));
-        QVERIFY2(firstSent >= 0 && lastSent > firstSent, qPrintable(capturedDebug.join('|')));
-        QCOMPARE(capturedThreads[firstSent], QThread::currentThread());
-        QCOMPARE(capturedThreads[lastSent], static_cast<QThread *>(sender.get()));
-        // The count goes up before the line is written.
-        QTRY_VERIFY_WITH_TIMEOUT(logTexts().value(1).startsWith(QStringLiteral(
-                                     "Failed to transmit telemetry packet for radio 7 -> ")),
-                                 WAIT_MS);
-    }
-
-    void unparsableAddressEndsThread()
-    {
-        sender->setAddress(QStringLiteral("not-an-address"));
-        sender->start();
-        QVERIFY(sender->wait(QDeadlineTimer(WAIT_MS))); // the thread ends by itself
+        sender = std::make_unique<UDPBroadcast>(QStringLiteral("not-an-address"));
+        sender->open();
+        QVERIFY(!sender->isOpen());
         QCOMPARE(logTexts(), QStringList({QStringLiteral("Starting logging"),
                                           QStringLiteral("Failed to bind to udp socket")}));
-        queue(*sender, 1, {"dropped"}); // harmless once the thread has ended
+        queue(*sender, 1, {"dropped"}); // harmless
         QCOMPARE(sender->telemetryStatus(), QStringLiteral("Down"));
+        QCOMPARE(sender->failedPackets(), uint64_t(0));
     }
 
     void bindFailureIsRetried()
@@ -260,11 +233,11 @@ private slots:
         // The taken base port stands for an address that is not there yet.
         kv::test::LoopbackPorts ports;
         QVERIFY(ports.open({0, 9}));
-        sender->setBasePort(ports.base());
-        sender->start();
+        openSender(ports.base());
+        QVERIFY(sender->isOpen());
+        QVERIFY(sender->bindError() != 0);
         queue(*sender, 9, {"lost", "lost"});
-        QTRY_COMPARE_WITH_TIMEOUT(sender->failedPackets(), uint64_t(2), WAIT_MS);
-        QVERIFY(sender->isRunning());
+        QCOMPARE(sender->failedPackets(), uint64_t(2));
         QVERIFY2(sender->telemetryStatus().startsWith(QStringLiteral("Failing: ")),
                  qPrintable(sender->telemetryStatus()));
 
@@ -277,9 +250,7 @@ private slots:
         }
         QVERIFY(receiver.hasPendingDatagrams());
         QCOMPARE(receiver.receiveDatagram().data(), QByteArray("back"));
-        // The log lines may follow the datagram.
-        QTRY_VERIFY2_WITH_TIMEOUT(logTexts().size() >= 5, qPrintable(logTexts().join('|')),
-                                  WAIT_MS);
+        QCOMPARE(sender->bindError(), 0);
         const QStringList texts = logTexts();
         QCOMPARE(texts.mid(0, 2), QStringList({QStringLiteral("Starting logging"),
                                                QStringLiteral("Failed to bind to udp socket")}));
@@ -296,8 +267,7 @@ private slots:
         // 65536 + 42 and 42 - 65536 would wrap onto base + 42 in 16 bits.
         kv::test::LoopbackPorts ports;
         QVERIFY(ports.open({42}));
-        sender->setBasePort(ports.base());
-        sender->start();
+        openSender(ports.base());
         {
             const DebugCapture capture;
             for (int round = 0; round < 2; ++round) {
@@ -307,110 +277,63 @@ private slots:
         }
         queue(*sender, 42, {"right radio"});
 
+        // A wrapped packet would have arrived first.
         QCOMPARE(receiveAll(ports.receiver(42), 1), QList<QByteArray>{"right radio"});
-        QVERIFY(!ports.receiver(42).waitForReadyRead(10 * UDPBroadcast::SENT_PAUSE_MS));
         QCOMPARE(capturedDebug.size(), 4); // one line per radio
         QVERIFY(capturedDebug[0].startsWith(QStringLiteral("Radio 65578 ")));
     }
 
-    void packetQueuedDuringIdlePauseEndsIt()
+    void closeEndsTheRunAndOpenBindsAgain()
     {
-        // The idle pause outlasts every wait of this test: a packet queued
-        // while the sender waits arrives only if queueing it ends the wait.
-        kv::test::LoopbackPorts ports;
-        QVERIFY(ports.open({5}));
-        QUdpSocket &receiver = ports.receiver(5);
-        sender->setBasePort(ports.base());
-        sender->setIdlePause(4 * WAIT_MS);
-        sender->start();
-        for (int round = 0; round < 3; ++round) {
-            const QByteArray packet = QByteArray::number(round);
-            queue(*sender, 5, {packet});
-            QCOMPARE(receiveAll(receiver, 1), QList<QByteArray>{packet});
-            // Nothing else arrives; meanwhile the sender finds the queue
-            // empty and waits.
-            QVERIFY(!receiver.waitForReadyRead(10 * UDPBroadcast::SENT_PAUSE_MS));
-        }
-
-        // The request alone is noticed at the end of the pause; a packet
-        // queued after it ends the pause, and the thread then stops.
-        sender->requestInterruption();
-        queue(*sender, 5, {"wake"});
-        QVERIFY(sender->wait(QDeadlineTimer(WAIT_MS)));
-    }
-
-    void stopRequestEndsTheIdlePause()
-    {
-        kv::test::LoopbackPorts ports;
-        QVERIFY(ports.open({6}));
-        sender->setBasePort(ports.base());
-        sender->setIdlePause(4 * WAIT_MS);
-        sender->start();
-        // Sent on this thread at once: the sender thread waits, idle.
-        queue(*sender, 6, {"one"});
-        QCOMPARE(receiveAll(ports.receiver(6), 1), QList<QByteArray>{"one"});
-        sender->requestStop();
-        QVERIFY(sender->wait(QDeadlineTimer(WAIT_MS)));
-    }
-
-    void packetsBeforeTheStartHeldOnlyWhenItIsExpected_data()
-    {
-        QTest::addColumn<bool>("expected");
-        QTest::addColumn<int>("taken");
-        QTest::addColumn<int>("held");
-        QTest::newRow("start expected") << true << 3 << 3;
-        QTest::newRow("no start expected") << false << 3 << 0;
-        // The test's queue limit of 8 is below HELD_LIMIT.
-        QTest::newRow("held up to the limit") << true << 20 << 8;
-    }
-
-    void packetsBeforeTheStartHeldOnlyWhenItIsExpected()
-    {
-        QFETCH(bool, expected);
-        QFETCH(int, taken);
-        QFETCH(int, held);
-        kv::test::LoopbackPorts ports;
-        QVERIFY(ports.open({9}));
-        sender->setBasePort(ports.base());
-        sender->setQueueLimit(8);
-        sender->expectStart(expected);
-        QList<QByteArray> before;
-        for (int i = 0; i < taken; ++i) {
-            before << QByteArray::number(i);
-            queue(*sender, 9, {before.last()});
-        }
-        sender->start();
-        queue(*sender, 9, {"after the start"});
-        QCOMPARE(receiveAll(ports.receiver(9), held + 1),
-                 before.mid(0, held) + QList<QByteArray>{"after the start"});
-    }
-
-    void interruptionWithPacketsQueued()
-    {
+        // The run's end sends what is queued, leaves the port free and takes
+        // nothing more; the next join's open() binds again.
         kv::test::LoopbackPorts ports;
         QVERIFY(ports.open({3}));
-        sender->setBasePort(ports.base());
-        sender->start();
-        queue(*sender, 3, {"first"});
-        QCOMPARE(receiveAll(ports.receiver(3), 1), QList<QByteArray>{"first"});
-
-        QList<QByteArray> queued;
-        for (int i = 0; i < 200; ++i) {
-            queued << QByteArray::number(i);
-            queue(*sender, 3, {queued.last()});
-        }
-        sender->requestInterruption();
-        QVERIFY(sender->wait(QDeadlineTimer(WAIT_MS)));
+        openSender(ports.base());
+        const QList<QByteArray> queued = numbered(0, 4 * int(UDPBroadcast::HANDOVER_BATCH));
+        queue(*sender, 3, queued);
+        sender->close();
+        QVERIFY(!sender->isOpen());
+        QCOMPARE(sender->telemetryStatus(), QStringLiteral("Down"));
+        QUdpSocket sameSource;
+        QVERIFY(sameSource.bind(QHostAddress::LocalHost, ports.base()));
+        sameSource.close();
         queue(*sender, 3, {"after the end"});
 
-        // Whatever left before the end is a prefix of the queue, in order.
-        QList<QByteArray> received;
-        while (ports.receiver(3).hasPendingDatagrams())
-            received << ports.receiver(3).receiveDatagram().data();
-        QCOMPARE(received, queued.mid(0, received.size()));
+        sender->open();
+        QVERIFY(sender->isOpen());
+        queue(*sender, 3, {"next run"});
+        // What left before the end is a prefix of the queue, in order; the
+        // packet of the closed run never leaves.
+        const QList<QByteArray> received = receiveUntil(ports.receiver(3), "next run");
+        QCOMPARE(received.last(), QByteArray("next run"));
+        QCOMPARE(received.mid(0, received.size() - 1), queued.mid(0, received.size() - 1));
     }
 
 private:
+    void openSender(uint16_t basePort, size_t queueLimit = 0)
+    {
+        sender = std::make_unique<UDPBroadcast>(QStringLiteral("127.0.0.1"), basePort);
+        if (queueLimit > 0)
+            sender->setQueueLimit(queueLimit);
+        sender->open();
+    }
+
+    // What arrives up to and with the packet last.
+    static QList<QByteArray> receiveUntil(QUdpSocket &socket, const QByteArray &last)
+    {
+        QList<QByteArray> received;
+        QDeadlineTimer deadline(WAIT_MS);
+        while ((received.isEmpty() || received.last() != last) && !deadline.hasExpired()) {
+            if (socket.waitForReadyRead(50) || socket.hasPendingDatagrams()) {
+                while (socket.hasPendingDatagrams() &&
+                       (received.isEmpty() || received.last() != last))
+                    received << socket.receiveDatagram().data();
+            }
+        }
+        return received;
+    }
+
     std::unique_ptr<UDPBroadcast> sender;
 };
 

@@ -3,6 +3,7 @@
 #include "SessionFrontEnd.h"
 #include "WaitUntil.h"
 
+#include <QNetworkDatagram>
 #include <QNetworkProxyFactory>
 #include <QSignalSpy>
 #include <QTest>
@@ -66,11 +67,15 @@ public:
     }
 };
 
+// A free port with room above it for the radios' ports.
 uint16_t freeUdpPort()
 {
-    QUdpSocket probe;
-    return probe.bind(QHostAddress::LocalHost, 0) && probe.localPort() < 60000 ? probe.localPort()
-                                                                               : 0;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        QUdpSocket probe;
+        if (probe.bind(QHostAddress::LocalHost, 0) && probe.localPort() < 60000)
+            return probe.localPort();
+    }
+    return 0;
 }
 
 } // namespace
@@ -105,12 +110,14 @@ private slots:
     void switchTeamJoinsTheChosenTeam();
     void teamListRepeatedWhileChoosing();
     void refreshBroughtForwardTakesTheCounts();
+    void eachRunEndLeavesNoSenderBehind_data();
+    void eachRunEndLeavesNoSenderBehind();
 
 private:
     void createSession(bool retryBeforeFirstJoin = false,
                        int trafficRefreshMs = WorkerClient::REFRESH_INTERVAL_MS);
-    void logIn();
-    void logInAndJoin();
+    void logIn(const QString &address = QStringLiteral("127.0.0.1"));
+    void logInAndJoin(const QString &address = QStringLiteral("127.0.0.1"));
     bool waitForState(SessionState::Phase phase);
     WorkerClient *worker() const { return session->findChild<WorkerClient *>(); }
 
@@ -119,6 +126,7 @@ private:
     std::unique_ptr<Session> session;
     // The worker's last run has ended and said so.
     bool runEnded = true;
+    uint16_t udpBasePort = 0;
 };
 
 void TestSession::initTestCase()
@@ -157,7 +165,8 @@ void TestSession::createSession(bool retryBeforeFirstJoin, int trafficRefreshMs)
     SessionConfig config;
     config.host = QStringLiteral("127.0.0.1");
     config.port = service->port();
-    config.udpBasePort = freeUdpPort();
+    udpBasePort = freeUdpPort();
+    config.udpBasePort = udpBasePort;
     config.keepaliveInterval = SHORT_KEEPALIVE_MS;
     config.retryBeforeFirstJoin = retryBeforeFirstJoin;
     config.trafficRefreshMs = trafficRefreshMs;
@@ -170,19 +179,19 @@ void TestSession::createSession(bool retryBeforeFirstJoin, int trafficRefreshMs)
     });
 }
 
-void TestSession::logIn()
+void TestSession::logIn(const QString &address)
 {
     LoginRequest request;
     request.user = QStringLiteral("ada@example.org");
     request.password = QStringLiteral("Demo-pass1");
-    request.interfaceEntry = InterfaceEntry{QStringLiteral("test-lo"), QStringLiteral("127.0.0.1")};
+    request.interfaceEntry = InterfaceEntry{QStringLiteral("test-") + address, address};
     QVERIFY(session->logIn(request));
 }
 
-void TestSession::logInAndJoin()
+void TestSession::logInAndJoin(const QString &address)
 {
     QSignalSpy joined(session.get(), &Session::joined);
-    logIn();
+    logIn(address);
     QVERIFY(joined.wait(10000));
     QCOMPARE(joined.first().at(2).toBool(), true);
     QCOMPARE(session->phase(), SessionState::Phase::Joined);
@@ -612,6 +621,107 @@ void TestSession::refreshBroughtForwardTakesTheCounts()
     QCOMPARE(counts.keys(), QList<int32_t>{1});
     QCOMPARE(counts[1].bytes, 4u);
     QCOMPARE(session->udpStatus(), QStringLiteral("Transmitting"));
+}
+
+namespace {
+
+enum class RunEnd
+{
+    LogOut,
+    Quit,
+    TeamNotFound,
+    TeamNotYours,
+    NoTeam,
+    Goodbye,
+};
+
+Message telemetryPacket(const char *data, int32_t radio = 101)
+{
+    Message telemetry(code(MessageType::TELEMETRY));
+    telemetry.setI32("radio", radio);
+    telemetry.setString("data", data);
+    return telemetry;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(RunEnd)
+
+void TestSession::eachRunEndLeavesNoSenderBehind_data()
+{
+    QTest::addColumn<RunEnd>("end");
+    QTest::newRow("log out") << RunEnd::LogOut;
+    QTest::newRow("quit") << RunEnd::Quit;
+    QTest::newRow("team not found at the rejoin") << RunEnd::TeamNotFound;
+    QTest::newRow("team not yours at the rejoin") << RunEnd::TeamNotYours;
+    QTest::newRow("no team at the rejoin") << RunEnd::NoTeam;
+    QTest::newRow("goodbye at the rejoin") << RunEnd::Goodbye;
+}
+
+// However a login's run ends, its socket is closed and nothing it took goes
+// out in the next login, which relays on its own interface.
+void TestSession::eachRunEndLeavesNoSenderBehind()
+{
+    QFETCH(RunEnd, end);
+    createSession();
+    QVERIFY(udpBasePort != 0);
+    // Another address of the loopback network where the system has one
+    // (wine lists only 127.0.0.1): the next login's interface.
+    QUdpSocket first;
+    QUdpSocket second;
+    QVERIFY(first.bind(QHostAddress(QStringLiteral("127.0.0.1")), udpBasePort + 101));
+    QString nextAddress = QStringLiteral("127.0.0.2");
+    if (!second.bind(QHostAddress(nextAddress), udpBasePort + 101)) {
+        nextAddress = QStringLiteral("127.0.0.1");
+        second.close();
+        QVERIFY(second.bind(QHostAddress(nextAddress), udpBasePort + 102));
+    }
+    const int nextRadio = nextAddress == QStringLiteral("127.0.0.1") ? 102 : 101;
+    logInAndJoin(QStringLiteral("127.0.0.1"));
+    service->send(telemetryPacket("first login"));
+    QVERIFY(waitUntil([&] { return first.hasPendingDatagrams(); }));
+    QCOMPARE(first.receiveDatagram().data(), QByteArray("first login"));
+
+    service->send(telemetryPacket("stale"));
+    switch (end) {
+    case RunEnd::LogOut:
+        session->logOut();
+        break;
+    case RunEnd::Quit: {
+        // The program ends here: no login follows.
+        session->shutdown();
+        QUdpSocket sameSource;
+        QVERIFY2(sameSource.bind(QHostAddress(QStringLiteral("127.0.0.1")), udpBasePort),
+                 "the socket is still open after the shutdown");
+        return;
+    }
+    case RunEnd::TeamNotFound:
+    case RunEnd::TeamNotYours:
+        service->script.join = end == RunEnd::TeamNotFound ? ScriptedService::Join::NotFound
+                                                           : ScriptedService::Join::NotYours;
+        service->dropConnections();
+        break;
+    case RunEnd::NoTeam:
+    case RunEnd::Goodbye:
+        service->script.login = end == RunEnd::NoTeam ? ScriptedService::Login::NoCluster
+                                                      : ScriptedService::Login::Goodbye;
+        service->dropConnections();
+        break;
+    }
+    QVERIFY(waitUntil([&] { return runEnded && session->state().ended(); }));
+    QUdpSocket sameSource;
+    QVERIFY2(sameSource.bind(QHostAddress(QStringLiteral("127.0.0.1")), udpBasePort),
+             "the ended login's socket is still open");
+    sameSource.close();
+
+    service->script = ScriptedService::Script();
+    logInAndJoin(nextAddress);
+    service->send(telemetryPacket("next login", nextRadio));
+    QVERIFY(waitUntil([&] { return second.hasPendingDatagrams(); }));
+    const QNetworkDatagram datagram = second.receiveDatagram();
+    QCOMPARE(datagram.data(), QByteArray("next login"));
+    QCOMPARE(datagram.senderAddress(), QHostAddress(nextAddress));
+    QCOMPARE(datagram.senderPort(), int(udpBasePort));
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -5,6 +5,30 @@
 
 namespace kv::test {
 
+void TelemetryRecorder::open()
+{
+    QMutexLocker locker(&_lock);
+    ++_opens;
+}
+
+void TelemetryRecorder::close()
+{
+    QMutexLocker locker(&_lock);
+    ++_closes;
+}
+
+int TelemetryRecorder::opens() const
+{
+    QMutexLocker locker(&_lock);
+    return _opens;
+}
+
+int TelemetryRecorder::closes() const
+{
+    QMutexLocker locker(&_lock);
+    return _closes;
+}
+
 void TelemetryRecorder::takeTelemetry(TelemetryBatch &batch)
 {
     QMutexLocker locker(&_lock);

@@ -6,11 +6,17 @@
 
 namespace kv::test {
 
-// A telemetry sink that keeps what the worker hands it, for tests.
+// A telemetry sink that keeps what the worker hands it, and counts its
+// opens and closes, for tests.
 class TelemetryRecorder : public TelemetrySink
 {
 public:
+    void open() override;
     void takeTelemetry(TelemetryBatch &batch) override;
+    void close() override;
+
+    int opens() const;
+    int closes() const;
 
     // A copy of what arrived so far, in order.
     TelemetryBatch packets() const;
@@ -21,6 +27,8 @@ public:
 private:
     mutable QMutex _lock;
     TelemetryBatch _packets;
+    int _opens = 0;
+    int _closes = 0;
 };
 
 } // namespace kv::test

@@ -27,8 +27,7 @@ struct Session
     Session(quint16 port, const QString &user, const QString &password)
     {
         worker.setServiceEndpoint(QStringLiteral("127.0.0.1"), port);
-        worker.setTelemetrySink(&telemetry);
-        worker.start(user, password);
+        worker.start(user, password, &telemetry);
     }
     ~Session()
     {

@@ -36,8 +36,8 @@ public:
                  QObject *parent = nullptr);
 
     void start();
-    // Ends the session: stops the worker, lets the sender send what has
-    // arrived, then stops the sender.
+    // Ends the session: stops the worker, whose run's end sends what has
+    // arrived and closes the sender.
     void shutdown();
 
     const Session &session() const { return _session; }
