@@ -110,6 +110,10 @@ void TestMainWindow::configDirectoryAtStart_data()
 void TestMainWindow::configDirectoryAtStart()
 {
     QFETCH(bool, creatable);
+#ifdef Q_OS_WIN
+    if (!creatable)
+        QSKIP("the configuration home comes from the known folders, not XDG_CONFIG_HOME");
+#endif
     // A regular file where the configuration home should be: nothing can go below it.
     const QString blocker = config->root() + QStringLiteral("/home-is-a-file");
     if (!creatable) {
@@ -130,6 +134,9 @@ void TestMainWindow::configDirectoryAtStart()
 // folder, before the worker writes its first line.
 void TestMainWindow::oldLogsMoveToTheStateFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the logs stay beside the settings on Windows");
+#endif
     QVERIFY(QDir().mkpath(config->appConfigDir()));
     QFile old(config->filePath(QStringLiteral("logwc.txt")));
     QVERIFY(old.open(QIODevice::WriteOnly));
@@ -146,6 +153,9 @@ void TestMainWindow::oldLogsMoveToTheStateFolder()
 // it is not read, and the login form says why.
 void TestMainWindow::untrustedSettingsFileIsNotUsed()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no file modes to distrust");
+#endif
     QVERIFY(QDir().mkpath(config->appConfigDir()));
     QFile file(config->filePath(QStringLiteral("settings.ini")));
     QVERIFY(file.open(QIODevice::WriteOnly));
