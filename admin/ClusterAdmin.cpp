@@ -56,6 +56,7 @@ ClusterAdmin::ClusterAdmin(std::unique_ptr<AdminRequests> requests, QWidget *too
     usersModel->setHeaderData(StatusColumn, Qt::Horizontal, tr("Status"));
 
     _tvUsers->setModel(usersProxy);
+    setFocusProxy(_tvUsers);
     _tvUsers->setSortingEnabled(true);
     _tvUsers->sortByColumn(NameColumn, Qt::AscendingOrder);
     _tvUsers->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -69,8 +70,8 @@ ClusterAdmin::ClusterAdmin(std::unique_ptr<AdminRequests> requests, QWidget *too
     auto *backAction = new BackAction(tr("Back to the traffic view (Esc)"), this);
     _actions.append(backAction);
     connect(backAction, &QAction::triggered, this, &ClusterAdmin::back);
-    connect(createAction("add_icon.png", tr("Invite…")), &QAction::triggered, this,
-            &ClusterAdmin::inviteUser);
+    QAction *inviteAction = createAction("add_icon.png", tr("Invite…"));
+    connect(inviteAction, &QAction::triggered, this, &ClusterAdmin::inviteUser);
     _removeAction = createAction("remove_icon.png", tr("Remove"));
     connect(_removeAction, &QAction::triggered, this, &ClusterAdmin::removeUser);
     _resetAction = createAction("reset_icon.png", tr("Reset Password"));
@@ -82,6 +83,12 @@ ClusterAdmin::ClusterAdmin(std::unique_ptr<AdminRequests> requests, QWidget *too
     connect(_tvUsers->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &ClusterAdmin::updateActions);
     updateActions();
+    // The tool bar's buttons take no focus: the table's menu (the Menu key) and
+    // the keys of adding and deleting reach the same commands.
+    _tvUsers->setContextMenuPolicy(Qt::ActionsContextMenu);
+    _tvUsers->addActions(_actions.mid(1));
+    inviteAction->setShortcut(QKeySequence(Qt::Key_Insert));
+    _removeAction->setShortcut(QKeySequence::Delete);
 
     blockSignals(true);
 }
@@ -141,6 +148,8 @@ void ClusterAdmin::addRow(const cluster_user_t &userRecord, bool isInvite)
     if (isInvite) {
         for (QStandardItem *item : items) {
             item->setBackground(QColor(Qt::cyan));
+            // Dark text on the light cyan whatever the palette.
+            item->setForeground(QColor(Qt::black));
             item->setToolTip(tr("Invitation sent, not yet accepted"));
         }
     }

@@ -24,6 +24,7 @@ RadioSecurity::RadioSecurity(QWidget *toolBar, QWidget *parent)
       _toolBar(toolBar)
 {
     setupUi(this);
+    setFocusProxy(lstAvailable);
     btnAdd->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     btnRemove->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     connect(lstAvailable, &QListWidget::itemDoubleClicked, this, &RadioSecurity::on_btnAdd_clicked);

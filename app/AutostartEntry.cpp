@@ -24,19 +24,47 @@ QString quoted(const QString &program)
     return QLatin1Char('"') + QDir::toNativeSeparators(program) + QLatin1Char('"');
 }
 #else
-// An Exec argument of a desktop entry: quoted, with ", `, $ and \ escaped,
-// and % doubled.
+// The program that starts a program whose path has a % in it (see quoted()).
+constexpr const char *ENV_PROGRAM = "/usr/bin/env";
+
+// A string value of a desktop entry: backslash, and the line ends that
+// would end the value, escaped.
+QString stringValue(const QString &text)
+{
+    QString value;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            value += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            value += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            value += QLatin1String("\\r");
+        else
+            value += c;
+    }
+    return value;
+}
+
+// The program as the first word of an Exec value: in double quotes, with ",
+// `, $ and \ escaped by a backslash and % doubled, then escaped as every
+// string value is. Readers undo these steps the other way round: the string
+// escapes, the % field codes, the quoting.
 QString quoted(const QString &program)
 {
-    QString text;
+    QString word;
     for (const QChar c : program) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
             c == QLatin1Char('\\'))
-            text += QLatin1Char('\\');
-        text += c;
+            word += QLatin1Char('\\');
+        else if (c == QLatin1Char('%'))
+            word += QLatin1Char('%');
+        word += c;
     }
-    text.replace(QLatin1Char('%'), QLatin1String("%%"));
-    return QLatin1Char('"') + text + QLatin1Char('"');
+    const QString exec = stringValue(QLatin1Char('"') + word + QLatin1Char('"'));
+    // GLib looks for the entry's program before it turns %% back into %, and
+    // drops an entry whose program it cannot find: such a path goes to env.
+    return program.contains(QLatin1Char('%')) ? QLatin1String(ENV_PROGRAM) + QLatin1Char(' ') + exec
+                                              : exec;
 }
 #endif
 

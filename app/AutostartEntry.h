@@ -21,7 +21,8 @@ public:
     // Writes or removes the entry; false when that failed.
     bool setEnabled(bool enabled);
 
-    // The command line the entry runs.
+    // The command line the entry runs; under X11 and Wayland, the Exec value
+    // of the desktop entry as written in the file.
     QString command() const;
 #ifndef Q_OS_WIN
     QString filePath() const;

@@ -35,7 +35,8 @@ QString ConnectionLog::serviceEndpoint() const
 
 void ConnectionLog::add(const QString &text)
 {
-    const QString line = _clock().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + text;
+    const QString line =
+        _clock().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + text;
     _lines.append(line);
     if (_lines.size() > LIMIT)
         _lines.removeFirst();
@@ -47,6 +48,7 @@ ConnectionLogWindow::ConnectionLogWindow(const ConnectionLog &log, QWidget *pare
 {
     setWindowTitle(tr("Connection Log"));
     _text->setReadOnly(true);
+    _text->setAccessibleName(tr("Connection log"));
     _text->setMaximumBlockCount(ConnectionLog::LIMIT);
     _text->setLineWrapMode(QPlainTextEdit::NoWrap);
     for (const QString &line : log.lines())

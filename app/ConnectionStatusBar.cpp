@@ -3,6 +3,7 @@
 #include "ReconnectCountdown.h"
 #include "ServiceProfile.h"
 #include "Session.h"
+#include "StatusColours.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -19,6 +20,11 @@ ConnectionStatusBar::ConnectionStatusBar(Session &session, QStatusBar *bar,
 {
     setUdpStatus(tr("Offline"));
     showConnection(WorkerClient::Disconnected);
+    _connection->setAccessibleDescription(tr("The connection to the service"));
+    _udp->setAccessibleDescription(tr("Whether telemetry is re-sent on the network interface"));
+    _team->setAccessibleDescription(tr("The joined team"));
+    _interface->setAccessibleDescription(tr("The network interface telemetry is re-sent on"));
+    _service->setAccessibleDescription(tr("The service logged in to"));
     bar->addWidget(_connection, 0);
     bar->addWidget(_udp, 0);
     bar->addWidget(_team, 0);
@@ -39,9 +45,8 @@ ConnectionStatusBar::ConnectionStatusBar(Session &session, QStatusBar *bar,
         else
             showConnection(status);
     });
-    connect(&session, &Session::connectionFailed, this, [this](ConnectionCause cause) {
-        _cause = _session.causeText(cause);
-    });
+    connect(&session, &Session::connectionFailed, this,
+            [this](ConnectionCause cause) { _cause = _session.causeText(cause); });
     connect(&session, &Session::udpStatusChanged, this, &ConnectionStatusBar::setUdpStatus);
     connect(&session, &Session::stateChanged, this, &ConnectionStatusBar::onState);
     connect(&session, &Session::joined, this,
@@ -72,20 +77,17 @@ void ConnectionStatusBar::showConnection(WorkerClient::Status status)
         _connection->setText(_session.state().attempt > 0
                                  ? tr("Reconnecting (attempt %1)...").arg(_session.state().attempt)
                                  : tr("Connecting..."));
-        _connection->setStyleSheet(
-            QStringLiteral("QLabel { background-color: yellow; color: black; }"));
+        _connection->setStyleSheet(StatusColours::labelStyle(StatusColours::connecting()));
         break;
     case WorkerClient::Connected:
         _cause.clear();
         _connection->setText(tr("Connected"));
-        _connection->setStyleSheet(
-            QStringLiteral("QLabel { background-color: green; color: black; }"));
+        _connection->setStyleSheet(StatusColours::labelStyle(StatusColours::connected()));
         break;
     case WorkerClient::Disconnected:
         _connection->setText(_cause.isEmpty() ? tr("Disconnected")
                                               : tr("Disconnected: %1").arg(_cause));
-        _connection->setStyleSheet(
-            QStringLiteral("QLabel { background-color: red; color: white; }"));
+        _connection->setStyleSheet(StatusColours::labelStyle(StatusColours::disconnected()));
         setUdpStatus(tr("Offline"));
         break;
     }
@@ -94,8 +96,7 @@ void ConnectionStatusBar::showConnection(WorkerClient::Status status)
 void ConnectionStatusBar::showOutOfDate()
 {
     _connection->setText(tr("Client is out of date"));
-    _connection->setStyleSheet(
-        QStringLiteral("QLabel { background-color: violet; color: white; }"));
+    _connection->setStyleSheet(StatusColours::labelStyle(StatusColours::outOfDate()));
 }
 
 void ConnectionStatusBar::showService(const QString &endpoint)

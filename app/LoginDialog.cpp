@@ -25,6 +25,7 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     _progress->setObjectName(QStringLiteral("_progressConnecting"));
     _progress->setRange(0, 0);
     _progress->setTextVisible(false);
+    _progress->setAccessibleName(tr("Connecting"));
     _progress->hide();
     verticalLayout->insertWidget(verticalLayout->indexOf(_messageLabel) + 1, _progress);
     _serviceLabel = new QLabel(this);
@@ -42,6 +43,8 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
             _chkAutoLogin->setChecked(false);
     });
     _chkAutoLogin->setEnabled(false);
+    // The field of the editable list has no label of its own.
+    _cmbProfile->lineEdit()->setAccessibleName(tr("Service name"));
     setServiceRowsVisible(false);
     setPasswordStoreAvailable(false);
     updateOkButton();

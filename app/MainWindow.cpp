@@ -26,9 +26,11 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QSizeGrip>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QToolButton>
 
 namespace kv {
 
@@ -113,6 +115,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
     // strip above the traffic view.
     ui->mainToolBar->installEventFilter(this);
     ui->mainToolBar->setVisible(false);
+    nameToolkitButtons();
 
     statusBarFlow = new ConnectionStatusBar(*session, ui->statusBar, serviceEndpoint);
     connectionLog = new ConnectionLog(*session, this);
@@ -189,6 +192,17 @@ void MainWindow::showAtStart(bool minimised)
         desktop->startMinimised();
     else
         show();
+}
+
+void MainWindow::nameToolkitButtons()
+{
+    // The tool bar's overflow button and the status bar's size grip come
+    // without a name.
+    if (auto *more = ui->mainToolBar->findChild<QToolButton *>(
+            QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly))
+        more->setAccessibleName(tr("More tool bar commands"));
+    if (auto *grip = ui->statusBar->findChild<QSizeGrip *>())
+        grip->setAccessibleName(tr("Resize the window"));
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -325,13 +339,15 @@ void MainWindow::replaceTrafficView(const Int32List_t &radios)
     // A rejoin while an administration view is up keeps that view; the new
     // traffic view shows when the user goes back to it.
     if (!teamAdministration->isShown())
-        views->setCurrentWidget(trafficView);
+        showTrafficView();
 }
 
 void MainWindow::showTrafficView()
 {
-    if (trafficView)
-        views->setCurrentWidget(trafficView);
+    if (!trafficView)
+        return;
+    views->setCurrentWidget(trafficView);
+    trafficView->setFocus();
 }
 
 void MainWindow::updateTeamMenu()

@@ -78,6 +78,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
+private:
+    void nameToolkitButtons();
+
 private slots:
     void on_actFileQuit_triggered();
     void on_actFileLogOut_triggered();

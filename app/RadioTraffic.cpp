@@ -26,6 +26,7 @@ RadioTraffic::RadioTraffic(QWidget *parent)
     emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
     emptyHint->setEnabled(false);
     _treeView->setModel(trafficModel);
+    setFocusProxy(_treeView);
     _treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _treeView->setAlternatingRowColors(true);
     // A flat table: every row is as high as the first, none has children.

@@ -1,5 +1,7 @@
 #include "RateChart.h"
 
+#include "StatusColours.h"
+
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -140,7 +142,7 @@ void RateChart::paintEvent(QPaintEvent *)
     };
     drawSeries(_total, colours.color(QPalette::Highlight), tr("Total"), 0);
     if (!_selectedName.isEmpty())
-        drawSeries(_selected, QColor(0xc0, 0x50, 0x00), _selectedName, 1);
+        drawSeries(_selected, StatusColours::warningText(colours), _selectedName, 1);
 }
 
 } // namespace kv

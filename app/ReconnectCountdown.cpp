@@ -27,6 +27,7 @@ ReconnectCountdown::ReconnectCountdown(QWidget *parent)
     _label->setObjectName(QStringLiteral("_lblCountdown"));
     _retry->setObjectName(QStringLiteral("_tbRetryNow"));
     _retry->setText(tr("Retry now"));
+    setAccessibleName(tr("Reconnection"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_label);

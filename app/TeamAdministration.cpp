@@ -148,6 +148,7 @@ void TeamAdministration::show(QWidget &view)
     _views.setCurrentWidget(&view);
     // The current view is hidden while the window shows none.
     view.show();
+    view.setFocus();
 }
 
 void TeamAdministration::showMemberRadios(int32_t user, const QString &name, const Int32List_t &all,

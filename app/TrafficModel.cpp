@@ -1,6 +1,7 @@
 #include "TrafficModel.h"
 
 #include "RelayPort.h"
+#include "StatusColours.h"
 
 #include <QApplication>
 #include <QColor>
@@ -415,7 +416,8 @@ QVariant TrafficModel::data(const QModelIndex &index, int role) const
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         return QVariant();
     case Qt::ForegroundRole:
-        return row.silent ? QVariant(QColor(0xc0, 0x50, 0x00)) : QVariant();
+        return row.silent ? QVariant(StatusColours::warningText(QApplication::palette()))
+                          : QVariant();
     case Qt::TextAlignmentRole:
         return column == LastRxColumn || column == RateColumn
                    ? QVariant()

@@ -2,6 +2,7 @@
 
 #include "ClientLog.h"
 #include "ConfigDirectory.h"
+#include "LineText.h"
 #include "PrivateFile.h"
 
 namespace kv {
@@ -131,7 +132,7 @@ QString LogFile::formatLine(const QDateTime &when, const QString &text)
         .arg(time.hour())
         .arg(time.minute())
         .arg(time.second())
-        .arg(text);
+        .arg(lineSafe(text));
 }
 
 } // namespace kv

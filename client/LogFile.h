@@ -50,7 +50,8 @@ public:
     // The repeat interval; tests shorten it.
     void setRepeatInterval(qint64 ms) { _repeatIntervalMs = ms; }
 
-    // "[2024/3/7 9:5:12] text\n": local time, no leading zeros.
+    // "[2024/3/7 9:5:12] text\n": local time, no leading zeros; the text
+    // stays on its one line (lineSafe).
     static QString formatLine(const QDateTime &when, const QString &text);
 
 private:
@@ -67,7 +68,7 @@ private:
     void writeRepeatCounts(bool all);
     void rotate();
 
-    QString _path; // empty without a configuration directory
+    QString _path;            // empty without a configuration directory
     unsigned _generation = 0; // of reopenAll() when the file was opened
     QFile _file;
     qint64 _size = 0;

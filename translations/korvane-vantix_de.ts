@@ -29,6 +29,17 @@
     </message>
 </context>
 <context>
+    <name>ClusterAdmin</name>
+    <message>
+        <source>Team users</source>
+        <translation>Benutzer des Teams</translation>
+    </message>
+    <message>
+        <source>The team&apos;s members and invited users, one row each: name, e-mail address, security level, whether a password reset is pending, and status</source>
+        <translation>Die Mitglieder und eingeladenen Benutzer des Teams, je eine Zeile: Name, E-Mail-Adresse, Sicherheitsstufe, ob ein Zurücksetzen des Passworts aussteht, und Status</translation>
+    </message>
+</context>
+<context>
     <name>ClusterSelectionDialogClass</name>
     <message>
         <source>Select Team</source>
@@ -45,6 +56,10 @@
     <message>
         <source>&amp;Cancel</source>
         <translation>A&amp;bbrechen</translation>
+    </message>
+    <message>
+        <source>Teams</source>
+        <translation>Teams</translation>
     </message>
 </context>
 <context>
@@ -205,6 +220,14 @@
         <source>Assigned</source>
         <translation>Zugewiesen</translation>
     </message>
+    <message>
+        <source>Available radios</source>
+        <translation>Verfügbare Funkgeräte</translation>
+    </message>
+    <message>
+        <source>Assigned radios</source>
+        <translation>Zugewiesene Funkgeräte</translation>
+    </message>
 </context>
 <context>
     <name>RadioTraffic</name>
@@ -219,6 +242,25 @@
     <message>
         <source>MiB</source>
         <translation>MiB</translation>
+    </message>
+</context>
+<context>
+    <name>RadioTrafficClass</name>
+    <message>
+        <source>Radio traffic</source>
+        <translation>Funkverkehr</translation>
+    </message>
+    <message>
+        <source>Rate chart</source>
+        <translation>Ratendiagramm</translation>
+    </message>
+    <message>
+        <source>The total rate of the last 5 minutes and that of the selected radio</source>
+        <translation>Die Gesamtrate der letzten 5 Minuten und die des ausgewählten Funkgeräts</translation>
+    </message>
+    <message>
+        <source>One row per radio of the team: its serial number, the data received, when the last packet came, the packets, the rate and the UDP port it is re-sent to</source>
+        <translation>Eine Zeile je Funkgerät des Teams: Seriennummer, empfangene Daten, wann das letzte Paket kam, Pakete, Rate und der UDP-Port, an den es weitergesendet wird</translation>
     </message>
 </context>
 <context>
@@ -567,6 +609,10 @@
         <source>Connection Log</source>
         <translation>Verbindungsprotokoll</translation>
     </message>
+    <message>
+        <source>Connection log</source>
+        <translation>Verbindungsprotokoll</translation>
+    </message>
 </context>
 <context>
     <name>kv::ConnectionStatusBar</name>
@@ -613,6 +659,26 @@
     <message>
         <source>Disconnected: %1</source>
         <translation>Getrennt: %1</translation>
+    </message>
+    <message>
+        <source>The connection to the service</source>
+        <translation>Die Verbindung zum Dienst</translation>
+    </message>
+    <message>
+        <source>Whether telemetry is re-sent on the network interface</source>
+        <translation>Ob Telemetrie über die Netzwerkschnittstelle weitergesendet wird</translation>
+    </message>
+    <message>
+        <source>The joined team</source>
+        <translation>Das beigetretene Team</translation>
+    </message>
+    <message>
+        <source>The network interface telemetry is re-sent on</source>
+        <translation>Die Netzwerkschnittstelle, über die Telemetrie weitergesendet wird</translation>
+    </message>
+    <message>
+        <source>The service logged in to</source>
+        <translation>Der angemeldete Dienst</translation>
     </message>
 </context>
 <context>
@@ -810,6 +876,14 @@
         <source>Connecting to %1…</source>
         <translation>Verbindung mit %1 wird aufgebaut …</translation>
     </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Verbindung wird aufgebaut</translation>
+    </message>
+    <message>
+        <source>Service name</source>
+        <translation>Name des Dienstes</translation>
+    </message>
 </context>
 <context>
     <name>kv::LoginFlow</name>
@@ -940,6 +1014,14 @@
         <source>Connection &amp;Log…</source>
         <translation>&amp;Verbindungsprotokoll…</translation>
     </message>
+    <message>
+        <source>More tool bar commands</source>
+        <translation>Weitere Befehle der Werkzeugleiste</translation>
+    </message>
+    <message>
+        <source>Resize the window</source>
+        <translation>Fenstergröße ändern</translation>
+    </message>
 </context>
 <context>
     <name>kv::NoticeGate</name>
@@ -1032,6 +1114,10 @@
     <message>
         <source>Attempt %1</source>
         <translation>Versuch %1</translation>
+    </message>
+    <message>
+        <source>Reconnection</source>
+        <translation>Wiederverbindung</translation>
     </message>
 </context>
 <context>

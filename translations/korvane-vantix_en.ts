@@ -29,6 +29,17 @@
     </message>
 </context>
 <context>
+    <name>ClusterAdmin</name>
+    <message>
+        <source>Team users</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The team&apos;s members and invited users, one row each: name, e-mail address, security level, whether a password reset is pending, and status</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ClusterSelectionDialogClass</name>
     <message>
         <source>Select Team</source>
@@ -44,6 +55,10 @@
     </message>
     <message>
         <source>&amp;Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Teams</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -205,6 +220,14 @@
         <source>Unassign</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Available radios</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Assigned radios</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RadioTraffic</name>
@@ -218,6 +241,25 @@
     </message>
     <message>
         <source>MiB</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RadioTrafficClass</name>
+    <message>
+        <source>Radio traffic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rate chart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The total rate of the last 5 minutes and that of the selected radio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>One row per radio of the team: its serial number, the data received, when the last packet came, the packets, the rate and the UDP port it is re-sent to</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -567,6 +609,10 @@
         <source>Connection Log</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Connection log</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kv::ConnectionStatusBar</name>
@@ -612,6 +658,26 @@
     </message>
     <message>
         <source>Disconnected: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The connection to the service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Whether telemetry is re-sent on the network interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The joined team</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The network interface telemetry is re-sent on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The service logged in to</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -810,6 +876,14 @@
         <source>Connecting to %1…</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Connecting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Service name</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kv::LoginFlow</name>
@@ -940,6 +1014,14 @@
         <source>Connection &amp;Log…</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>More tool bar commands</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resize the window</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kv::NoticeGate</name>
@@ -1031,6 +1113,10 @@
     </message>
     <message>
         <source>Attempt %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reconnection</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

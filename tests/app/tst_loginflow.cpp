@@ -2,6 +2,7 @@
 
 #include "HelpMenu.h"
 #include "ScriptedPeer.h"
+#include "StatusColours.h"
 
 #include <algorithm>
 
@@ -139,7 +140,8 @@ void TestLoginFlow::failureCauseInPlainWords()
         QVERIFY(service->waitForConnections(1));
         service->dropConnections();
     }
-    QVERIFY(waitUntil([&] { return loginDialog()->isVisible() && !loginDialog()->isConnecting(); }));
+    QVERIFY(
+        waitUntil([&] { return loginDialog()->isVisible() && !loginDialog()->isConnecting(); }));
     QCOMPARE(loginDialog()->message(), QStringLiteral("The service at 127.0.0.1:%1 cannot be "
                                                       "reached: %2.")
                                            .arg(service->port())
@@ -156,10 +158,10 @@ void TestLoginFlow::chosenProfileIsWhereTheLoginGoes()
     qunsetenv(Settings::SERVICE_PORT_ENV);
     createWindow(loopbackOptions());
     const QString address = QStringLiteral("127.0.0.1:%1").arg(service->port());
-    loginDialog()->setProfiles({{QStringLiteral("Spare"), QStringLiteral("127.0.0.1"),
-                                 ScriptedPeer::refusingPort()},
-                                {QStringLiteral("Lab"), QStringLiteral("127.0.0.1"), service->port()}},
-                               QStringLiteral("Spare"));
+    loginDialog()->setProfiles(
+        {{QStringLiteral("Spare"), QStringLiteral("127.0.0.1"), ScriptedPeer::refusingPort()},
+         {QStringLiteral("Lab"), QStringLiteral("127.0.0.1"), service->port()}},
+        QStringLiteral("Spare"));
     // The user picks it.
     QTest::keyClick(loginDialog()->_cmbProfile, Qt::Key_Down);
     QCOMPARE(loginDialog()->_leAddress->text(), address);
@@ -251,11 +253,10 @@ void TestLoginFlow::noTeamEndsAfterInvitations_data()
     QTest::addColumn<QString>("message");
     // No "not a member of any team" first: the invitations take its place.
     // Accepted, one line on the form says what follows.
-    QTest::newRow("accepted")
-        << true << QStringList{"Team Invitations", "Select Team"}
-        << QStringLiteral("Invitations accepted. Log in again to join your new teams.");
-    QTest::newRow("rejected") << false
-                              << QStringList{"Team Invitations", "Select Team", "Success"}
+    QTest::newRow("accepted") << true << QStringList{"Team Invitations", "Select Team"}
+                              << QStringLiteral(
+                                     "Invitations accepted. Log in again to join your new teams.");
+    QTest::newRow("rejected") << false << QStringList{"Team Invitations", "Select Team", "Success"}
                               << QString();
 }
 
@@ -421,8 +422,7 @@ void TestLoginFlow::oneTeamJoinedWithoutDialog()
     QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Started"));
     QCOMPARE(statusLabel(3)->text(), QStringLiteral("Interface: test-lo [127.0.0.1]"));
     QCOMPARE(statusLabel(4)->text(), QStringLiteral("Service: 127.0.0.1:%1").arg(service->port()));
-    QCOMPARE(statusLabel(0)->styleSheet(),
-             QStringLiteral("QLabel { background-color: green; color: black; }"));
+    QCOMPARE(statusLabel(0)->styleSheet(), StatusColours::labelStyle(StatusColours::connected()));
     QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
     auto *traffic = window->findChild<RadioTraffic *>();
     QVERIFY(traffic->isVisible());
@@ -631,8 +631,7 @@ void TestLoginFlow::outOfDateServiceVersion()
     QCOMPARE(modals->seen().first().text,
              QStringLiteral("The client software is out of date. Please update the client."));
     QVERIFY(waitForLabel(0, QStringLiteral("Client is out of date")));
-    QCOMPARE(statusLabel(0)->styleSheet(),
-             QStringLiteral("QLabel { background-color: violet; color: white; }"));
+    QCOMPARE(statusLabel(0)->styleSheet(), StatusColours::labelStyle(StatusColours::outOfDate()));
     QVERIFY(waitForWorkerStopped());
     QVERIFY(
         waitUntil([&] { return loginDialog()->isVisible() && !loginDialog()->isConnecting(); }));

@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "StatusColours.h"
+
 using namespace kv;
 using namespace kv::test;
 
@@ -48,7 +50,7 @@ void TestMainWindow::startsWithLoginDialogAndHiddenMenus()
 
     QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected"));
     QCOMPARE(statusLabel(0)->styleSheet(),
-             QStringLiteral("QLabel { background-color: red; color: white; }"));
+             StatusColours::labelStyle(StatusColours::disconnected()));
     QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Offline"));
     QVERIFY(statusLabel(2)->text().isEmpty());
     QVERIFY(statusLabel(3)->text().isEmpty());

@@ -8,12 +8,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kv;
@@ -52,7 +56,8 @@ private slots:
     void withoutKeychainNothingIsOffered();
 
     void autostartEntryFollowsTheBox();
-    void autostartCommandIsQuoted();
+    void autostartEntryStartsThroughGLib_data();
+    void autostartEntryStartsThroughGLib();
 
     void windowFitsTheScreen();
 
@@ -389,15 +394,64 @@ void TestRememberedChoices::autostartEntryFollowsTheBox()
 #endif
 }
 
-void TestRememberedChoices::autostartCommandIsQuoted()
+void TestRememberedChoices::autostartEntryStartsThroughGLib_data()
+{
+    QTest::addColumn<QString>("folder"); // of the program, in a temporary folder
+    QTest::newRow("spaces and quotes") << QStringLiteral("my \"apps\" 'x'");
+    QTest::newRow("percent signs") << QStringLiteral("100% %u %%");
+    QTest::newRow("backslashes") << QStringLiteral("a\\b\\\\c\\");
+    QTest::newRow("dollar and backtick") << QStringLiteral("$HOME `id` ${x}");
+    QTest::newRow("non-ASCII letters") << QStringLiteral("Bj\u00f8rn \u00c6r\u00f8 \u65e5\u672c");
+    QTest::newRow("all of them") << QStringLiteral("a \"b\" 10% c\\d $e `f` \u00f8");
+}
+
+// The entry as the desktop reads it: GLib's own parser starts the program at
+// its very path (gio launch), and the validator finds nothing to fault.
+void TestRememberedChoices::autostartEntryStartsThroughGLib()
 {
 #ifdef Q_OS_WIN
     QSKIP("a desktop entry of the Linux desktops; Windows has the Run value");
 #else
-    const AutostartEntry entry(QStringLiteral("/opt/my \"apps\"/$HOME/100%/kv"),
-                               QStringLiteral("korvane-vantix"));
-    QCOMPARE(entry.command(),
-             QStringLiteral("\"/opt/my \\\"apps\\\"/\\$HOME/100%%/kv\" --minimised"));
+    QFETCH(QString, folder);
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        QSKIP("no gio here (libglib2.0-bin)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    const QString program = dir.filePath(folder + QStringLiteral("/pr\u00f8gram"));
+    const QString argumentsFile = dir.filePath(QStringLiteral("arguments"));
+    QFile script(program);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$KV_ARGUMENTS_FILE\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    AutostartEntry entry(program, QStringLiteral("korvane-vantix"));
+    QVERIFY(entry.setEnabled(true));
+    const QString validator =
+        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (!validator.isEmpty()) {
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(validator, {entry.filePath()});
+        QVERIFY(validate.waitForFinished());
+        QVERIFY2(validate.exitCode() == 0 && validate.readAll().isEmpty(),
+                 qPrintable(entry.command()));
+    }
+    QProcess launch;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KV_ARGUMENTS_FILE"), argumentsFile);
+    launch.setProcessEnvironment(environment);
+    launch.setProcessChannelMode(QProcess::MergedChannels);
+    launch.start(gio, {QStringLiteral("launch"), entry.filePath()});
+    QVERIFY(launch.waitForFinished());
+    QVERIFY2(launch.exitCode() == 0, launch.readAll().constData());
+    const auto arguments = [&argumentsFile] {
+        QFile file(argumentsFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QTRY_COMPARE(arguments(), program + QStringLiteral("\n--minimised\n"));
 #endif
 }
 

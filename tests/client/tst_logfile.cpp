@@ -1,4 +1,5 @@
 #include "ConfigDirectory.h"
+#include "LineText.h"
 #include "LogFile.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@ private slots:
     void initTestCase();
     void formatsWithoutLeadingZeros_data();
     void formatsWithoutLeadingZeros();
+    void textStaysOnItsLine_data();
+    void textStaysOnItsLine();
     void createsMissingDirectoryAndAppends();
     void logsGoToTheStateFolder_data();
     void logsGoToTheStateFolder();
@@ -62,6 +65,34 @@ void TestLogFile::formatsWithoutLeadingZeros()
     QFETCH(QDateTime, when);
     QFETCH(QString, line);
     QCOMPARE(kv::LogFile::formatLine(when, QStringLiteral("Connect")), line);
+}
+
+void TestLogFile::textStaysOnItsLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("plain, with backslash and non-ASCII letters")
+        << QStringLiteral("Team Bl\u00e5 C:\\relay") << QStringLiteral("Team Bl\u00e5 C:\\relay");
+    QTest::newRow("a forged journal line")
+        << QStringLiteral("Ops\n<0>kv-relay: forged emergency line")
+        << QStringLiteral("Ops\\n<0>kv-relay: forged emergency line");
+    QTest::newRow("CR, tab, NUL, DEL") << QStringLiteral("a\rb\tc") + QChar(0) + QChar(0x7f)
+                                       << QStringLiteral("a\\rb\\tc\\x00\\x7f");
+    QTest::newRow("terminal escapes") << QStringLiteral("\x1b[31mred\x1b[0m") + QChar(0x9b) + "2J"
+                                      << QStringLiteral("\\e[31mred\\e[0m\\x9b2J");
+    QTest::newRow("Unicode line separators")
+        << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a\\u2028b\\u2029c");
+}
+
+// Text from the service cannot end its log line or start one of its own.
+void TestLogFile::textStaysOnItsLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, safe);
+    QCOMPARE(kv::lineSafe(text), safe);
+    const QDateTime when(QDate(2024, 3, 7), QTime(9, 5, 12));
+    QCOMPARE(kv::LogFile::formatLine(when, text),
+             QStringLiteral("[2024/3/7 9:5:12] ") + safe + '\n');
 }
 
 void TestLogFile::createsMissingDirectoryAndAppends()

@@ -9,6 +9,7 @@
 #include "LoginDialog.h"
 #include "MainWindow.h"
 #include "ModalWatcher.h"
+#include "NotifyListener.h"
 #include "Settings.h"
 #include "TempConfigDir.h"
 #include "WaitUntil.h"
@@ -19,10 +20,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <unistd.h>
@@ -126,6 +129,7 @@ private slots:
     void cleanup();
     void relay_data();
     void relay();
+    void relayKeepsTheServicesTextsOnTheirLines();
     void window_data();
     void window();
 
@@ -365,6 +369,94 @@ void TestHostileService::relay()
     if (!cause.isEmpty())
         QVERIFY2(relay.output().contains(QStringLiteral("cause: ") + cause),
                  qPrintable(relay.output().right(2000)));
+}
+
+// Team, user and error texts with line ends, a journal priority prefix and
+// terminal escapes: each stays on its own line in the journal, the status,
+// the metrics and the log files.
+void TestHostileService::relayKeepsTheServicesTextsOnTheirLines()
+{
+    const QString forged = QStringLiteral("\n<0>kv-relay: forged emergency line\x1b[2J\r\x1b[31m");
+    ScriptedService service;
+    service.script.teams = {{7, (QStringLiteral("Ops") + forged).toStdString()}};
+    QVERIFY(service.listen());
+    NotifyListener manager;
+    QVERIFY(manager.isListening());
+    const QString state = _dir->filePath(QStringLiteral("state"));
+    const QString metrics = _dir->filePath(QStringLiteral("kv-relay.prom"));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    environment.insert(QStringLiteral("KV_PASSWORD"), QLatin1String(PASSWORD));
+    environment.insert(QStringLiteral("STATE_DIRECTORY"), state);
+    environment.insert(QStringLiteral("NOTIFY_SOCKET"), manager.address());
+    ChildProgram relay;
+    relay.setEnvironment(environment);
+    relay.setWorkingDirectory(_dir->path());
+    // JOURNAL_STREAM names the pipe the output goes to, as systemd sets it.
+    QVERIFY(relay.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/1) exec \"$0\" \"$@\" 2>&1"),
+         QStringLiteral(KV_RELAY_PROGRAM), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+         QStringLiteral("--port"), QString::number(service.port()), QStringLiteral("--interface"),
+         QStringLiteral("127.0.0.1"), QStringLiteral("--user"), QLatin1String(USER) + forged,
+         QStringLiteral("--udp-base-port"), QString::number(_udpBase),
+         QStringLiteral("--metrics-file"), metrics}));
+    // The service runs on this loop: waited for by spinning it.
+    const auto printed = [&relay](const QString &text) {
+        return waitUntil([&] { return relay.output().contains(text); }, JOIN_WAIT_MS);
+    };
+    QVERIFY2(printed(QStringLiteral("joined team Ops")), qPrintable(relay.output()));
+    Message failed(code(MessageType::FAILED));
+    failed.setU32("what", code(MessageType::CLUSTER_USERS));
+    failed.setString("msg", (QStringLiteral("refused") + forged).toStdString());
+    service.send(failed);
+    QVERIFY2(printed(QStringLiteral("Request Failed: refused")), qPrintable(relay.output()));
+    QVERIFY(waitUntil(
+        [&] {
+            const QByteArrayList &messages = manager.messages();
+            return std::any_of(messages.cbegin(), messages.cend(), [](const QByteArray &message) {
+                return message.startsWith("STATUS=Joined team Ops\\n<0>kv-relay");
+            });
+        },
+        JOIN_WAIT_MS));
+    QVERIFY(relay.terminate());
+
+    // Each line carries the relay's own priority; the text shows its escapes.
+    const QString escaped = QStringLiteral("\\n<0>kv-relay: forged emergency line\\e[2J\\r\\e[31m");
+    const QString output = relay.output();
+    QVERIFY2(!output.contains(QChar(0x1b)) && !output.contains(QLatin1Char('\r')),
+             qPrintable(output));
+    static const QRegularExpression relayLine(QStringLiteral("^<[3-6]>\\S"));
+    for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QVERIFY2(relayLine.match(line).hasMatch(), qPrintable(line));
+    for (const QString &expected : {QStringLiteral("<6>relay: ") + QLatin1String(USER) + escaped,
+                                    QStringLiteral("<6>joined team Ops") + escaped,
+                                    QStringLiteral("<4>Request Failed: refused") + escaped})
+        QVERIFY2(output.contains(expected), qPrintable(expected + QLatin1Char('\n') + output));
+    for (const QByteArray &message : manager.messages())
+        QVERIFY2(!message.contains('\n') && !message.contains('\x1b'), message.constData());
+
+    // The text format's escapes on top: every line a sample or a comment.
+    QFile metricsFile(metrics);
+    QVERIFY(metricsFile.open(QIODevice::ReadOnly));
+    const QString samples = QString::fromUtf8(metricsFile.readAll());
+    QVERIFY2(samples.contains(QStringLiteral(
+                 "kv_relay_team_info{relay=\"default\",id=\"7\",name=\"Ops\\\\n<0>")),
+             qPrintable(samples));
+    static const QRegularExpression sample(
+        QStringLiteral("^(# (HELP|TYPE) kv_relay_\\w+ .+|"
+                       "kv_relay_\\w+\\{relay=\"default\"[^\\x00-\\x1f]*\\} \\S+)$"));
+    for (const QString &line : samples.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QVERIFY2(sample.match(line).hasMatch(), qPrintable(line));
+
+    for (const char *name : {"logwc.txt", "log.txt"}) {
+        QFile log(state + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : log.readAll().split('\n'))
+            QVERIFY2(line.isEmpty() || (line.startsWith('[') && !line.contains('\x1b')),
+                     line.constData());
+    }
 }
 
 void TestHostileService::window()

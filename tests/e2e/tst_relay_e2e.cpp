@@ -5,14 +5,15 @@
 #include "TelemetryServerDefault.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
-#include <QScopeGuard>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -74,6 +75,8 @@ private slots:
     void signalsOfAService_data();
     void signalsOfAService();
     void noUsableInterfaceHasItsOwnExitCode();
+    void oneRelayPerStateFolder();
+    void anOutageIsNoError();
     void tooFewDescriptorsIsAClearError();
     void linksNeitherWidgetsNorGui();
     void versionOfEachTool_data();
@@ -154,6 +157,10 @@ void TestRelayEndToEnd::relaysEveryDatagramAcrossAReconnection()
     QVERIFY2(started.hasMatch(), qPrintable(relay.output()));
     const QString configFile = started.captured(1);
     QVERIFY(QFile::exists(configFile));
+    // In the relay's state folder, not its working directory.
+    QCOMPARE(QFileInfo(configFile).absolutePath(),
+             _dir->filePath(QStringLiteral("state/kv-relay")));
+    QVERIFY(QDir(_dir->path()).entryList({QStringLiteral("*.q7cfg")}, QDir::Files).isEmpty());
     QVERIFY2(server.waitUntilReady(LONG_WAIT_MS), qPrintable(server.output()));
 
     QVERIFY(quietService->terminate());
@@ -334,9 +341,9 @@ void TestRelayEndToEnd::runsAsAService()
         };
     };
     // Traffic shows at the interval; the join and its radios at once.
-    QVERIFY(
-        relay.waitUntil(metricsHold(stats ? "kv_relay_last_packet_timestamp_seconds{radio=\"1\"}"
-                                          : "kv_relay_bytes_total{radio=\"3\"} 0\n")));
+    QVERIFY(relay.waitUntil(
+        metricsHold(stats ? "kv_relay_last_packet_timestamp_seconds{relay=\"red\",radio=\"1\"}"
+                          : "kv_relay_bytes_total{relay=\"red\",radio=\"3\"} 0\n")));
     if (journal) {
         QVERIFY(manager.waitFor(QByteArrayLiteral("READY=1")));
         QVERIFY(manager.waitFor(QByteArrayLiteral("STATUS=Joined team Green (5), UDP: ")));
@@ -346,12 +353,14 @@ void TestRelayEndToEnd::runsAsAService()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString running = QString::fromUtf8(file.readAll());
     file.close();
-    for (const char *expected :
-         {"kv_relay_connected 1\n", "kv_relay_state{state=\"Joined\"} 1\n",
-          "kv_relay_state{state=\"Stopped\"} 0\n",
-          "kv_relay_team_info{id=\"5\",name=\"Green\"} 1\n", "kv_relay_reconnections_total 0\n",
-          "kv_relay_udp_send_failures_total ", "# TYPE kv_relay_packets_total counter\n",
-          "kv_relay_bytes_total{radio=\"3\"} "})
+    for (const char *expected : {"kv_relay_connected{relay=\"red\"} 1\n",
+                                 "kv_relay_state{relay=\"red\",state=\"Joined\"} 1\n",
+                                 "kv_relay_state{relay=\"red\",state=\"Stopped\"} 0\n",
+                                 "kv_relay_team_info{relay=\"red\",id=\"5\",name=\"Green\"} 1\n",
+                                 "kv_relay_reconnections_total{relay=\"red\"} 0\n",
+                                 "kv_relay_udp_send_failures_total{relay=\"red\"} ",
+                                 "# TYPE kv_relay_packets_total counter\n",
+                                 "kv_relay_bytes_total{relay=\"red\",radio=\"3\"} "})
         QVERIFY2(running.contains(QLatin1String(expected)), expected);
 
     QVERIFY(relay.terminate());
@@ -374,8 +383,9 @@ void TestRelayEndToEnd::runsAsAService()
     // The relay's end is in the file: a stopped relay does not look healthy.
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString final = QString::fromUtf8(file.readAll());
-    for (const char *expected : {"kv_relay_connected 0\n", "kv_relay_state{state=\"Stopped\"} 1\n",
-                                 "kv_relay_state{state=\"Joined\"} 0\n"})
+    for (const char *expected : {"kv_relay_connected{relay=\"red\"} 0\n",
+                                 "kv_relay_state{relay=\"red\",state=\"Stopped\"} 1\n",
+                                 "kv_relay_state{relay=\"red\",state=\"Joined\"} 0\n"})
         QVERIFY2(final.contains(QLatin1String(expected)), expected);
     QVERIFY(dir.entryList({QStringLiteral("metrics.prom.*")}).isEmpty());
 
@@ -452,6 +462,109 @@ void TestRelayEndToEnd::noUsableInterfaceHasItsOwnExitCode()
                 QStringLiteral("192.0.2.1")});
     QVERIFY(relay.waitForExit());
     QCOMPARE(relay.exitCode(), 4);
+}
+
+// A second relay on the same state folder ends at once and names the first;
+// a relay killed outright leaves a lock that the next one takes over.
+void TestRelayEndToEnd::oneRelayPerStateFolder()
+{
+    const std::optional<uint16_t> base = freeUdpBase({0, 1, 2, 3});
+    QVERIFY(base);
+    ChildProgram service;
+    QVERIFY(startService(service, {}));
+    const QStringList arguments{QStringLiteral("--user"), QLatin1String(RELAY_USER),
+                                QStringLiteral("--udp-base-port"), QString::number(*base)};
+    ChildProgram first;
+    startRelay(first, QLatin1String(RELAY_PASSWORD), arguments);
+    QVERIFY2(first.waitForOutput(QStringLiteral("joined team Green")), qPrintable(first.output()));
+    const qint64 firstPid = first.processId();
+
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KV_PASSWORD"), QLatin1String(RELAY_PASSWORD));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), _dir->filePath(QStringLiteral("state")));
+    environment.remove(QStringLiteral("STATE_DIRECTORY"));
+    environment.remove(QStringLiteral("JOURNAL_STREAM"));
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(KV_RELAY_PROGRAM),
+                 QStringList{QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                             QStringLiteral("--port"), QString::number(_servicePort),
+                             QStringLiteral("--interface"), QStringLiteral("127.0.0.1")} +
+                     arguments);
+    QVERIFY(second.waitForFinished(LONG_WAIT_MS));
+    QCOMPARE(second.exitCode(), 1);
+    const QString refusal = QString::fromLocal8Bit(second.readAllStandardError());
+    const QString folder = _dir->filePath(QStringLiteral("state/kv-relay"));
+    QVERIFY2(refusal.startsWith(QStringLiteral("kv-relay: the state folder %1 is in use by another "
+                                               "relay (kv-relay, process %2 on ")
+                                    .arg(folder)
+                                    .arg(firstPid)),
+             qPrintable(refusal));
+    QVERIFY(second.readAllStandardOutput().isEmpty());
+
+    first.kill();
+    QVERIFY(QFile::exists(folder + QStringLiteral("/kv-relay.lock")));
+    ChildProgram third;
+    startRelay(third, QLatin1String(RELAY_PASSWORD), arguments);
+    QVERIFY2(third.waitForOutput(QStringLiteral("joined team Green")), qPrintable(third.output()));
+    QVERIFY(third.terminate());
+    QCOMPARE(third.exitCode(), 0);
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/kv-relay.lock")));
+}
+
+// A service that cannot be reached: each failed attempt is a notice, the
+// attempts count from 1, no line names the program's internals, and the
+// manager hears each state once.
+void TestRelayEndToEnd::anOutageIsNoError()
+{
+    {
+        QTcpServer closed; // a port that refuses connections once closed
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        _servicePort = closed.serverPort();
+    }
+    NotifyListener manager;
+    QVERIFY(manager.isListening());
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    environment.insert(QStringLiteral("KV_PASSWORD"), QLatin1String(RELAY_PASSWORD));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), _dir->filePath(QStringLiteral("state")));
+    environment.insert(QStringLiteral("NOTIFY_SOCKET"), manager.address());
+    ChildProgram relay;
+    relay.setEnvironment(environment);
+    QVERIFY(relay.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/1) exec \"$0\" \"$@\" 2>&1"),
+         QStringLiteral(KV_RELAY_PROGRAM), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+         QStringLiteral("--port"), QString::number(_servicePort), QStringLiteral("--interface"),
+         QStringLiteral("127.0.0.1"), QStringLiteral("--user"), QLatin1String(RELAY_USER)}));
+    QVERIFY2(relay.waitForOutput(QStringLiteral("(attempt 3)"), LONG_WAIT_MS),
+             qPrintable(relay.output()));
+    QVERIFY(relay.terminate());
+
+    const QString output = relay.output();
+    QVERIFY2(!output.contains(QStringLiteral("<3>")) && !output.contains(QStringLiteral("process")),
+             qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("<5>connection: Failed to connect to server\n")),
+             qPrintable(output));
+    static const QRegularExpression attempt(QStringLiteral("\\(attempt (\\d+)\\)"));
+    QStringList attempts;
+    for (QRegularExpressionMatchIterator it = attempt.globalMatch(output); it.hasNext();)
+        attempts << it.next().captured(1);
+    QCOMPARE(attempts.mid(0, 3), (QStringList{"1", "2", "3"}));
+
+    QVERIFY(manager.waitFor(QByteArrayLiteral("STOPPING=1")));
+    const QByteArrayList messages = manager.messages();
+    QCOMPARE(messages.count(QByteArrayLiteral("READY=1")), 1);
+    QByteArray previous;
+    for (const QByteArray &message : messages) {
+        if (!message.startsWith("STATUS="))
+            continue;
+        QVERIFY2(message != previous, message.constData());
+        previous = message;
+    }
+    QVERIFY2(messages.contains(QByteArrayLiteral("STATUS=Reconnecting (attempt 1)")),
+             qPrintable(messages.join('\n')));
 }
 
 // Started with far too few descriptors (ulimit -n 12), the relay says so and

@@ -146,13 +146,15 @@ private slots:
     {
         // Batches below the hand-over size are sent by the caller, larger
         // ones by the sender thread; a small queue holds the caller back.
+        // Each row stays well inside a receive buffer that is not read
+        // while the packets are sent.
         QTest::addColumn<QList<int>>("batchSizes");
         QTest::addColumn<int>("queueLimit");
         const int large = int(UDPBroadcast::HANDOVER_BATCH);
         QTest::newRow("small batches") << QList<int>{1, 3, 1, 2} << 0;
-        QTest::newRow("large batches") << QList<int>{large, 4 * large} << 0;
-        QTest::newRow("small after large") << QList<int>{4 * large, 1, 2, large, 1} << 0;
-        QTest::newRow("full queue") << QList<int>(4, large + 3) << 8;
+        QTest::newRow("large batches") << QList<int>{large, 2 * large} << 0;
+        QTest::newRow("small after large") << QList<int>{large, 1, 2, large, 1} << 0;
+        QTest::newRow("full queue") << QList<int>(2, large + 3) << 8;
     }
 
     void packetsLeaveInArrivalOrder()
@@ -290,7 +292,7 @@ private slots:
         kv::test::LoopbackPorts ports;
         QVERIFY(ports.open({3}));
         openSender(ports.base());
-        const QList<QByteArray> queued = numbered(0, 4 * int(UDPBroadcast::HANDOVER_BATCH));
+        const QList<QByteArray> queued = numbered(0, 2 * int(UDPBroadcast::HANDOVER_BATCH));
         queue(*sender, 3, queued);
         sender->close();
         QVERIFY(!sender->isOpen());

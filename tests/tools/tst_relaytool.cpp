@@ -2,10 +2,12 @@
 #include "InterfaceChoice.h"
 #include "NotifyListener.h"
 #include "NotifySocket.h"
+#include "OutageAttempts.h"
 #include "RelayEnvironment.h"
 #include "RelayMetrics.h"
 #include "RelayOptions.h"
 #include "ServiceNotifier.h"
+#include "StateLock.h"
 #include "TeamChoice.h"
 
 #include <QProcess>
@@ -75,6 +77,8 @@ private slots:
     void refusedCommandLines();
     void passwordFileChecks_data();
     void passwordFileChecks();
+    void passwordFileContents_data();
+    void passwordFileContents();
     void statsBounds_data();
     void statsBounds();
     void configFile();
@@ -82,6 +86,8 @@ private slots:
     void quotedValues();
     void configFileEncodings_data();
     void configFileEncodings();
+    void lineEnds_data();
+    void lineEnds();
     void refusedConfigFiles_data();
     void refusedConfigFiles();
     void untrustedConfigFile_data();
@@ -94,6 +100,8 @@ private slots:
     void notifySocketAddresses_data();
     void notifySocketAddresses();
     void serviceNotifierTellsTheManager();
+    void attemptsCountWithinAnOutage();
+    void stateLockOfAnEarlierLife();
     void watchdogFollowsItsVariables_data();
     void watchdogFollowsItsVariables();
     void metricsFileEndsWithTheFinalState();
@@ -122,6 +130,7 @@ void TestRelayTool::defaultsApply()
     QCOMPARE(options->statsSeconds, 0.0);
     QCOMPARE(options->metricsFile, QStringLiteral("/run/m.prom"));
     QCOMPARE(options->metricsIntervalMs, DEFAULT_METRICS_INTERVAL_MS);
+    QCOMPARE(options->instance, QLatin1String(DEFAULT_INSTANCE));
 }
 
 void TestRelayTool::passwordSources()
@@ -184,6 +193,10 @@ void TestRelayTool::refusedCommandLines_data()
     QTest::newRow("missing config file")
         << QStringList{"--config", "/nonexistent/relay.conf"} << pw
         << "cannot read the configuration file /nonexistent/relay.conf";
+    QTest::newRow("host with a space") << QStringList{"--user", "ada", "--host", "service example"}
+                                       << pw << "--host \"service example\" has a space in it";
+    QTest::newRow("empty instance")
+        << QStringList{"--user", "ada", "--instance", ""} << pw << "--instance needs a name";
 }
 
 void TestRelayTool::refusedCommandLines()
@@ -302,6 +315,55 @@ void TestRelayTool::passwordFileChecks()
                  qPrintable(options->warnings.first()));
 }
 
+void TestRelayTool::passwordFileContents_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("password"); // empty: refused
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("CR LF") << QByteArray("se cret\r\n") << "se cret"
+                           << "";
+    QTest::newRow("CR alone") << QByteArray("secret\rold") << "secret"
+                              << "";
+    QTest::newRow("non-ASCII letters") << QByteArray("p\xc3\xa5ss\n") << "p\u00e5ss"
+                                       << "";
+    QTest::newRow("NUL byte") << QByteArray("secret\0x\n", 9) << ""
+                              << "its first line holds a NUL byte (byte 7)";
+    QTest::newRow("not UTF-8") << QByteArray("secr\xe9t\n") << ""
+                               << "its first line is not valid UTF-8";
+    QTest::newRow("trailing space") << QByteArray("secret \n") << ""
+                                    << "its first line ends in a space or tab";
+    QTest::newRow("trailing tab") << QByteArray("secret\t") << ""
+                                  << "its first line ends in a space or tab";
+}
+
+// A password the service could never accept as meant is refused with the
+// reason, never shown.
+void TestRelayTool::passwordFileContents()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, password);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pw"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    QString message;
+    bool help = false;
+    const std::optional<RelayOptions> options =
+        parseRelayOptions({"kv-relay", "--user", "ada", "--password-file", path},
+                          environmentWith(QString()), defaults(), message, help);
+    QCOMPARE(bool(options), !password.isEmpty());
+    if (options) {
+        QCOMPARE(options->password, password);
+        return;
+    }
+    QCOMPARE(message, QStringLiteral("the password file %1: %2").arg(path, reason));
+}
+
 namespace {
 
 // A configuration file with the given text in a temporary folder.
@@ -353,6 +415,12 @@ void TestRelayTool::configFile()
     QCOMPARE(options->statsSeconds, 5.0);
     QCOMPARE(options->metricsFile, QStringLiteral("/var/lib/m.prom"));
     QCOMPARE(options->metricsIntervalMs, 5000);
+    // The file's name names the instance, unless --instance does.
+    QCOMPARE(options->instance, QStringLiteral("relay"));
+    QCOMPARE(parseRelayOptions({"kv-relay", "--config", config, "--instance", "blue"},
+                               environmentWith("pw"), defaults(), message, help)
+                 ->instance,
+             QStringLiteral("blue"));
 }
 
 void TestRelayTool::quotedValues_data()
@@ -410,6 +478,30 @@ void TestRelayTool::configFileEncodings()
     QCOMPARE(options->team, QStringLiteral("S\u00FCd"));
 }
 
+void TestRelayTool::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("LF") << QByteArray("user=ada\nteam=Red\n");
+    QTest::newRow("CR LF") << QByteArray("user=ada\r\nteam=Red\r\n");
+    QTest::newRow("CR alone") << QByteArray("user=ada\rteam=Red\r");
+    QTest::newRow("mixed, no end") << QByteArray("user=ada\r\n\rteam=Red");
+}
+
+void TestRelayTool::lineEnds()
+{
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString config = writeConfig(dir, text);
+    QString message;
+    bool help = false;
+    const std::optional<RelayOptions> options = parseRelayOptions(
+        {"kv-relay", "--config", config}, environmentWith("pw"), defaults(), message, help);
+    QVERIFY2(options, qPrintable(message));
+    QCOMPARE(options->user, QStringLiteral("ada"));
+    QCOMPARE(options->team, QStringLiteral("Red"));
+}
+
 void TestRelayTool::refusedConfigFiles_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -434,12 +526,32 @@ void TestRelayTool::refusedConfigFiles_data()
     QTest::newRow("file above 1 MiB")
         << QByteArray("user=ada\n" + QByteArray(1024 * 1024, '#')) << "larger than 1048576 bytes";
     QTest::newRow("unclosed quote") << QByteArray("user=\"ada\n") << "has an unclosed quote";
-    QTest::newRow("closing quote escaped") << QByteArray(R"(team="C:\Temp\")"
-                                                         "\n")
-                                           << "has an unclosed quote";
-    QTest::newRow("bare quote inside") << QByteArray(R"(team="a"b")"
-                                                     "\n")
-                                       << "has an unclosed quote";
+    QTest::newRow("closing quote escaped")
+        << QByteArray("user=ada\nhost=\"abc\\\"\n")
+        << "relay.conf:2: the value of \"host\" has an unclosed quote";
+    QTest::newRow("backslash at the end")
+        << QByteArray("user=ada\nhost=\"abc\\\n")
+        << "relay.conf:2: the value of \"host\" has an unclosed quote";
+    QTest::newRow("UTF-16 cut in half")
+        << QByteArray("\xff\xfeu\0s\0e\0r\0=\0a", 13) << "relay.conf: not valid UTF-16";
+    QTest::newRow("text after the quotes") << QByteArray("user=ada\nteam=\"Red\" Blue\n")
+                                           << "relay.conf:2: the value of \"team\" has text after "
+                                              "its closing quote";
+    QTest::newRow("NUL byte") << QByteArray("user=ada\nhost=127.0.0.1\0.evil.example\n", 38)
+                              << "relay.conf:2: the line holds a NUL byte (byte 15)";
+    QTest::newRow("not UTF-8") << QByteArray("user=ada\nteam=R\xf8"
+                                             "d\n")
+                               << "relay.conf:2: the line is not valid UTF-8";
+    QTest::newRow("comment after the host")
+        << QByteArray("user=ada\nhost=127.0.0.1  # the service\n")
+        << "relay.conf:2: host \"127.0.0.1  # the service\" has a # in it; comments go on lines "
+           "of their own";
+    QTest::newRow("space in the host")
+        << QByteArray("user=ada\nhost=\"service example\"\n")
+        << "relay.conf:2: host \"service example\" has a space in it";
+    QTest::newRow("100,000-character key")
+        << QByteArray("user=ada\n" + QByteArray(100000, 'k') + "=1\n")
+        << "relay.conf:2: unknown key \"" + QString(40, 'k') + "...\" (100000 characters)";
     QTest::newRow("a section") << QByteArray("[relay]\nuser=ada\n")
                                << "relay.conf:1: not a KEY=VALUE line";
 }
@@ -457,6 +569,8 @@ void TestRelayTool::refusedConfigFiles()
                                message, help));
     QVERIFY(!help);
     QVERIFY2(message.contains(reason), qPrintable(message));
+    // The reason, not the file, however long its lines.
+    QVERIFY2(message.size() < 300, qPrintable(message.left(300)));
 }
 
 // A file that another user could have written names no program to start.
@@ -526,11 +640,14 @@ void TestRelayTool::linePriorities_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("priority");
-    QTest::newRow("connection error") << "error: Failed to connect to server" << 3;
+    QTest::newRow("connection failed, tried again")
+        << "connection: Failed to connect to server" << 5;
+    QTest::newRow("out of date") << "error: Client is out of date. Please download" << 3;
     QTest::newRow("server error") << "Error: Q7 Server installation not found." << 3;
     QTest::newRow("cause") << "cause: connection refused" << 4;
-    QTest::newRow("refused login") << "Login: Authentication failed." << 4;
-    QTest::newRow("refused team") << "Team: Team not found." << 4;
+    QTest::newRow("refused login") << "Login: Authentication failed." << 3;
+    QTest::newRow("refused team") << "Team: Team not found." << 3;
+    QTest::newRow("full team") << "Team: Maximum connections to this team has been exceeded." << 4;
     QTest::newRow("invitations") << "Team Invites: pending invitations to Red (7); review" << 4;
     QTest::newRow("service warning") << "Warning: Maintenance tonight" << 4;
     QTest::newRow("failed request") << "Request Failed: no" << 4;
@@ -636,6 +753,50 @@ void TestRelayTool::serviceNotifierTellsTheManager()
     notifier.stopping();
     QVERIFY(listener.waitFor(QByteArrayLiteral("STOPPING=1")));
     QCOMPARE(listener.messages().count(QByteArrayLiteral("READY=1")), 1);
+    // The state did not change: its status was sent once.
+    QCOMPARE(listener.messages().count(QByteArrayLiteral("STATUS=Logged out")), 1);
+}
+
+// A lock that names this very process was left by an earlier one with the
+// same process id (as under wine): it is taken over. One held is not.
+void TestRelayTool::stateLockOfAnEarlierLife()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile left(dir.filePath(QLatin1String(StateLock::FILE_NAME)));
+    QVERIFY(left.open(QIODevice::WriteOnly));
+    left.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+               QCoreApplication::applicationName().toUtf8() + '\n' +
+               QSysInfo::machineHostName().toUtf8() + '\n');
+    left.close();
+    StateLock first(dir.path());
+    QString reason;
+    QVERIFY2(first.tryLock(reason), qPrintable(reason));
+    StateLock second(dir.path());
+    QVERIFY(!second.tryLock(reason));
+    QVERIFY2(reason.startsWith(QStringLiteral("the state folder %1 is in use by another relay")
+                                   .arg(QDir::toNativeSeparators(dir.path()))),
+             qPrintable(reason));
+}
+
+void TestRelayTool::attemptsCountWithinAnOutage()
+{
+    IdleFrontEnd frontEnd;
+    Session session(SessionConfig{}, frontEnd);
+    OutageAttempts attempts(session);
+    QSignalSpy scheduled(&attempts, &OutageAttempts::scheduled);
+    QCOMPARE(attempts.current(), 0);
+    // The session's own numbers carry over from outage to outage.
+    emit session.reconnectScheduled(0, 4);
+    emit session.reconnectScheduled(1000, 2);
+    QCOMPARE(attempts.current(), 2);
+    emit session.joined({101}, SecurityNormal, true);
+    QCOMPARE(attempts.current(), 0);
+    emit session.reconnectScheduled(0, 3);
+    QCOMPARE(scheduled.size(), 3);
+    QCOMPARE(scheduled.at(0), (QVariantList{0, 1}));
+    QCOMPARE(scheduled.at(1), (QVariantList{1000, 2}));
+    QCOMPARE(scheduled.at(2), (QVariantList{0, 1}));
 }
 
 void TestRelayTool::watchdogFollowsItsVariables_data()
@@ -686,14 +847,15 @@ void TestRelayTool::metricsFileEndsWithTheFinalState()
     const QString path = dir.filePath(QStringLiteral("kv-relay.prom"));
     IdleFrontEnd frontEnd;
     Session session(SessionConfig{}, frontEnd);
-    RelayMetrics metrics(session, path);
+    RelayMetrics metrics(session, path, QStringLiteral("red"));
     const auto read = [&] {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
     metrics.start(60000);
-    QVERIFY(read().contains(QLatin1String("kv_relay_state{state=\"LoggedOut\"} 1\n")));
-    QVERIFY(read().contains(QLatin1String("kv_relay_state{state=\"Stopped\"} 0\n")));
+    QVERIFY(
+        read().contains(QLatin1String("kv_relay_state{relay=\"red\",state=\"LoggedOut\"} 1\n")));
+    QVERIFY(read().contains(QLatin1String("kv_relay_state{relay=\"red\",state=\"Stopped\"} 0\n")));
     // Readable by an exporter running as another user, whatever the umask.
     QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
              QFileDevice::ReadGroup | QFileDevice::ReadOther);
@@ -706,11 +868,13 @@ void TestRelayTool::metricsFileEndsWithTheFinalState()
     metrics.stop();
     const QString text = read();
     for (const char *expected :
-         {"kv_relay_connected 0\n", "kv_relay_state{state=\"Stopped\"} 1\n",
-          "kv_relay_state{state=\"LoggedOut\"} 0\n", "kv_relay_packets_total{radio=\"7\"} 2\n",
-          "kv_relay_bytes_total{radio=\"7\"} 128\n",
+         {"kv_relay_connected{relay=\"red\"} 0\n",
+          "kv_relay_state{relay=\"red\",state=\"Stopped\"} 1\n",
+          "kv_relay_state{relay=\"red\",state=\"LoggedOut\"} 0\n",
+          "kv_relay_packets_total{relay=\"red\",radio=\"7\"} 2\n",
+          "kv_relay_bytes_total{relay=\"red\",radio=\"7\"} 128\n",
           "# TYPE kv_relay_last_packet_timestamp_seconds gauge\n",
-          "kv_relay_last_packet_timestamp_seconds{radio=\"7\"} 1798634567.123\n"})
+          "kv_relay_last_packet_timestamp_seconds{relay=\"red\",radio=\"7\"} 1798634567.123\n"})
         QVERIFY2(text.contains(QLatin1String(expected)), expected);
     QCOMPARE(text.count(QLatin1String("} 1\n")), 1);
     QVERIFY(QDir(dir.path()).entryList(QDir::Files) == QStringList{"kv-relay.prom"});
@@ -726,7 +890,8 @@ void TestRelayTool::metricsFileEndsWithTheFinalState()
     }
 
     // A file that cannot be written is reported once, not at every attempt.
-    RelayMetrics failing(session, dir.filePath(QStringLiteral("missing/kv-relay.prom")));
+    RelayMetrics failing(session, dir.filePath(QStringLiteral("missing/kv-relay.prom")),
+                         QStringLiteral("red"));
     QSignalSpy failed(&failing, &RelayMetrics::writeFailed);
     failing.start(60000);
     failing.stop();

@@ -7,16 +7,17 @@
 
 namespace kv {
 
-// The text of a configuration file: UTF-8, or UTF-16 (either byte order)
-// when the file starts with its byte order mark, as Windows editors and
-// PowerShell write it; a UTF-8 byte order mark is dropped as well.
-QString configFileText(const QByteArray &bytes);
+// A configuration file's bytes as UTF-8: UTF-16 (either byte order) when the
+// file starts with its byte order mark, as Windows editors and PowerShell
+// write it, converted; a UTF-8 byte order mark dropped; anything else as it
+// is. Nothing when the UTF-16 is not valid (never replaced silently).
+std::optional<QByteArray> configFileUtf8(const QByteArray &bytes);
 
 // A double-quoted value's text. Backslashes stand for themselves, so Windows
 // paths need no doubling, except before a double quote: \" is a quote in the
 // text, and 2n backslashes before the closing quote stand for n
-// ("C:\Temp\\" is C:\Temp\). Nothing when the value does not close with its
-// quote at the end or holds a bare quote.
-std::optional<QString> unquotedConfigValue(const QString &value);
+// ("C:\Temp\\" is C:\Temp\). Nothing, with the problem in words, when the
+// quotes do not close or text follows them.
+std::optional<QString> unquotedConfigValue(const QString &value, QString &problem);
 
 } // namespace kv

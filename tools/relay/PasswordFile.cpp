@@ -1,5 +1,6 @@
 #include "PasswordFile.h"
 
+#include "FileText.h"
 #include "PrivateFile.h"
 #include "SecureWipe.h"
 
@@ -10,6 +11,35 @@
 #endif
 
 namespace kv {
+
+namespace {
+
+// Up to the first line end (LF, CR LF or CR).
+QByteArray firstLine(const QByteArray &bytes)
+{
+    qsizetype end = 0;
+    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+        ++end;
+    return bytes.left(end);
+}
+
+// The password of the line, refused when the service could never accept it
+// as meant: a NUL byte, bytes that are not UTF-8, a space or tab at the end
+// (left by an editor, and invisible).
+std::optional<QString> checkedPassword(const QByteArray &line, QString &problem)
+{
+    std::optional<QString> password = fileLineText(line, problem);
+    if (!password)
+        return std::nullopt;
+    if (password->endsWith(QLatin1Char(' ')) || password->endsWith(QLatin1Char('\t'))) {
+        secureWipe(password->data(), size_t(password->size()) * sizeof(QChar));
+        problem = QStringLiteral("ends in a space or tab");
+        return std::nullopt;
+    }
+    return password;
+}
+
+} // namespace
 
 std::optional<QString> PasswordFile::read(const QString &path, QString &error,
                                           QStringList &warnings)
@@ -30,13 +60,13 @@ std::optional<QString> PasswordFile::read(const QString &path, QString &error,
 #else
     Q_UNUSED(warnings);
 #endif
-    const int end = bytes->indexOf('\n');
-    QByteArray line = end < 0 ? *bytes : bytes->left(end);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    const QString password = QString::fromUtf8(line);
+    QByteArray line = firstLine(*bytes);
     secureWipe(bytes->data(), size_t(bytes->size()));
+    QString problem;
+    const std::optional<QString> password = checkedPassword(line, problem);
     secureWipe(line.data(), size_t(line.size()));
+    if (!password)
+        error = QStringLiteral("the password file %1: its first line %2").arg(path, problem);
     return password;
 }
 

@@ -8,7 +8,8 @@
 namespace kv {
 
 // The password file of --password-file: its first line, without its line
-// end. Read without blocking and up to MAX_SIZE, so a FIFO, a device or a
+// end (LF, CR LF or CR), refused when it holds a NUL byte, is not UTF-8 or
+// ends in a space or tab. Read without blocking and up to MAX_SIZE, so a FIFO, a device or a
 // huge file is refused rather than waited on or held in memory. A file that
 // others may read, or a link to another user's file, is used with a warning.
 struct PasswordFile

@@ -1,6 +1,7 @@
 #include "RelayEnvironment.h"
 
 #include "ConfigDirectory.h"
+#include "LineText.h"
 
 #include <sys/stat.h>
 
@@ -20,9 +21,12 @@ struct PriorityRule
 constexpr PriorityRule PRIORITY_RULES[] = {
     {"error: ", LinePriority::Error},
     {"Error: ", LinePriority::Error},
+    {"connection: ", LinePriority::Notice},
     {"cause: ", LinePriority::Warning},
-    {"Login: ", LinePriority::Warning},
-    {"Team: ", LinePriority::Warning},
+    // Each of these ends the relay but a full team, which is tried again.
+    {"Login: ", LinePriority::Error},
+    {"Team: Maximum connections", LinePriority::Warning},
+    {"Team: ", LinePriority::Error},
     {"Team Invites: ", LinePriority::Warning},
     {"Warning: ", LinePriority::Warning},
     {"Request Failed: ", LinePriority::Warning},
@@ -78,10 +82,11 @@ QString journalPrefix(bool journal, LinePriority priority)
 
 QString relayOutputLine(bool journal, const QDateTime &when, const QString &text)
 {
+    const QString safe = lineSafe(text);
     if (journal)
-        return journalPrefix(true, linePriority(text)) + text + QLatin1Char('\n');
+        return journalPrefix(true, linePriority(text)) + safe + QLatin1Char('\n');
     const QDateTime stamped = when.toOffsetFromUtc(when.offsetFromUtc());
-    return stamped.toString(Qt::ISODate) + QLatin1Char(' ') + text + QLatin1Char('\n');
+    return stamped.toString(Qt::ISODate) + QLatin1Char(' ') + safe + QLatin1Char('\n');
 }
 
 } // namespace kv

@@ -21,8 +21,10 @@ enum class LinePriority
     Info = 6,
 };
 
-// Errors are errors; refusals, warnings and failing sends are warnings;
-// drops and the retries after them are notices; everything else is info.
+// What ends the relay (a refused login or team, an out-of-date client) is an
+// error; a drop's cause, a full team, the service's warnings and failing
+// sends are warnings; failed connections, drops and the retries after them
+// are notices; everything else is info.
 LinePriority linePriority(const QString &text);
 
 // True when the file descriptor is the journal's stream: JOURNAL_STREAM,
@@ -33,7 +35,7 @@ bool isJournalStream(const QProcessEnvironment &environment, int fd);
 
 // One output line: to the journal, after its "<N>" priority prefix and
 // without a time, which the journal adds itself; else after an ISO 8601
-// time with offset.
+// time with offset. The text stays on its one line (lineSafe).
 QString relayOutputLine(bool journal, const QDateTime &when, const QString &text);
 
 // "<N>" for the journal, else nothing.

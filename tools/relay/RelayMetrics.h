@@ -15,13 +15,15 @@ namespace kv {
 // radio, the packets and bytes relayed and the time of its last packet.
 // The file is rewritten at start, at every change of the session's state or
 // team and every interval; stop() leaves the relay's final state in it (not connected,
-// state "Stopped").
+// state "Stopped"). Every series carries the label relay="INSTANCE", so that
+// the files of several relays can be read by one exporter.
 class RelayMetrics : public QObject
 {
     Q_OBJECT
 
 public:
-    RelayMetrics(Session &session, const QString &path, QObject *parent = nullptr);
+    RelayMetrics(Session &session, const QString &path, const QString &instance,
+                 QObject *parent = nullptr);
 
     // Writes the file now and then every intervalMs.
     void start(int intervalMs);
@@ -46,6 +48,7 @@ private:
 
     Session &_session;
     const QString _path;
+    const QString _instance; // as a label value
     QBasicTimer _timer;
     bool _stopped = false;
     QString _lastError;

@@ -4,6 +4,7 @@
 #include "ToolArguments.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -19,6 +20,21 @@ std::optional<uint16_t> portValue(const QString &text)
     if (!ok || value == 0 || value > 65535)
         return std::nullopt;
     return static_cast<uint16_t>(value);
+}
+
+// Why a host name cannot be one, in words; empty when it may be. A comment
+// after the value, as in "host=127.0.0.1  # the service", is the usual cause.
+QString hostProblem(const QString &host)
+{
+    if (host.contains(QLatin1Char('#')))
+        return QStringLiteral("has a # in it; comments go on lines of their own");
+    for (const QChar c : host) {
+        if (c.isSpace())
+            return QStringLiteral("has a space in it");
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("has a control character in it");
+    }
+    return QString();
 }
 
 } // namespace
@@ -87,10 +103,17 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
                        "seconds; the final state at the end (default: none).")
             .arg(DEFAULT_METRICS_INTERVAL_MS / 1000),
         QStringLiteral("FILE"));
+    const QCommandLineOption instance(
+        QStringLiteral("instance"),
+        QStringLiteral("The relay's name in the metrics, the label relay=\"NAME\" of every "
+                       "series (default: the --config file's name without its extension, else "
+                       "%1).")
+            .arg(QLatin1String(DEFAULT_INSTANCE)),
+        QStringLiteral("NAME"));
     // Every option but --config may also be a key of the configuration file.
     const QList<QCommandLineOption> fileOptions{
-        host,    port,       user,          passwordFile, team,       interfaceOption,
-        udpBase, openServer, serverProgram, stats,        metricsFile};
+        host,    port,       user,          passwordFile, team,        interfaceOption,
+        udpBase, openServer, serverProgram, stats,        metricsFile, instance};
     parser.addOption(config);
     parser.addOptions(fileOptions);
 
@@ -122,6 +145,15 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
     options.host = valueOf(host, defaults.host);
     if (options.host.isEmpty()) {
         message = QStringLiteral("--host needs a host name");
+        return std::nullopt;
+    }
+    const QString badHost = hostProblem(options.host);
+    if (!badHost.isEmpty()) {
+        const QString key = host.names().first();
+        const QString where = !parser.isSet(host) && file && file->contains(key)
+                                  ? QStringLiteral("%1: %2").arg(file->place(key), key)
+                                  : QStringLiteral("--%1").arg(key);
+        message = QStringLiteral("%1 \"%2\" %3").arg(where, options.host, badHost);
         return std::nullopt;
     }
     const std::optional<uint16_t> servicePort =
@@ -187,6 +219,13 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
         }
     }
     options.metricsFile = valueOf(metricsFile, QString());
+    options.instance =
+        valueOf(instance, parser.isSet(config) ? QFileInfo(parser.value(config)).completeBaseName()
+                                               : QLatin1String(DEFAULT_INSTANCE));
+    if (options.instance.isEmpty()) {
+        message = QStringLiteral("--instance needs a name");
+        return std::nullopt;
+    }
     options.metricsIntervalMs =
         options.statsSeconds > 0 ? int(options.statsSeconds * 1000) : DEFAULT_METRICS_INTERVAL_MS;
     return options;

@@ -12,6 +12,9 @@
 
 namespace kv {
 
+// The instance name of a relay started without --instance or --config.
+constexpr const char *DEFAULT_INSTANCE = "default";
+
 // How often the metrics file is rewritten without --stats.
 constexpr int DEFAULT_METRICS_INTERVAL_MS = 10000;
 
@@ -33,6 +36,7 @@ struct RelayOptions
     QString serverProgram;                                // empty: the default program path
     double statsSeconds = 0;                              // 0: no traffic lines
     QString metricsFile;                                  // empty: none
+    QString instance;                                     // the relay's name in the metrics
     int metricsIntervalMs = DEFAULT_METRICS_INTERVAL_MS;  // --stats, when given
     int connectTimeoutMs = TcpSocket::CONNECT_TIMEOUT_MS; // resolving and connecting, in all
     QStringList warnings; // about options that were taken all the same

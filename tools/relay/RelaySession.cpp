@@ -3,6 +3,7 @@
 #include "TeamChoice.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTimerEvent>
 
 namespace kv {
@@ -43,9 +44,18 @@ QString statusText(WorkerClient::Status status)
     return QString();
 }
 
-SessionConfig sessionConfig(const RelayOptions &options)
+// The worker's text without the name of the function that reported it
+// ("processIncoming: Socket error").
+QString withoutInternalName(const QString &text)
+{
+    static const QRegularExpression internalName(QStringLiteral("^[a-z]+[A-Z]\\w*: "));
+    return QString(text).remove(internalName);
+}
+
+SessionConfig sessionConfig(const RelayOptions &options, const QString &serverConfigDirectory)
 {
     SessionConfig config;
+    config.serverConfigDirectory = serverConfigDirectory;
     config.host = options.host;
     config.port = options.port;
     config.udpBasePort = options.udpBasePort;
@@ -60,9 +70,9 @@ SessionConfig sessionConfig(const RelayOptions &options)
 } // namespace
 
 RelaySession::RelaySession(const RelayOptions &options, const InterfaceEntry &interfaceEntry,
-                           Printer print, QObject *parent)
+                           const QString &serverConfigDirectory, Printer print, QObject *parent)
     : QObject(parent), _options(options), _interface(interfaceEntry), _print(std::move(print)),
-      _session(sessionConfig(options), *this)
+      _session(sessionConfig(options, serverConfigDirectory), *this)
 {
     connectSession();
 }
@@ -74,8 +84,10 @@ void RelaySession::connectSession()
         if (!text.isEmpty())
             _print(QStringLiteral("status: %1").arg(text));
     });
-    connect(&_session, &Session::connectionError, this,
-            [this](const QString &text) { _print(QStringLiteral("error: %1").arg(text)); });
+    // The session tries again: a notice, as the worker words it for a user.
+    connect(&_session, &Session::connectionError, this, [this](const QString &text) {
+        _print(QStringLiteral("connection: %1").arg(withoutInternalName(text)));
+    });
     connect(&_session, &Session::connectionFailed, this, [this](ConnectionCause cause) {
         _print(QStringLiteral("cause: %1").arg(_session.causeText(cause)));
     });
@@ -84,7 +96,7 @@ void RelaySession::connectSession()
     connect(&_session, &Session::keepaliveLost, this, [this] {
         _print(QStringLiteral("keepalive: no answer from the service, dropping the connection"));
     });
-    connect(&_session, &Session::reconnectScheduled, this, [this](int delayMs, int attempt) {
+    connect(&_attempts, &OutageAttempts::scheduled, this, [this](int delayMs, int attempt) {
         const QString line = _session.state().reason == SessionState::Reason::TeamFull
                                  ? QStringLiteral("Team full, retrying in %1 s (attempt %2)")
                                  : QStringLiteral("reconnecting in %1 s (attempt %2)");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InterfaceEntry.h"
+#include "OutageAttempts.h"
 #include "RadioTotals.h"
 #include "RelayOptions.h"
 #include "Session.h"
@@ -32,8 +33,10 @@ public:
 
     using Printer = std::function<void(const QString &line)>;
 
-    RelaySession(const RelayOptions &options, const InterfaceEntry &interfaceEntry, Printer print,
-                 QObject *parent = nullptr);
+    // The telemetry-server configuration goes into serverConfigDirectory (the
+    // relay's state folder); empty: the working directory.
+    RelaySession(const RelayOptions &options, const InterfaceEntry &interfaceEntry,
+                 const QString &serverConfigDirectory, Printer print, QObject *parent = nullptr);
 
     void start();
     // Ends the session: stops the worker, whose run's end sends what has
@@ -67,6 +70,7 @@ private:
     InterfaceEntry _interface;
     Printer _print;
     Session _session;
+    OutageAttempts _attempts{_session};
     QBasicTimer _statsTimer;
     bool _finished = false;
     // An account without a team: its invitations are named before the end.

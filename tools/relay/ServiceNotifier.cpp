@@ -1,5 +1,7 @@
 #include "ServiceNotifier.h"
 
+#include "LineText.h"
+
 #include <QTimerEvent>
 
 #include <climits>
@@ -42,12 +44,16 @@ void ServiceNotifier::follow(const Session &session)
     if (!_socket.isOpen())
         return;
     connect(&session, &Session::joined, this, &ServiceNotifier::ready);
-    connect(&session, &Session::reconnectScheduled, this, [this, &session](int, int attempt) {
-        _attempt = attempt;
+    _attempts = std::make_unique<OutageAttempts>(session);
+    connect(_attempts.get(), &OutageAttempts::scheduled, this, [this, &session] {
         reportStatus(session);
         ready();
     });
-    connect(&session, &Session::stateChanged, this, [this, &session] { reportStatus(session); });
+    // A retry is reported once it is scheduled, with its attempt.
+    connect(&session, &Session::stateChanged, this, [this, &session] {
+        if (session.phase() != SessionState::Phase::Reconnecting)
+            reportStatus(session);
+    });
     connect(&session, &Session::udpStatusChanged, this,
             [this, &session] { reportStatus(session); });
     reportStatus(session);
@@ -105,9 +111,11 @@ void ServiceNotifier::ready()
 void ServiceNotifier::reportStatus(const Session &session)
 {
     // A status line is one line: a team name cannot end it early.
-    QString text = statusText(session, _attempt);
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    _socket.send("STATUS=" + text.toUtf8());
+    const QString status = lineSafe(statusText(session, _attempts->current()));
+    if (status == _status)
+        return;
+    _status = status;
+    _socket.send("STATUS=" + status.toUtf8());
 }
 
 } // namespace kv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NotifySocket.h"
+#include "OutageAttempts.h"
 #include "Session.h"
 
 #include <QBasicTimer>
@@ -8,11 +9,14 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <memory>
+
 namespace kv {
 
 // Tells the service manager how the relay is, through NOTIFY_SOCKET: READY=1
 // at the first join or the first scheduled retry, whichever comes first;
-// STATUS= with the session's state at every change; WATCHDOG=1 from the
+// STATUS= with the session's state when it changes (a retry once it is
+// scheduled, with its attempt within the outage); WATCHDOG=1 from the
 // event loop at half the WATCHDOG_USEC interval (when WATCHDOG_PID, if set,
 // names this process); STOPPING=1 at the end. Does nothing without
 // NOTIFY_SOCKET.
@@ -47,7 +51,8 @@ private:
     int _watchdogIntervalMs = 0;
     QBasicTimer _watchdog;
     bool _ready = false;
-    int _attempt = 0; // of the reconnection last scheduled
+    std::unique_ptr<OutageAttempts> _attempts;
+    QString _status; // the one last sent
 };
 
 } // namespace kv

@@ -5,6 +5,7 @@
 #include "ConfigDirectory.h"
 #include "InterfaceChoice.h"
 #include "KvVersion.h"
+#include "LineText.h"
 #include "LogFile.h"
 #include "Records.h"
 #include "RelayEnvironment.h"
@@ -16,6 +17,7 @@
 #include "ServiceNotifier.h"
 #include "Settings.h"
 #include "Socket.h"
+#include "StateLock.h"
 #include "StopSignals.h"
 #include "TelemetryServerConfig.h"
 #include "WindowsService.h"
@@ -49,7 +51,7 @@ void printError(const QString &text)
 {
     static const bool journal = kv::isJournalStream(environment(), STDERR_FILENO);
     QTextStream(stderr) << kv::journalPrefix(journal, kv::LinePriority::Error)
-                        << "kv-relay: " << text << Qt::endl;
+                        << "kv-relay: " << kv::lineSafe(text) << Qt::endl;
     kv::WindowsService::report(text.startsWith(QLatin1String("warning: "))
                                    ? kv::WindowsService::EventType::Warning
                                    : kv::WindowsService::EventType::Error,
@@ -136,18 +138,27 @@ int relayMain(int argc, char *argv[])
 
     // Without its folder the relay still relays; only the log files are lost.
     QString directoryError;
-    if (!kv::ensureConfigDirectory(&directoryError))
-        printError(
-            QStringLiteral("cannot use the state directory: %1; no log files").arg(directoryError));
+    const bool stateFolder = kv::ensureConfigDirectory(&directoryError);
+    if (!stateFolder)
+        printError(QStringLiteral("cannot use the state directory: %1; no log files")
+                       .arg(directoryError));
+    // Two relays on one folder would share its logs and telemetry-server
+    // configuration, and the second would take a team slot for nothing.
+    kv::StateLock stateLock(stateDirectory);
+    QString lockError;
+    if (stateFolder && !stateLock.tryLock(lockError))
+        return fail(lockError);
     if (!kv::platform::startup())
         return fail(QStringLiteral("unable to initialize network sockets"));
     int result = 0;
     {
-        kv::RelaySession session(*options, *interfaceEntry, printLine);
+        kv::RelaySession session(*options, *interfaceEntry,
+                                 stateFolder ? stateDirectory : QString(), printLine);
         QObject::connect(&session, &kv::RelaySession::finished, &app, &QCoreApplication::exit);
         std::unique_ptr<kv::RelayMetrics> metrics;
         if (!options->metricsFile.isEmpty()) {
-            metrics = std::make_unique<kv::RelayMetrics>(session.session(), options->metricsFile);
+            metrics = std::make_unique<kv::RelayMetrics>(session.session(), options->metricsFile,
+                                                         options->instance);
             QObject::connect(
                 metrics.get(), &kv::RelayMetrics::writeFailed, &app, [](const QString &reason) {
                     printError(QStringLiteral("cannot write the metrics file: %1").arg(reason));
