@@ -6,8 +6,8 @@
 
 namespace kv {
 
-// The requests the team users view makes. The window sends them through its
-// session; tests record them instead.
+// The requests the team users view makes. TeamAdministration sends them
+// through the session; tests record them instead.
 class AdminRequests
 {
 public:

@@ -1,6 +1,6 @@
 #include "ChangePassword.h"
 
-#include "LoginCrypto.h"
+#include "Latin1Text.h"
 
 #include <QLabel>
 
@@ -57,6 +57,13 @@ const QString UNMET_MARK = QStringLiteral("\u2717");
 ChangePassword::ChangePassword(QWidget *parent) : QDialog(parent)
 {
     setupUi(this);
+    // The current password's form and the new one's are apart: one label
+    // width lines their fields up whatever the labels' lengths.
+    const std::initializer_list<QLabel *> labels{label, label_2, label_3};
+    const int labelWidth = std::max(
+        {label->sizeHint().width(), label_2->sizeHint().width(), label_3->sizeHint().width()});
+    for (QLabel *formLabel : labels)
+        formLabel->setMinimumWidth(labelWidth);
     // The checklist goes right under the new password's fields, above the spacer.
     const int checklistRow = verticalLayout->indexOf(formLayout_2) + 1;
     const QList<Check> checks = checklist(QString(), QString(), QString());

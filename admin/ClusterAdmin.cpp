@@ -4,9 +4,11 @@
 #include "AdminRequests.h"
 #include "BackAction.h"
 #include "ClusterUserSecurity.h"
+#include "ViewToolBar.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
@@ -41,7 +43,7 @@ QString fromUtf8(const std::string &bytes)
 
 ClusterAdmin::ClusterAdmin(std::unique_ptr<AdminRequests> requests, QWidget *toolBar,
                            QWidget *parent)
-    : QWidget(parent), _toolBar(toolBar), _requests(std::move(requests)),
+    : QWidget(parent), _viewToolBar(new ViewToolBar(this, toolBar)), _requests(std::move(requests)),
       usersModel(new QStandardItemModel(0, ColumnCount, this)),
       usersProxy(new QSortFilterProxyModel(this))
 {
@@ -68,7 +70,7 @@ ClusterAdmin::ClusterAdmin(std::unique_ptr<AdminRequests> requests, QWidget *too
     _tvUsers->header()->setStretchLastSection(true);
 
     auto *backAction = new BackAction(tr("Back to the traffic view (Esc)"), this);
-    _actions.append(backAction);
+    _viewToolBar->addAction(backAction);
     connect(backAction, &QAction::triggered, this, &ClusterAdmin::back);
     QAction *inviteAction = createAction("add_icon.png", tr("Invite…"));
     connect(inviteAction, &QAction::triggered, this, &ClusterAdmin::inviteUser);
@@ -86,11 +88,9 @@ ClusterAdmin::ClusterAdmin(std::unique_ptr<AdminRequests> requests, QWidget *too
     // The tool bar's buttons take no focus: the table's menu (the Menu key) and
     // the keys of adding and deleting reach the same commands.
     _tvUsers->setContextMenuPolicy(Qt::ActionsContextMenu);
-    _tvUsers->addActions(_actions.mid(1));
+    _tvUsers->addActions(_viewToolBar->actions().mid(1));
     inviteAction->setShortcut(QKeySequence(Qt::Key_Insert));
     _removeAction->setShortcut(QKeySequence::Delete);
-
-    blockSignals(true);
 }
 
 ClusterAdmin::~ClusterAdmin() = default;
@@ -101,34 +101,18 @@ void ClusterAdmin::refresh()
     _requests->requestClusterUsers();
 }
 
-void ClusterAdmin::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    _toolBar->addActions(_actions);
-    blockSignals(false);
-}
-
-void ClusterAdmin::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    for (QAction *action : qAsConst(_actions))
-        _toolBar->removeAction(action);
-    blockSignals(true);
-}
-
 QAction *ClusterAdmin::createAction(const char *icon, const QString &text)
 {
     auto *action =
         new QAction(QIcon(QStringLiteral(":/morvik/resources/") + QLatin1String(icon)), text, this);
-    _actions.append(action);
+    _viewToolBar->addAction(action);
     return action;
 }
 
 QString ClusterAdmin::levelName(int32_t level)
 {
-    static const QStringList names{tr("Normal"), tr("Admin"), tr("Supervisor")};
-    if (level >= 0 && level < names.size())
-        return names.at(level);
+    if (const char *name = securityLevelName(level))
+        return QCoreApplication::translate("kv::SecurityLevel", name);
     return tr("Level %1").arg(level);
 }
 

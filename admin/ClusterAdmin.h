@@ -23,6 +23,7 @@ class QSortFilterProxyModel;
 namespace kv {
 
 class AdminRequests;
+class ViewToolBar;
 
 // The members and pending invitations of the joined team, and the actions on
 // them. Rows change only when the service's notice arrives.
@@ -64,10 +65,6 @@ signals:
     void inviteUser();
     void radioSecurity(int32_t user_id);
     void back();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     struct UserRow
@@ -115,12 +112,11 @@ private:
     void changeTeamSecurity();
     void openUserRadios();
 
-    QWidget *_toolBar;
+    ViewToolBar *_viewToolBar;
     std::unique_ptr<AdminRequests> _requests;
     std::map<int32_t, UserRow> rowsById;
     QStandardItemModel *usersModel;
     QSortFilterProxyModel *usersProxy;
-    QList<QAction *> _actions;
     QAction *_removeAction;
     QAction *_resetAction;
     QAction *_securityAction;

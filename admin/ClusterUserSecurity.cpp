@@ -1,5 +1,6 @@
 #include "ClusterUserSecurity.h"
 
+#include <QLayout>
 #include <QPushButton>
 
 namespace kv {
@@ -29,6 +30,10 @@ void ClusterUserSecurity::setSubject(const QString &user, const QString &team)
     lblSubject->setText(
         team.isEmpty() ? tr("Security &level of %1:").arg(plain(user))
                        : tr("Security &level of %1 in the team %2:").arg(plain(user), plain(team)));
+    // The subject wraps onto more lines than the form's size has room for.
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
 }
 
 } // namespace kv

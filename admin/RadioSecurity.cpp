@@ -2,6 +2,7 @@
 
 #include "AdminLog.h"
 #include "BackAction.h"
+#include "ViewToolBar.h"
 
 #include <QAction>
 #include <QStyle>
@@ -20,8 +21,7 @@ QString entryText(int32_t serial)
 } // namespace
 
 RadioSecurity::RadioSecurity(QWidget *toolBar, QWidget *parent)
-    : QWidget(parent), _backAction(new BackAction(tr("Back to the team's users (Esc)"), this)),
-      _toolBar(toolBar)
+    : QWidget(parent), _backAction(new BackAction(tr("Back to the team's users (Esc)"), this))
 {
     setupUi(this);
     setFocusProxy(lstAvailable);
@@ -31,7 +31,7 @@ RadioSecurity::RadioSecurity(QWidget *toolBar, QWidget *parent)
     connect(lstAssigned, &QListWidget::itemDoubleClicked, this,
             &RadioSecurity::on_btnRemove_clicked);
     connect(_backAction, &QAction::triggered, this, &RadioSecurity::back);
-    blockSignals(true);
+    (new ViewToolBar(this, toolBar))->addAction(_backAction);
 }
 
 void RadioSecurity::setUserRadios(int32_t user_id, const QString &name, const Int32List_t &all,
@@ -61,20 +61,6 @@ void RadioSecurity::radioAssigned(int32_t user_id, int32_t serial_number)
 void RadioSecurity::radioUnassigned(int32_t user_id, int32_t serial_number)
 {
     moveEntry(user_id, serial_number, lstAssigned, lstAvailable);
-}
-
-void RadioSecurity::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    _toolBar->addAction(_backAction);
-    blockSignals(false);
-}
-
-void RadioSecurity::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    _toolBar->removeAction(_backAction);
-    blockSignals(true);
 }
 
 void RadioSecurity::on_btnAdd_clicked()

@@ -33,10 +33,6 @@ signals:
     void assign(int32_t user_id, int32_t radio_serial);
     void unassign(int32_t user_id, int32_t radio_serial);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
 private slots:
     void on_btnAdd_clicked();
     void on_btnRemove_clicked();
@@ -50,7 +46,6 @@ private:
     Int32List_t _assigned;
     int32_t _userId = 0;
     QAction *_backAction;
-    QWidget *_toolBar;
 };
 
 } // namespace kv

@@ -13,6 +13,7 @@ ClusterSelectionDialog::ClusterSelectionDialog(const ClusterVector_t &teams, QWi
     ui->_lblInfo->hide();
     ui->pbUnassign->hide();
     if (mode == InviteMode) {
+        setWindowTitle(tr("Review Invitations"));
         ui->pbCancel->setText(tr("&Reject"));
         // Reject is an answer; closing the review is not.
         disconnect(ui->pbCancel, nullptr, this, nullptr);
@@ -57,6 +58,14 @@ void ClusterSelectionDialog::setInfo(const QString &text)
 {
     ui->_lblInfo->setText(text);
     ui->_lblInfo->show();
+}
+
+void ClusterSelectionDialog::offerLogOut()
+{
+    ui->pbCancel->setText(tr("&Log Out"));
+    disconnect(ui->pbCancel, nullptr, this, nullptr);
+    connect(ui->pbCancel, &QPushButton::clicked, this, [this] { done(LogOutChosen); });
+    ui->pbCancel->show();
 }
 
 void ClusterSelectionDialog::preselect(int32_t id)

@@ -28,6 +28,8 @@ public:
     // The review's result when it was closed (Esc, the window's close
     // button) rather than answered with Accept or Reject.
     static constexpr int Dismissed = 2;
+    // The team choice's result when Log Out was pressed.
+    static constexpr int LogOutChosen = 3;
 
     ClusterSelectionDialog(const ClusterVector_t &teams, QWidget *parent, int mode);
     ~ClusterSelectionDialog() override;
@@ -37,6 +39,8 @@ public:
     int32_t selectedId() const;
     QString selectedName() const;
     void setInfo(const QString &text);
+    // The team choice gets a Log Out button; Escape still takes the current row.
+    void offerLogOut();
     // Makes the team with this id the current row, if it is listed.
     void preselect(int32_t id);
     // Esc and closing: Dismissed in the review, else rejected.

@@ -12,13 +12,13 @@ namespace kv {
 ConnectionLog::ConnectionLog(Session &session, QObject *parent)
     : QObject(parent), _session(session), _clock([] { return QTime::currentTime(); })
 {
-    connect(&session, &Session::connectionStatus, this, [this](WorkerClient::Status status) {
+    connect(&session, &Session::connectionStatus, this, [this](ConnectionStatus status) {
         const int attempt = _session.state().attempt;
-        if (status == WorkerClient::Connecting)
+        if (status == ConnectionStatus::Connecting)
             add(attempt > 0
                     ? tr("Reconnecting to %1 (attempt %2)").arg(serviceEndpoint()).arg(attempt)
                     : tr("Connecting to %1").arg(serviceEndpoint()));
-        else if (status == WorkerClient::Connected)
+        else if (status == ConnectionStatus::Connected)
             add(tr("Connected"));
     });
     connect(&session, &Session::connectionFailed, this, [this](ConnectionCause cause) {
@@ -26,6 +26,13 @@ ConnectionLog::ConnectionLog(Session &session, QObject *parent)
     });
     connect(&session, &Session::joined, this,
             [this] { add(tr("Joined the team %1").arg(_session.teamName())); });
+    connect(&session, &Session::stateChanged, this, [this](const SessionState &state) {
+        const bool loggingOut = state.reason == SessionState::Reason::LoggedOut &&
+                                state.phase == SessionState::Phase::LoggedOut;
+        if (loggingOut && !_loggedOut)
+            add(tr("Logged out"));
+        _loggedOut = loggingOut;
+    });
 }
 
 QString ConnectionLog::serviceEndpoint() const

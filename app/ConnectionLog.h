@@ -39,6 +39,8 @@ private:
     Session &_session;
     Clock _clock;
     QStringList _lines;
+    // The last state was a log-out: its repeats add no line.
+    bool _loggedOut = false;
 };
 
 // View > Connection Log: the log's lines, kept up to date while shown.

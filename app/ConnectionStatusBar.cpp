@@ -1,5 +1,6 @@
 #include "ConnectionStatusBar.h"
 
+#include "ElidedLabel.h"
 #include "ReconnectCountdown.h"
 #include "ServiceProfile.h"
 #include "Session.h"
@@ -14,12 +15,12 @@ using Phase = SessionState::Phase;
 
 ConnectionStatusBar::ConnectionStatusBar(Session &session, QStatusBar *bar,
                                          const QString &serviceEndpoint)
-    : QObject(bar), _session(session), _connection(new QLabel(bar)), _udp(new QLabel(bar)),
-      _team(new QLabel(bar)), _interface(new QLabel(bar)), _service(new QLabel(bar)),
-      _countdown(new ReconnectCountdown(bar))
+    : QObject(bar), _session(session), _connection(new ElidedLabel(bar)),
+      _udp(new ElidedLabel(bar)), _team(new ElidedLabel(bar)), _interface(new ElidedLabel(bar)),
+      _service(new ElidedLabel(bar)), _countdown(new ReconnectCountdown(bar))
 {
     setUdpStatus(tr("Offline"));
-    showConnection(WorkerClient::Disconnected);
+    showConnection(ConnectionStatus::Disconnected);
     _connection->setAccessibleDescription(tr("The connection to the service"));
     _udp->setAccessibleDescription(tr("Whether telemetry is re-sent on the network interface"));
     _team->setAccessibleDescription(tr("The joined team"));
@@ -39,7 +40,7 @@ ConnectionStatusBar::ConnectionStatusBar(Session &session, QStatusBar *bar,
     connect(_countdown, &ReconnectCountdown::retryRequested, &session, &Session::retryNow);
     connect(_countdown, &ReconnectCountdown::textChanged, this,
             &ConnectionStatusBar::countdownChanged);
-    connect(&session, &Session::connectionStatus, this, [this](WorkerClient::Status status) {
+    connect(&session, &Session::connectionStatus, this, [this](ConnectionStatus status) {
         if (_session.phase() == Phase::OutOfDate)
             showOutOfDate();
         else
@@ -68,10 +69,10 @@ void ConnectionStatusBar::setUdpStatus(const QString &text)
     _udp->setText(tr("UDP: %1").arg(text));
 }
 
-void ConnectionStatusBar::showConnection(WorkerClient::Status status)
+void ConnectionStatusBar::showConnection(ConnectionStatus status)
 {
     switch (status) {
-    case WorkerClient::Connecting:
+    case ConnectionStatus::Connecting:
         _cause.clear();
         // A reconnection, the user's Retry now among them, names its attempt.
         _connection->setText(_session.state().attempt > 0
@@ -79,12 +80,12 @@ void ConnectionStatusBar::showConnection(WorkerClient::Status status)
                                  : tr("Connecting..."));
         _connection->setStyleSheet(StatusColours::labelStyle(StatusColours::connecting()));
         break;
-    case WorkerClient::Connected:
+    case ConnectionStatus::Connected:
         _cause.clear();
         _connection->setText(tr("Connected"));
         _connection->setStyleSheet(StatusColours::labelStyle(StatusColours::connected()));
         break;
-    case WorkerClient::Disconnected:
+    case ConnectionStatus::Disconnected:
         _connection->setText(_cause.isEmpty() ? tr("Disconnected")
                                               : tr("Disconnected: %1").arg(_cause));
         _connection->setStyleSheet(StatusColours::labelStyle(StatusColours::disconnected()));
@@ -117,7 +118,7 @@ void ConnectionStatusBar::onState(const SessionState &state)
     else if (state.reason == SessionState::Reason::LoggedOut) {
         clearTeam();
         _cause.clear();
-        showConnection(WorkerClient::Disconnected);
+        showConnection(ConnectionStatus::Disconnected);
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "SessionState.h"
-#include "WorkerClient.h"
 
 #include <QObject>
 #include <QString>
@@ -33,7 +32,7 @@ signals:
     void countdownChanged();
 
 private:
-    void showConnection(WorkerClient::Status status);
+    void showConnection(ConnectionStatus status);
     void showOutOfDate();
     void showService(const QString &endpoint);
     void setUdpStatus(const QString &text);

@@ -89,16 +89,21 @@ QString LoginDialog::serviceEndpoint() const
     return profile ? serviceAddressText(profile->host, profile->port) : _endpoint;
 }
 
-void LoginDialog::setProfiles(const ServiceProfiles &profiles, const QString &current)
+void LoginDialog::listProfiles(const ServiceProfiles &profiles, const QString &current)
 {
     _profiles = profiles;
-    _serviceFixed = false;
     _cmbProfile->clear();
     for (const ServiceProfile &profile : profiles)
         _cmbProfile->addItem(profile.name);
     const int index = std::max(0, _cmbProfile->findText(current));
     _cmbProfile->setCurrentIndex(index);
     showProfile(index);
+}
+
+void LoginDialog::setProfiles(const ServiceProfiles &profiles, const QString &current)
+{
+    listProfiles(profiles, current);
+    _serviceFixed = false;
     _cmbProfile->setEnabled(true);
     _leAddress->setEnabled(true);
     _lblProfile->setToolTip(QString());

@@ -15,8 +15,8 @@ namespace kv {
 // The login form: the service (a profile and its address, once the dialog
 // has profiles), user name, password, interface, whether to open the
 // telemetry server, and the remembered-login options. OK is enabled once a
-// user name and a password are typed and the address is valid. Accepting
-// and rejecting are handled by the main window.
+// user name and a password are typed and the address is valid. LoginFlow
+// handles accepting and rejecting.
 class LoginDialog : public QDialog, public Ui::LoginDialog
 {
     Q_OBJECT
@@ -41,6 +41,8 @@ public:
     // Offers the profiles by name and shows the service rows; current (by
     // name) is chosen, else the first.
     void setProfiles(const ServiceProfiles &profiles, const QString &current);
+    // Lists the profiles anew, current chosen, the rest of the form as it is.
+    void listProfiles(const ServiceProfiles &profiles, const QString &current);
     // One service set from outside (the environment), shown but not to be
     // changed; why is its tooltip.
     void setFixedService(const ServiceProfile &profile, const QString &why);

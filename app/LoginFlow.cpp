@@ -61,8 +61,11 @@ LoginFlow::LoginFlow(Session &session, LoginDialog &dialog, NoticeGate &notices,
     });
     connect(&session, &Session::notServed, this, [this] {
         loginAnswered();
-        _notices.show(NOTICE_NOT_SERVED, QMessageBox::Warning, tr("Error"),
-                      tr("This client cannot run this command."));
+        _notices.show(NOTICE_NOT_SERVED, QMessageBox::Warning, tr("Service Administrator"),
+                      tr("This is a service administrator account. This client serves the "
+                         "members of teams: log in with a team member's or a team "
+                         "administrator's account instead, or administer the service with "
+                         "the service's own administration tools."));
     });
     connect(&session, &Session::invitations, this, &LoginFlow::onInvitations);
     connect(&session, &Session::invitationsAnswered, this, [this](bool accepted) {
@@ -114,6 +117,14 @@ void LoginFlow::logIn()
         _dialog.showForm(tr("The last connection is still closing. Please try again."));
 }
 
+void LoginFlow::logInAgain()
+{
+    if (_dialog.password().isEmpty())
+        _dialog.showForm(tr("Invitations accepted. Log in again to join your new teams."));
+    else
+        logIn();
+}
+
 void LoginFlow::logOut()
 {
     _unreachableReason.clear();
@@ -132,7 +143,10 @@ void LoginFlow::onState(const SessionState &state)
         _teamChoice->reject();
     if (state.phase != Phase::Connecting)
         loginAnswered();
-    if (!state.joinedOnce && (state.ended() || state.phase == Phase::Disconnected))
+    if (!state.joinedOnce && state.reason == Reason::InvitationsAccepted && state.ended())
+        // The accepted teams come with a new login, with the password the form holds.
+        QTimer::singleShot(0, this, &LoginFlow::logInAgain);
+    else if (!state.joinedOnce && (state.ended() || state.phase == Phase::Disconnected))
         showFormAfterBoxes(formReason(state), isRefusal(state.reason));
     else if (state.joinedOnce && state.phase == Phase::LoggedOut)
         showFormAfterBoxes(QString(), isRefusal(state.reason));
@@ -141,8 +155,6 @@ void LoginFlow::onState(const SessionState &state)
 QString LoginFlow::formReason(const SessionState &state) const
 {
     switch (state.reason) {
-    case Reason::InvitationsAccepted:
-        return tr("Invitations accepted. Log in again to join your new teams.");
     case Reason::Dropped:
         return _unreachableReason;
     default:
@@ -224,8 +236,10 @@ void LoginFlow::chooseTeam(const ClusterVector_t &teams)
         _session.chooseTeam(teams.front());
         return;
     }
-    askForTeam(teams, _remembered.team(),
-               [this](const std::optional<cluster_t> &team) { _session.chooseTeam(team); });
+    _teamChoice =
+        askForTeam(teams, _remembered.team(),
+                   [this](const std::optional<cluster_t> &team) { _session.chooseTeam(team); });
+    _teamChoice->offerLogOut();
 }
 
 void LoginFlow::switchTeam()
@@ -233,26 +247,29 @@ void LoginFlow::switchTeam()
     if (_session.phase() != Phase::Joined || _teamChoice)
         return;
     // Chosen before the drop: the current team keeps its connection.
-    askForTeam(_session.teams(), _session.teamId(), [this](const std::optional<cluster_t> &team) {
-        if (team && team->id != _session.teamId())
-            _session.switchTeam(*team);
-    });
+    _teamChoice = askForTeam(_session.teams(), _session.teamId(),
+                             [this](const std::optional<cluster_t> &team) {
+                                 if (team && team->id != _session.teamId())
+                                     _session.switchTeam(*team);
+                             });
 }
 
-void LoginFlow::askForTeam(const ClusterVector_t &teams, int32_t preselected,
-                           const TeamAnswer &answer)
+ClusterSelectionDialog *LoginFlow::askForTeam(const ClusterVector_t &teams, int32_t preselected,
+                                              const TeamAnswer &answer)
 {
     auto *dialog = new ClusterSelectionDialog(teams, _window, ClusterSelectionDialog::JoinMode);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->preselect(preselected);
-    connect(dialog, &QDialog::finished, this, [dialog, answer] {
-        if (!dialog->hasSelection())
+    connect(dialog, &QDialog::finished, this, [this, dialog, answer](int result) {
+        if (result == ClusterSelectionDialog::LogOutChosen)
+            logOut();
+        else if (!dialog->hasSelection())
             answer(std::nullopt);
         else
             answer(cluster_t{dialog->selectedId(), dialog->selectedName().toStdString()});
     });
-    _teamChoice = dialog;
     dialog->open();
+    return dialog;
 }
 
 void LoginFlow::onInvitations(const ClusterVector_t &teams)

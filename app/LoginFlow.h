@@ -51,6 +51,9 @@ private:
     using TeamAnswer = std::function<void(const std::optional<cluster_t> &team)>;
 
     void logIn();
+    // After accepted invitations: the same login again, or the form when it
+    // holds no password.
+    void logInAgain();
     void onState(const SessionState &state);
     void onInvitations(const ClusterVector_t &teams);
     void reviewInvitations(const ClusterVector_t &teams);
@@ -59,7 +62,8 @@ private:
     // The no-team box, once it is known that no invitation takes its place.
     void showNoTeamNotice();
     // The team list as a dialog; answer gets the team, or nothing.
-    void askForTeam(const ClusterVector_t &teams, int32_t preselected, const TeamAnswer &answer);
+    ClusterSelectionDialog *askForTeam(const ClusterVector_t &teams, int32_t preselected,
+                                       const TeamAnswer &answer);
     // The login form with the reason, once the boxes that say why are
     // answered; refused: the refusal's box is yet to open.
     void showFormAfterBoxes(const QString &reason, bool refused);

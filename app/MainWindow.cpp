@@ -18,8 +18,6 @@
 #include "Settings.h"
 #include "TeamAdministration.h"
 #include "TrayIcon.h"
-#include "UDPBroadcast.h"
-#include "WorkerClient.h"
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
@@ -69,7 +67,7 @@ MainWindow::MainWindow(const Options &opts, QWidget *parent)
 {
     // Before the session's threads open them: logs of earlier versions join
     // the log folder.
-    moveOldLogs({QLatin1String(WorkerClient::LOG_FILE), QLatin1String(UDPBroadcast::LOG_FILE)});
+    moveOldLogs(Session::logFiles());
     ui->setupUi(this);
     ui->menuAdmin->menuAction()->setVisible(false);
     ui->menuCluster->menuAction()->setVisible(false);

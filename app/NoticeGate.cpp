@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace kv {
@@ -15,49 +16,41 @@ void NoticeGate::show(const QString &kind, QMessageBox::Icon icon, const QString
                       const QString &text, QMessageBox::StandardButtons buttons, Answer answer,
                       QMessageBox::StandardButton defaultButton)
 {
-    Notice notice{icon, title, text, buttons, std::move(answer), defaultButton};
-    const auto found = _open.find(kind);
-    if (found == _open.end()) {
-        OpenKind &opened = *_open.insert(kind, OpenKind{{}, std::move(notice), {}, false});
-        open(kind, opened);
+    Notice notice{kind, icon, title, text, buttons, std::move(answer), defaultButton};
+    if (!_box) {
+        _current = std::move(notice);
+        open();
         return;
     }
-    OpenKind &openKind = *found;
-    auto same = [&notice](const Notice &other) {
-        return other.title == notice.title && other.text == notice.text;
-    };
-    if (same(openKind.current)) {
-        countRepeat(kind, openKind, openKind.current);
+    if (_current.sameAs(notice)) {
+        countRepeat(_current);
         return;
     }
-    for (Notice &waiting : openKind.waiting) {
-        if (same(waiting)) {
+    for (Notice &waiting : _waiting) {
+        if (waiting.sameAs(notice)) {
             ++waiting.repeats;
             return;
         }
     }
-    if (openKind.waiting.size() >= WAITING_LIMIT) {
-        countRepeat(kind, openKind, openKind.current);
+    if (_waiting.size() >= WAITING_LIMIT) {
+        countRepeat(_current);
         return;
     }
-    openKind.waiting.append(std::move(notice));
+    _waiting.append(std::move(notice));
 }
 
-void NoticeGate::countRepeat(const QString &kind, OpenKind &openKind, Notice &notice)
+void NoticeGate::countRepeat(Notice &notice)
 {
     ++notice.repeats;
     // Once per burst of repeats: the box is laid out anew for each change.
-    if (openKind.updatePending)
+    if (_updatePending)
         return;
-    openKind.updatePending = true;
+    _updatePending = true;
     QMetaObject::invokeMethod(
         this,
-        [this, kind] {
-            const auto pending = _open.find(kind);
-            if (pending == _open.end())
-                return;
-            pending->updatePending = false;
-            showRepeats(*pending);
+        [this] {
+            _updatePending = false;
+            showRepeats();
         },
         Qt::QueuedConnection);
 }
@@ -73,9 +66,9 @@ void NoticeGate::setAcceptingDefault(QMessageBox &box)
     }
 }
 
-void NoticeGate::open(const QString &kind, OpenKind &openKind)
+void NoticeGate::open()
 {
-    const Notice &notice = openKind.current;
+    const Notice &notice = _current;
     auto *box = new QMessageBox(notice.icon, notice.title, notice.text, notice.buttons, _boxParent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (notice.defaultButton != QMessageBox::NoButton)
@@ -83,52 +76,56 @@ void NoticeGate::open(const QString &kind, OpenKind &openKind)
     else
         setAcceptingDefault(*box);
     connect(box, &QDialog::finished, this,
-            [this, kind, box] { answered(kind, box->standardButton(box->clickedButton())); });
-    openKind.box = box;
-    showRepeats(openKind);
+            [this, box] { answered(box->standardButton(box->clickedButton())); });
+    _box = box;
+    _updatePending = false;
+    showRepeats();
     box->open();
+    // The keyboard goes to the box, not to the window behind it.
+    box->activateWindow();
+    if (QPushButton *button = box->defaultButton())
+        button->setFocus();
 }
 
-void NoticeGate::answered(const QString &kind, QMessageBox::StandardButton button)
+void NoticeGate::answered(QMessageBox::StandardButton button)
 {
-    const auto found = _open.find(kind);
-    if (found == _open.end())
-        return;
-    Notice done = std::move(found->current);
+    Notice done = std::move(_current);
+    _box.clear();
     if (done.repeats > 0)
         qCDebug(lcApp).noquote() << QStringLiteral("Notice \"%1\": %2 more while it was open")
-                                        .arg(kind)
+                                        .arg(done.kind)
                                         .arg(done.repeats);
-    if (found->waiting.isEmpty()) {
-        _open.erase(found);
-    } else {
-        found->current = found->waiting.takeFirst();
-        found->updatePending = false;
-        open(kind, *found);
+    if (!_waiting.isEmpty()) {
+        _current = _waiting.takeFirst();
+        open();
     }
-    // The answer may show the next notice of its kind: it comes last.
+    // The answer may show the next notice: it comes last.
     if (done.answer)
         done.answer(button);
-    if (!_open.contains(kind))
-        emit closed(kind);
+    if (!anyOfKind(done.kind))
+        emit closed(done.kind);
+}
+
+bool NoticeGate::anyOfKind(const QString &kind) const
+{
+    return isOpen(kind) || waiting(kind) > 0;
 }
 
 int NoticeGate::repeats(const QString &kind) const
 {
-    const auto open = _open.find(kind);
-    return open == _open.end() ? 0 : open->current.repeats;
+    return isOpen(kind) ? _current.repeats : 0;
 }
 
 int NoticeGate::waiting(const QString &kind) const
 {
-    const auto open = _open.find(kind);
-    return open == _open.end() ? 0 : int(open->waiting.size());
+    return int(std::count_if(_waiting.begin(), _waiting.end(),
+                             [&kind](const Notice &notice) { return notice.kind == kind; }));
 }
 
-void NoticeGate::showRepeats(const OpenKind &open)
+void NoticeGate::showRepeats()
 {
-    if (open.box && open.current.repeats > 0)
-        open.box->setInformativeText(tr("(%n more)", nullptr, open.current.repeats));
+    if (_box && _current.repeats > 0)
+        _box->setInformativeText(tr("(%n more)", nullptr, _current.repeats));
 }
 
 } // namespace kv

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -13,18 +12,20 @@ namespace kv {
 
 // Shows the window's notices as boxes that never hold anything up: each box
 // opens window-modal with open() and its answer comes back through a
-// callback. At most one box of a kind is open at a time, and no notice is
-// lost: the same text again is counted in the open box ("(N more)", updated
-// once the burst of repeats has been handled); a different text waits and
-// opens when the box before it closes. Kinds are names the caller chooses;
-// different kinds may be open at once.
+// callback. One box is open at a time, whatever its kind, so none covers
+// another (a first-login password included); the others wait and open in the
+// order they came, each once the box before it closes. The same notice again
+// (kind, title and text) is counted in its box instead ("(N more)", updated
+// once the burst of repeats has been handled). The open box has the keyboard:
+// Return takes its default button, Escape its escape button. Kinds are names
+// the caller chooses.
 class NoticeGate : public QObject
 {
     Q_OBJECT
 
 public:
-    // Different texts waiting behind one open box, at most; beyond, a notice
-    // is counted in the open box.
+    // Different notices waiting behind the open box, at most; beyond, a
+    // notice is counted in the open box.
     static constexpr int WAITING_LIMIT = 16;
 
     using Answer = std::function<void(QMessageBox::StandardButton button)>;
@@ -32,20 +33,21 @@ public:
     // Boxes are modal to boxParent.
     explicit NoticeGate(QWidget *boxParent);
 
-    // Shows the notice, or counts it or queues it behind the open box of its
-    // kind; answer gets the button that closed its box (a counted repeat
-    // gets none: the open box answers it). The default button is the
-    // accepting one unless defaultButton names another.
+    // Shows the notice, or counts it or queues it behind the open box;
+    // answer gets the button that closed its box (a counted repeat gets none:
+    // its box answers it). The default button is the accepting one unless
+    // defaultButton names another.
     void show(const QString &kind, QMessageBox::Icon icon, const QString &title,
               const QString &text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
               Answer answer = {},
               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
-    bool isOpen(const QString &kind) const { return _open.contains(kind); }
-    bool anyOpen() const { return !_open.isEmpty(); }
+    // The open box is of the kind.
+    bool isOpen(const QString &kind) const { return _box && _current.kind == kind; }
+    bool anyOpen() const { return !_box.isNull(); }
     // Repeats counted in the open box of the kind.
     int repeats(const QString &kind) const;
-    // Notices of the kind waiting behind its open box.
+    // Notices of the kind waiting behind the open box.
     int waiting(const QString &kind) const;
 
 signals:
@@ -55,31 +57,33 @@ signals:
 private:
     struct Notice
     {
-        QMessageBox::Icon icon;
+        QString kind;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString title;
         QString text;
         QMessageBox::StandardButtons buttons;
         Answer answer;
-        QMessageBox::StandardButton defaultButton;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         int repeats = 0;
+
+        bool sameAs(const Notice &other) const
+        {
+            return kind == other.kind && title == other.title && text == other.text;
+        }
     };
 
-    struct OpenKind
-    {
-        QPointer<QMessageBox> box;
-        Notice current;
-        QList<Notice> waiting;
-        bool updatePending = false;
-    };
-
-    void open(const QString &kind, OpenKind &open);
-    void countRepeat(const QString &kind, OpenKind &open, Notice &notice);
-    void answered(const QString &kind, QMessageBox::StandardButton button);
-    static void showRepeats(const OpenKind &open);
+    void open();
+    void countRepeat(Notice &notice);
+    void answered(QMessageBox::StandardButton button);
+    bool anyOfKind(const QString &kind) const;
+    void showRepeats();
     static void setAcceptingDefault(QMessageBox &box);
 
     QWidget *_boxParent;
-    QHash<QString, OpenKind> _open;
+    QPointer<QMessageBox> _box;
+    Notice _current;
+    QList<Notice> _waiting;
+    bool _updatePending = false;
 };
 
 } // namespace kv

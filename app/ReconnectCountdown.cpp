@@ -1,5 +1,7 @@
 #include "ReconnectCountdown.h"
 
+#include "ElidedLabel.h"
+
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +24,8 @@ qint64 steadyNow()
 } // namespace
 
 ReconnectCountdown::ReconnectCountdown(QWidget *parent)
-    : QWidget(parent), _clock(steadyNow), _label(new QLabel(this)), _retry(new QToolButton(this))
+    : QWidget(parent), _clock(steadyNow), _label(new ElidedLabel(this)),
+      _retry(new QToolButton(this))
 {
     _label->setObjectName(QStringLiteral("_lblCountdown"));
     _retry->setObjectName(QStringLiteral("_tbRetryNow"));

@@ -60,6 +60,22 @@ QString passwordKey(const LoginDialog &dialog)
     return dialog.username().trimmed().toLower() + QLatin1Char('@') + dialog.serviceEndpoint();
 }
 
+// The first run's profile is kept under its untranslated name, so that it
+// follows the language of each run.
+const QString DEFAULT_PROFILE = QStringLiteral("Default");
+
+QString shownProfileName(const QString &stored)
+{
+    return stored == DEFAULT_PROFILE
+               ? QCoreApplication::translate("kv::RememberedChoices", "Default")
+               : stored;
+}
+
+QString storedProfileName(const QString &shown)
+{
+    return shown == shownProfileName(DEFAULT_PROFILE) ? DEFAULT_PROFILE : shown;
+}
+
 ServiceProfiles readProfiles(QSettings &file)
 {
     ServiceProfiles profiles;
@@ -67,7 +83,7 @@ ServiceProfiles readProfiles(QSettings &file)
     for (int i = 0; i < count; ++i) {
         file.setArrayIndex(i);
         ServiceProfile profile;
-        profile.name = file.value(QStringLiteral("name")).toString();
+        profile.name = shownProfileName(file.value(QStringLiteral("name")).toString());
         bool ok = false;
         const uint port = file.value(QStringLiteral("port")).toUInt(&ok);
         const std::optional<ServiceProfile> address = parseServiceAddress(
@@ -120,13 +136,19 @@ void RememberedChoices::restoreLogin(LoginDialog &dialog, const QStringList &int
     if (store && dialog.remembersPassword() && !user.isEmpty()) {
         _store->read(passwordKey(dialog), [form = QPointer<LoginDialog>(&dialog)](
                                               PasswordStore::Outcome outcome, const QString &pw) {
-            if (form && outcome == PasswordStore::Outcome::Found)
+            if (!form)
+                return;
+            if (outcome == PasswordStore::Outcome::Found)
                 form->useStoredPassword(pw);
+            else if (outcome == PasswordStore::Outcome::Failed)
+                // The login goes on with a typed password.
+                form->setMessage(
+                    tr("The keychain is locked: type the password, or unlock it and log in again"));
         });
     }
 }
 
-void RememberedChoices::saveLogin(const LoginDialog &dialog, const QString &interfaceName)
+void RememberedChoices::saveLogin(LoginDialog &dialog, const QString &interfaceName)
 {
     _file.setValue(USER_KEY, dialog.username());
     if (!interfaceName.isEmpty())
@@ -169,13 +191,13 @@ void RememberedChoices::restoreProfiles(LoginDialog &dialog, const Settings &set
     }
     ServiceProfiles profiles = readProfiles(_file);
     if (profiles.isEmpty()) {
-        configured.name = QCoreApplication::translate("kv::RememberedChoices", "Default");
+        configured.name = shownProfileName(DEFAULT_PROFILE);
         profiles.append(configured);
     }
-    dialog.setProfiles(profiles, _file.value(PROFILE_KEY).toString());
+    dialog.setProfiles(profiles, shownProfileName(_file.value(PROFILE_KEY).toString()));
 }
 
-void RememberedChoices::saveProfile(const LoginDialog &dialog)
+void RememberedChoices::saveProfile(LoginDialog &dialog)
 {
     const std::optional<ServiceProfile> chosen = dialog.chosenProfile();
     if (!chosen || dialog.isServiceFixed())
@@ -189,12 +211,14 @@ void RememberedChoices::saveProfile(const LoginDialog &dialog)
     _file.beginWriteArray(PROFILES_KEY, int(profiles.size()));
     for (int i = 0; i < profiles.size(); ++i) {
         _file.setArrayIndex(i);
-        _file.setValue(QStringLiteral("name"), profiles.at(i).name);
+        _file.setValue(QStringLiteral("name"), storedProfileName(profiles.at(i).name));
         _file.setValue(QStringLiteral("host"), profiles.at(i).host);
         _file.setValue(QStringLiteral("port"), profiles.at(i).port);
     }
     _file.endArray();
-    _file.setValue(PROFILE_KEY, chosen->name);
+    _file.setValue(PROFILE_KEY, storedProfileName(chosen->name));
+    // A new profile is offered from now on, not only from the next start.
+    dialog.listProfiles(profiles, chosen->name);
 }
 
 void RememberedChoices::sync()
@@ -237,6 +261,13 @@ void RememberedChoices::restoreTables(QWidget &root) const
         QHeaderView *header = view->header();
         if (!header->restoreState(_file.value(tableKey(view)).toByteArray()))
             continue;
+        // Widths saved under another language may be too narrow for this
+        // one's header texts.
+        for (int section = 0; section < header->count(); ++section) {
+            if (!header->isSectionHidden(section) &&
+                header->sectionSize(section) < header->sectionSizeHint(section))
+                header->resizeSection(section, header->sectionSizeHint(section));
+        }
         if (view->isSortingEnabled())
             view->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
     }

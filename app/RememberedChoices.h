@@ -3,6 +3,7 @@
 #include "AutostartEntry.h"
 #include "PasswordStore.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QString>
 
@@ -24,6 +25,8 @@ class Settings;
 // the autostart entry.
 class RememberedChoices
 {
+    Q_DECLARE_TR_FUNCTIONS(RememberedChoices)
+
 public:
     static constexpr int32_t NO_TEAM = -1;
     // The most profiles kept; the least recently used goes first.
@@ -44,7 +47,7 @@ public:
     void restoreLogin(LoginDialog &dialog, const QStringList &interfaceNames) const;
     // At a successful login: the choices, the profile (most recent first),
     // the password kept or forgotten, the autostart entry made to agree.
-    void saveLogin(const LoginDialog &dialog, const QString &interfaceName);
+    void saveLogin(LoginDialog &dialog, const QString &interfaceName);
     // The dialog's password kept in the store, or forgotten, as its
     // "Remember password" says: at a login, and when the password changed.
     void savePassword(const LoginDialog &dialog);
@@ -69,7 +72,7 @@ public:
 
 private:
     bool hasPasswordStore() const;
-    void saveProfile(const LoginDialog &dialog);
+    void saveProfile(LoginDialog &dialog);
 
     mutable QSettings _file;
     std::unique_ptr<PasswordStore> _store;

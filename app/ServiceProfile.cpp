@@ -1,6 +1,6 @@
 #include "ServiceProfile.h"
 
-#include "WorkerClient.h"
+#include "Session.h"
 
 #include <QHostAddress>
 #include <QUrl>
@@ -64,7 +64,7 @@ std::optional<ServiceProfile> parseServiceAddress(const QString &text)
         return std::nullopt;
     ServiceProfile profile;
     profile.host = host;
-    profile.port = WorkerClient::SERVICE_PORT;
+    profile.port = SessionConfig::SERVICE_PORT;
     if (!port.isNull()) {
         const std::optional<uint16_t> number = portOf(port);
         if (!number)

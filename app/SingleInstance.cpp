@@ -5,6 +5,7 @@
 #include "PrivateFile.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
@@ -97,8 +98,21 @@ bool SingleInstance::acquire()
         // Nobody answers: the lock was left by an ended run whose process id
         // now belongs to another process (ids are reused; under wine at once).
         qCDebug(lcApp) << "Single instance: no instance answers; its lock is stale.";
-        if (!_lockFile.removeStaleLockFile() || !_lockFile.tryLock(0))
-            return false;
+        if (!_lockFile.removeStaleLockFile() || !_lockFile.tryLock(0)) {
+            // A live process holds it.
+            qint64 holder = 0;
+            QString host;
+            QString application;
+            if (_lockFile.error() == QLockFile::LockFailedError &&
+                _lockFile.getLockInfo(&holder, &host, &application))
+                return false;
+            // Not a lock this user can take or remove (another owner's, a
+            // folder): the window runs unguarded, as without a private folder.
+            _failure = tr("%1 is in the way and cannot be removed; starting without the "
+                          "single-instance lock, so a second start opens a second window.")
+                           .arg(QDir::toNativeSeparators(lockPath()));
+            return true;
+        }
     }
     // A socket left by an instance that crashed would refuse the listen.
     QLocalServer::removeServer(_serverPath);

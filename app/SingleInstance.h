@@ -27,11 +27,15 @@ public:
 
     // True when this is the only instance (it then answers later starts),
     // also when a lock is held but no instance answers for it, or when no
-    // private folder can be had (then nothing is locked); false when another
-    // runs, which has been asked to come forward.
+    // private folder can be had or the lock can be neither taken nor removed
+    // (then nothing is locked); false when another runs, which has been asked
+    // to come forward.
     bool acquire();
 
     QString lockPath() const { return _lockFile.fileName(); }
+    // Why acquire() returned true without a lock it could take or remove;
+    // empty otherwise.
+    const QString &failure() const { return _failure; }
     QString serverPath() const { return _serverPath; }
 
 signals:
@@ -45,6 +49,7 @@ private:
 
     QString _folder; // empty: no private folder
     QString _serverPath;
+    QString _failure;
     QLockFile _lockFile;
     QLocalServer _server;
 };

@@ -78,7 +78,8 @@ void TeamAdministration::onState(const SessionState &state)
         return;
     if (_usersView)
         _usersView->closeActionDialog();
-    // Only its acceptance sends.
+    // Only its acceptance sends; answers still waiting are the left team's.
+    _lookups.clear();
     if (_lookupDialog)
         _lookupDialog->close();
 }
@@ -189,24 +190,48 @@ void TeamAdministration::askForAddress(const QString &label, const QString &emai
 
 void TeamAdministration::onLookedUp(const QString &email, int32_t user)
 {
-    if (_lookupDialog) {
-        qCDebug(lcApp) << "user lookup answered again while its dialog is open: ignored";
+    _lookups.append({email, user});
+    answerNextLookup();
+}
+
+void TeamAdministration::answerNextLookup()
+{
+    if (_answeringLookup || _lookups.isEmpty())
         return;
-    }
-    if (user < 0) {
+    const Lookup lookup = _lookups.takeFirst();
+    _answeringLookup = true;
+    const auto done = [this](QMessageBox::StandardButton) { lookupAnswered(); };
+    if (lookup.user < 0) {
         _notices.show(NOTICE_USER_EXISTS, QMessageBox::Information, tr("Already in the Team"),
-                      tr("This account is already a member of this team."));
-    } else if (user == 0) {
+                      tr("The account %1 is already a member of this team.").arg(lookup.email),
+                      QMessageBox::Ok, done);
+    } else if (lookup.user == 0) {
         _notices.show(NOTICE_USER_EXISTS, QMessageBox::Question, tr("No Such User"),
-                      tr("No account uses this email address. Do you want to register one?"),
+                      tr("No account uses the email address %1. Do you want to register one?")
+                          .arg(lookup.email),
                       QMessageBox::Yes | QMessageBox::No,
-                      [this, email](QMessageBox::StandardButton button) {
+                      [this, email = lookup.email](QMessageBox::StandardButton button) {
                           if (button == QMessageBox::Yes)
                               registerUser(email);
+                          else
+                              lookupAnswered();
                       });
     } else {
-        chooseLevel(user, email);
+        chooseLevel(lookup.user, lookup.email);
     }
+}
+
+void TeamAdministration::lookupAnswered()
+{
+    _answeringLookup = false;
+    answerNextLookup();
+}
+
+void TeamAdministration::openLookupDialog(QDialog *dialog)
+{
+    connect(dialog, &QDialog::finished, this, &TeamAdministration::lookupAnswered);
+    _lookupDialog = dialog;
+    dialog->open();
 }
 
 void TeamAdministration::registerUser(const QString &email)
@@ -220,8 +245,7 @@ void TeamAdministration::registerUser(const QString &email)
         _levelForNewUser = dialog->securityLevel();
         _session.registerUser(dialog->toUser());
     });
-    _lookupDialog = dialog;
-    dialog->open();
+    openLookupDialog(dialog);
 }
 
 void TeamAdministration::chooseLevel(int32_t user, const QString &email)
@@ -231,8 +255,7 @@ void TeamAdministration::chooseLevel(int32_t user, const QString &email)
     dialog->setSubject(email, _session.teamName());
     connect(dialog, &QDialog::accepted, this,
             [this, dialog, user] { _session.addMember(user, dialog->selectedLevel()); });
-    _lookupDialog = dialog;
-    dialog->open();
+    openLookupDialog(dialog);
 }
 
 void TeamAdministration::onRegistered(const user_t &user, const QString &password)

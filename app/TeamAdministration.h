@@ -2,12 +2,14 @@
 
 #include "Records.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <cstdint>
 
+class QDialog;
 class QStackedWidget;
 class QWidget;
 
@@ -49,6 +51,10 @@ private:
     void onState(const SessionState &state);
     void askForAddress(const QString &label, const QString &email);
     void onLookedUp(const QString &email, int32_t user);
+    // Answers the first waiting lookup unless one is being answered.
+    void answerNextLookup();
+    void lookupAnswered();
+    void openLookupDialog(QDialog *dialog);
     void registerUser(const QString &email);
     void chooseLevel(int32_t user, const QString &email);
     void onRegistered(const user_t &user, const QString &password);
@@ -71,8 +77,17 @@ private:
     RadioSecurity *_radiosView = nullptr;
     // The level a registered user is invited to the team with.
     int32_t _levelForNewUser = 0;
-    // The dialog that answers the last lookup; another answer waits for it.
-    QPointer<QWidget> _lookupDialog;
+    struct Lookup
+    {
+        QString email;
+        int32_t user;
+    };
+    // Lookup answers in the order they came; each gets its own box or dialog
+    // once the one before it has been answered.
+    QList<Lookup> _lookups;
+    bool _answeringLookup = false;
+    // The dialog that answers the current lookup.
+    QPointer<QDialog> _lookupDialog;
 };
 
 } // namespace kv

@@ -4,23 +4,72 @@
 
 #include <QCommandLineParser>
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 
 namespace kv {
 
-bool WindowCommandLine::asksForText(int argc, char **argv)
+namespace {
+
+// QGuiApplication's and QApplication's options, with one dash or two.
+const char *const QT_OPTIONS_WITH_VALUE[] = {"platform",
+                                             "platformpluginpath",
+                                             "platformtheme",
+                                             "plugin",
+                                             "qwindowgeometry",
+                                             "geometry",
+                                             "qwindowtitle",
+                                             "title",
+                                             "qwindowicon",
+                                             "icon",
+                                             "session",
+                                             "display",
+                                             "name",
+                                             "dialogs",
+                                             "style",
+                                             "stylesheet"};
+const char *const QT_FLAGS[] = {"reverse", "widgetcount", "testability",
+                                "nograb",  "dograb",      "sync"};
+
+// The option's name without its dashes or its "=value"; empty for a text
+// that is no option.
+QString optionName(const QString &argument)
 {
-    for (int i = 1; i < argc; ++i) {
-        for (const char *option : {"-h", "--help", "-?", "--help-all", "-v", "--version"}) {
-            if (std::strcmp(argv[i], option) == 0)
-                return true;
-        }
-    }
-    return false;
+    if (!argument.startsWith(QLatin1Char('-')))
+        return QString();
+    const QString bare = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    return bare.section(QLatin1Char('='), 0, 0);
 }
 
-WindowCommandLine::Outcome WindowCommandLine::handle(const QStringList &arguments,
-                                                    QTextStream &out, QTextStream &err)
+template <size_t N> bool isOneOf(const QString &name, const char *const (&names)[N])
+{
+    return std::any_of(std::begin(names), std::end(names),
+                       [&name](const char *known) { return name == QLatin1String(known); });
+}
+
+} // namespace
+
+QStringList WindowCommandLine::withoutQtOptions(const QStringList &arguments)
+{
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        const QString name = i == 0 ? QString() : optionName(argument);
+        if (isOneOf(name, QT_FLAGS) || name.startsWith(QLatin1String("qmljsdebugger")))
+            continue;
+        if (isOneOf(name, QT_OPTIONS_WITH_VALUE)) {
+            // "-style NAME" takes the next argument; "-style=NAME" has it.
+            if (!argument.contains(QLatin1Char('=')))
+                ++i;
+            continue;
+        }
+        kept << argument;
+    }
+    return kept;
+}
+
+WindowCommandLine::Outcome WindowCommandLine::handle(const QStringList &arguments, QTextStream &out,
+                                                     QTextStream &err)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -16,9 +16,10 @@ class WindowCommandLine
     Q_DECLARE_TR_FUNCTIONS(kv::WindowCommandLine)
 
 public:
-    // Whether the arguments ask for --help or --version: answered without
-    // a window, so without a display.
-    static bool asksForText(int argc, char **argv);
+    // The arguments without Qt's own window options (-platform NAME,
+    // -style=NAME, ...), which QApplication takes; so the rest can be
+    // checked before a platform plugin loads, with no display.
+    static QStringList withoutQtOptions(const QStringList &arguments);
     struct Outcome
     {
         // Set when the program ends here, after the help or version on out

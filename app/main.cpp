@@ -6,7 +6,6 @@
 #include "StopSignals.h"
 #include "Translators.h"
 #include "WindowCommandLine.h"
-#include "WorkerClient.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,22 +27,22 @@ int main(int argc, char **argv)
     }
     QTextStream out(stdout);
     QTextStream err(stderr);
-    // --help and --version need no display.
-    if (kv::WindowCommandLine::asksForText(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        kv::installTranslators(app, QLocale::system());
-        return kv::WindowCommandLine::handle(app.arguments(), out, err).exitCode.value_or(0);
+    // Checked before a platform plugin loads: --help, --version and a
+    // mistake need no display.
+    kv::WindowCommandLine::Outcome commandLine;
+    {
+        QCoreApplication check(argc, argv);
+        kv::installTranslators(check, QLocale::system());
+        commandLine = kv::WindowCommandLine::handle(
+            kv::WindowCommandLine::withoutQtOptions(check.arguments()), out, err);
+        if (commandLine.exitCode)
+            return *commandLine.exitCode;
     }
+    kv::platform::releaseCallersConsole();
     QApplication app(argc, argv);
     kv::installTranslators(app, QLocale::system());
-    const kv::WindowCommandLine::Outcome commandLine =
-        kv::WindowCommandLine::handle(app.arguments(), out, err);
-    if (commandLine.exitCode)
-        return *commandLine.exitCode;
-    kv::platform::releaseCallersConsole();
 
     kv::registerProtocolMetaTypes();
-    qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
 
     // A second start brings the running window forward and ends.
     kv::SingleInstance instance(QCoreApplication::applicationName());
@@ -59,6 +58,13 @@ int main(int argc, char **argv)
 
     auto *window = new kv::MainWindow;
     window->showAtStart(commandLine.minimised);
+    if (!instance.failure().isEmpty()) {
+        err << QCoreApplication::applicationName() << ": " << instance.failure() << Qt::endl;
+        auto *box = new QMessageBox(QMessageBox::Warning, QObject::tr("Single Instance"),
+                                    instance.failure(), QMessageBox::Ok, window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
     QObject::connect(&instance, &kv::SingleInstance::raiseRequested, window,
                      &kv::MainWindow::bringToFront);
     // SIGTERM, SIGINT and SIGHUP quit as File > Quit does; the loop then ends

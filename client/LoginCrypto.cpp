@@ -2,7 +2,6 @@
 
 #include "SecureWipe.h"
 
-#include <algorithm>
 #include <argon2.h>
 #include <cryptopp/hmac.h>
 #include <cryptopp/sha.h>
@@ -22,11 +21,6 @@ void wipe(QString &text)
     if (!text.isEmpty())
         secureWipe(text.data(), size_t(text.size()) * sizeof(QChar));
     text.clear();
-}
-
-bool isLatin1(const QString &text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xff; });
 }
 
 std::optional<QByteArray> passwordKey(const QString &user, const QString &password)

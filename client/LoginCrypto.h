@@ -16,10 +16,6 @@ constexpr uint32_t ARGON2_M_COST = 4096; // KiB
 constexpr uint32_t ARGON2_PARALLELISM = 1;
 constexpr int PROOF_SIZE = 32;
 
-// Whether every character has a Latin-1 form. The key is derived from that
-// form, where any other character would turn into a question mark.
-bool isLatin1(const QString &text);
-
 // Argon2id key of the password, salted with SHA-1 of the Latin-1 user name;
 // nothing when the derivation fails. The caller lower-cases the user name.
 std::optional<QByteArray> passwordKey(const QString &user, const QString &password);

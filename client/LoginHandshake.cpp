@@ -1,5 +1,6 @@
 #include "LoginHandshake.h"
 
+#include "Latin1Text.h"
 #include "LoginCrypto.h"
 #include "MessageType.h"
 

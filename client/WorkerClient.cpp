@@ -6,7 +6,6 @@
 #include "MessageType.h"
 
 #include <QMutexLocker>
-#include <QThread>
 
 #include <memory>
 #include <optional>
@@ -14,9 +13,6 @@
 namespace kv {
 
 namespace {
-
-constexpr int32_t RADIO_ASSIGN = 30;
-constexpr int32_t RADIO_UNASSIGN = 44;
 
 const QString WRITE_FAILED = QStringLiteral("Failed to write to the server.");
 
@@ -70,12 +66,6 @@ void WorkerClient::setConnectTimeout(int ms)
     _connection.setConnectTimeout(ms);
 }
 
-void WorkerClient::setRefreshInterval(int ms)
-{
-    QMutexLocker locker(&_lock);
-    _refreshIntervalMs = ms;
-}
-
 bool WorkerClient::start(const QString &user, const QString &password, TelemetrySink *sink)
 {
     return launch(
@@ -116,7 +106,6 @@ bool WorkerClient::launch(const std::function<bool()> &prepare, const QString &l
     _running = true;
     // Wake-ups of a run that has ended must not cut the new one short.
     _connection.clearWakes();
-    _refreshTimer.start(_refreshIntervalMs, timerTarget());
     {
         const std::lock_guard<std::mutex> threadLock(_threadLock);
         _threadRunning = true;
@@ -155,17 +144,8 @@ void WorkerClient::stop()
 {
     QMutexLocker locker(&_lock);
     _log.write(QStringLiteral("Stop client"));
-    // The timer belongs to the thread that started it; a stop on the worker
-    // thread leaves it to the window's own stop.
-    if (QThread::currentThread() == timerTarget()->thread())
-        _refreshTimer.stop();
     _running = false;
     _connection.wake();
-}
-
-QObject *WorkerClient::timerTarget()
-{
-    return parent() ? parent() : this;
 }
 
 bool WorkerClient::runningFlag() const
@@ -651,9 +631,9 @@ void WorkerClient::onClusterUserRadioSec(const Message &m)
         return;
     }
     const int32_t cmd = m.getI32("cmd");
-    if (cmd == RADIO_ASSIGN)
+    if (cmd == RadioCommand::ASSIGN)
         emit clusterUserRadioAssigned(m.getI32("user"), m.getI32("radio"));
-    else if (cmd == RADIO_UNASSIGN)
+    else if (cmd == RadioCommand::UNASSIGN)
         emit clusterUserRadioUnassigned(m.getI32("user"), m.getI32("radio"));
 }
 

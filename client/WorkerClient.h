@@ -9,7 +9,6 @@
 #include "TrafficCounter.h"
 #include "WorkerConnection.h"
 
-#include <QBasicTimer>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -51,7 +50,6 @@ public:
     static constexpr uint16_t SERVICE_PORT = WorkerConnection::SERVICE_PORT;
     // The worker's log, in the log directory.
     static constexpr const char *LOG_FILE = "logwc.txt";
-    static constexpr int REFRESH_INTERVAL_MS = 50;
     // Framing errors in a row that end a connection which has lost step.
     static constexpr int BAD_MAGIC_LIMIT = 8;
 
@@ -65,9 +63,6 @@ public:
     void setWriteCompletionTimeout(int ms);
     // Bound on resolving and connecting, in all.
     void setConnectTimeout(int ms);
-    // The refresh timer's period, from the next start(); REFRESH_INTERVAL_MS
-    // unless set.
-    void setRefreshInterval(int ms);
     // A login with new credentials: the password key is derived once for
     // them and reused by every login of reconnect(). The login's telemetry
     // goes to sink, which each run opens at its join and closes at its end;
@@ -88,12 +83,8 @@ public:
     ClusterVector_t clusters() const;
 
     // Traffic counters: counted on the worker thread as telemetry is handed
-    // on, taken by the window (TelemetryIntake).
+    // on, taken by the session at its refresh (TelemetryIntake).
     TrafficMap takeTraffic();
-    // The refresh timer's id, so the parent can tell its events apart.
-    int refreshTimerId() const { return _refreshTimer.timerId(); }
-    // Whether the refresh timer runs (the thread that started it asks).
-    bool isRefreshing() const { return _refreshTimer.isActive(); }
 
     // Requests.
     void sendKeepalive();
@@ -158,7 +149,6 @@ private:
     bool launch(const std::function<bool()> &prepare, const QString &logLine);
     bool runningFlag() const;
     void log(const QString &text);
-    QObject *timerTarget();
     void registerHandlers(MessageReceiver &receiver);
 
     // Inbound handlers, one per handled type code.
@@ -187,15 +177,13 @@ private:
     void onUserJoinCluster(const Message &m);
     void onAdmin(const Message &m);
 
-    // Guards the running flag, the log, the team list, the download address
-    // and the refresh interval.
+    // Guards the running flag, the log, the team list and the download
+    // address.
     mutable QMutex _lock;
     bool _running = false;
     LogFile _log;
     ClusterVector_t _clusters;
     QString _downloadAddress;
-    int _refreshIntervalMs = REFRESH_INTERVAL_MS;
-    QBasicTimer _refreshTimer;
     int _badMagicRun = 0; // worker thread only
     WorkerConnection _connection;
     LoginHandshake _login;

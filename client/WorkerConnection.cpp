@@ -126,7 +126,24 @@ WorkerConnection::End WorkerConnection::serve(const std::function<bool()> &runni
         if (waited == platform::WaitResult::Ready && ready.readable && !readable())
             return End::ReadFailed;
     }
+    writeBeforeStop();
     return End::Stopped;
+}
+
+void WorkerConnection::writeBeforeStop()
+{
+    {
+        QMutexLocker locker(&_lock);
+        // A request from now on is told that no connection takes it.
+        _accepting = false;
+    }
+    const QDeadlineTimer bound(STOP_WRITE_TIMEOUT_MS);
+    while (writeQueued() && _waitingForRoom && !bound.hasExpired()) {
+        // Without the waker: the stop has woken it already.
+        if (platform::waitWritable(_socket->handle(), int(bound.remainingTime())) ==
+            platform::WaitResult::Failed)
+            return;
+    }
 }
 
 bool WorkerConnection::writeQueued()
@@ -167,6 +184,8 @@ bool WorkerConnection::writeQueued()
 
 void WorkerConnection::wipeQueue()
 {
+    if (!_queue.empty())
+        qCDebug(lcClient) << "Connection closed," << _queue.size() << "requests not sent";
     for (PackedMessage &packet : _queue)
         packet.wipe();
     _queue.clear();

@@ -32,6 +32,8 @@ public:
     // How long queued requests may wait for room before the connection is
     // given up.
     static constexpr int WRITE_COMPLETION_TIMEOUT_MS = 2000;
+    // How long a stop waits for room for the requests queued before it.
+    static constexpr int STOP_WRITE_TIMEOUT_MS = 500;
     // Bytes of requests that may wait; a request beyond is dropped.
     static constexpr qsizetype QUEUE_LIMIT = 256 * 1024;
 
@@ -73,15 +75,19 @@ public:
     bool open(std::string &error, ConnectionCause &cause);
     ByteSource &source();
     // Writes what is queued and waits, while running() holds, calling
-    // readable() whenever the socket has bytes.
+    // readable() whenever the socket has bytes. Once running() turns false,
+    // takes no more requests and writes those queued before, within
+    // STOP_WRITE_TIMEOUT_MS.
     End serve(const std::function<bool()> &running, const std::function<bool()> &readable);
-    // Takes no more requests, wipes those still queued and closes the socket.
+    // Takes no more requests, wipes those still queued (saying how many) and
+    // closes the socket.
     void close();
 
 private:
     // Sends what is queued as far as the socket takes it; false when the
     // connection can no longer be written to or the time is up.
     bool writeQueued();
+    void writeBeforeStop();
     void wipeQueue();
 
     std::unique_ptr<platform::Waker> _waker;

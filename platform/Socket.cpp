@@ -158,8 +158,8 @@ std::string reserveDescriptors(long wanted)
     raised.rlim_cur = std::min(rlim_t(wanted), allowed.rlim_max);
     if (setrlimit(RLIMIT_NOFILE, &raised) == 0 && raised.rlim_cur >= rlim_t(wanted))
         return std::string();
-    return "too few file descriptors: " + std::to_string(allowed.rlim_max) +
-           " allowed, at least " + std::to_string(wanted) + " needed (ulimit -n, LimitNOFILE=)";
+    return "too few file descriptors: " + std::to_string(allowed.rlim_max) + " allowed, at least " +
+           std::to_string(wanted) + " needed (ulimit -n, LimitNOFILE=)";
 }
 
 void cleanup() {}
@@ -320,57 +320,82 @@ void Waker::clear() const
     }
 }
 
-WaitResult waitFor(SocketHandle socket, Readiness wanted, int timeoutMs, const Waker *waker,
-                   Readiness &ready)
+namespace {
+
+// FD_SET on a descriptor past the set's size would write outside it.
+bool fitsSet(SocketHandle socket)
 {
-    ready = Readiness{};
-    const SocketHandle wakeHandle = waker ? waker->handle() : NO_SOCKET;
-#ifndef _WIN32
-    // FD_SET on a descriptor past the set's size would write outside it.
-    if (socket < 0 || socket >= FD_SETSIZE || wakeHandle >= FD_SETSIZE) {
-        errno = EBADF;
-        return WaitResult::Failed;
-    }
+#ifdef _WIN32
+    (void)socket;
+    return true;
+#else
+    if (socket >= 0 && socket < FD_SETSIZE)
+        return true;
+    errno = EBADF;
+    return false;
 #endif
+}
+
+// Waits for what wanted asks of each of count sockets; on Ready, ready[i]
+// says what sockets[i] became.
+WaitResult waitOn(const SocketHandle *sockets, size_t count, Readiness wanted, int timeoutMs,
+                  const Waker *waker, Readiness *ready)
+{
+    std::fill(ready, ready + count, Readiness{});
+    const SocketHandle wakeHandle = waker ? waker->handle() : NO_SOCKET;
+    if ((wakeHandle != NO_SOCKET && !fitsSet(wakeHandle)) ||
+        !std::all_of(sockets, sockets + count, fitsSet))
+        return WaitResult::Failed;
     fd_set readSet;
     fd_set writeSet;
     fd_set errorSet;
     FD_ZERO(&readSet);
     FD_ZERO(&writeSet);
     FD_ZERO(&errorSet);
-    if (wanted.readable)
-        FD_SET(socket, &readSet);
-    if (wanted.writable) {
-        FD_SET(socket, &writeSet);
-        // Winsock reports a failed connect as an exception, not as writable.
-        FD_SET(socket, &errorSet);
+    SocketHandle highest = wakeHandle;
+    for (size_t i = 0; i < count; ++i) {
+        if (wanted.readable)
+            FD_SET(sockets[i], &readSet);
+        if (wanted.writable) {
+            FD_SET(sockets[i], &writeSet);
+            // Winsock reports a failed connect as an exception, not as writable.
+            FD_SET(sockets[i], &errorSet);
+        }
+        if (highest == NO_SOCKET || sockets[i] > highest)
+            highest = sockets[i];
     }
-    SocketHandle highest = socket;
-    if (wakeHandle != NO_SOCKET) {
+    if (wakeHandle != NO_SOCKET)
         FD_SET(wakeHandle, &readSet);
-        if (wakeHandle > highest)
-            highest = wakeHandle;
-    }
     timeval timeout{};
     timeout.tv_sec = timeoutMs / 1000;
     timeout.tv_usec = (timeoutMs % 1000) * 1000;
     // The first argument is ignored by Winsock.
-    const int count = select(static_cast<int>(highest) + 1, &readSet, &writeSet, &errorSet,
-                             timeoutMs == NO_TIMEOUT ? nullptr : &timeout);
-    if (count > 0) {
-        ready.readable = FD_ISSET(socket, &readSet) != 0;
-        ready.writable = FD_ISSET(socket, &writeSet) != 0 || FD_ISSET(socket, &errorSet) != 0;
+    const int readyCount = select(static_cast<int>(highest) + 1, &readSet, &writeSet, &errorSet,
+                                  timeoutMs == NO_TIMEOUT ? nullptr : &timeout);
+    if (readyCount > 0) {
+        for (size_t i = 0; i < count; ++i) {
+            ready[i].readable = FD_ISSET(sockets[i], &readSet) != 0;
+            ready[i].writable =
+                FD_ISSET(sockets[i], &writeSet) != 0 || FD_ISSET(sockets[i], &errorSet) != 0;
+        }
         if (wakeHandle != NO_SOCKET && FD_ISSET(wakeHandle, &readSet))
             return WaitResult::Woken;
         return WaitResult::Ready;
     }
 #ifndef _WIN32
     // A signal cut the wait short: nothing became ready.
-    if (count < 0 && errno == EINTR) {
+    if (readyCount < 0 && errno == EINTR)
         return WaitResult::TimedOut;
-    }
 #endif
-    return count == 0 ? WaitResult::TimedOut : WaitResult::Failed;
+    return readyCount == 0 ? WaitResult::TimedOut : WaitResult::Failed;
+}
+
+} // namespace
+
+WaitResult waitFor(SocketHandle socket, Readiness wanted, int timeoutMs, const Waker *waker,
+                   Readiness &ready)
+{
+    return waitOn(&socket, 1, wanted, timeoutMs, waker, &ready);
 }
 
 WaitResult waitReadable(SocketHandle socket, int timeoutMs, const Waker *waker)
@@ -385,35 +410,39 @@ WaitResult waitWritable(SocketHandle socket, int timeoutMs, const Waker *waker)
     return waitFor(socket, Readiness{false, true}, timeoutMs, waker, ready);
 }
 
-ConnectResult connectWithin(SocketHandle socket, const sockaddr *address, socklen_t length,
-                            int timeoutMs, const Waker *waker)
+ConnectStart startConnect(SocketHandle socket, const sockaddr *address, socklen_t length)
 {
     if (connect(socket, address, length) == 0)
-        return ConnectResult::Connected;
-    if (!connectInProgress())
-        return ConnectResult::Failed;
-    switch (waitWritable(socket, timeoutMs, waker)) {
-    case WaitResult::Ready:
-        break;
-    case WaitResult::TimedOut:
-        return ConnectResult::TimedOut;
-    case WaitResult::Woken:
-        return ConnectResult::Woken;
-    case WaitResult::Failed:
-        return ConnectResult::Failed;
-    }
+        return ConnectStart::Connected;
+    return connectInProgress() ? ConnectStart::InProgress : ConnectStart::Failed;
+}
+
+bool connectSucceeded(SocketHandle socket)
+{
     int error = 0;
     socklen_t size = sizeof error;
     if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &size) != 0)
-        return ConnectResult::Failed;
+        return false;
     if (error == 0)
-        return ConnectResult::Connected;
+        return true;
 #ifdef _WIN32
     WSASetLastError(error);
 #else
     errno = error;
 #endif
-    return ConnectResult::Failed;
+    return false;
+}
+
+WaitResult waitAnyWritable(const std::vector<SocketHandle> &sockets, int timeoutMs,
+                           const Waker *waker, std::vector<bool> &writable)
+{
+    std::vector<Readiness> ready(sockets.size());
+    const WaitResult result = waitOn(sockets.data(), sockets.size(), Readiness{false, true},
+                                     timeoutMs, waker, ready.data());
+    writable.assign(sockets.size(), false);
+    for (size_t i = 0; i < sockets.size(); ++i)
+        writable[i] = ready[i].writable;
+    return result;
 }
 
 } // namespace kv::platform

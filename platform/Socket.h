@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -151,17 +152,21 @@ WaitResult waitWritable(SocketHandle socket, int timeoutMs, const Waker *waker =
 WaitResult waitFor(SocketHandle socket, Readiness wanted, int timeoutMs, const Waker *waker,
                    Readiness &ready);
 
-enum class ConnectResult
+enum class ConnectStart
 {
     Connected,
-    Failed, // refused or unreachable: lastError() says why
-    TimedOut,
-    Woken,
+    InProgress, // the handshake runs: the socket turns writable when it ends
+    Failed,     // lastError() says why
 };
 
-// connect() of a non-blocking socket, waiting at most timeoutMs for the
-// handshake; a waker ends the wait early.
-ConnectResult connectWithin(SocketHandle socket, const sockaddr *address, socklen_t length,
-                            int timeoutMs, const Waker *waker);
+// connect() of a non-blocking socket without waiting for the handshake.
+ConnectStart startConnect(SocketHandle socket, const sockaddr *address, socklen_t length);
+// The end of a handshake in progress once its socket is writable: false with
+// the reason in lastError().
+bool connectSucceeded(SocketHandle socket);
+// Waits for any of the sockets to become writable (or, for a connect, to
+// fail) within timeoutMs; on Ready, writable[i] says whether sockets[i] did.
+WaitResult waitAnyWritable(const std::vector<SocketHandle> &sockets, int timeoutMs,
+                           const Waker *waker, std::vector<bool> &writable);
 
 } // namespace kv::platform

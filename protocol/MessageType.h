@@ -56,9 +56,18 @@ enum class MessageType : uint32_t
 // Number of type codes, also the size of the receiver's handler table.
 constexpr uint32_t MESSAGE_TYPE_COUNT = 44;
 
-constexpr uint32_t code(MessageType type) { return static_cast<uint32_t>(type); }
+constexpr uint32_t code(MessageType type)
+{
+    return static_cast<uint32_t>(type);
+}
 
 // The protocol name of a code below 44, an empty string otherwise.
 const char *messageTypeName(uint32_t code);
+
+// The "cmd" of a CLUSTER_USER_RADIO_SEC request and of its answer.
+namespace RadioCommand {
+constexpr int32_t ASSIGN = 30;
+constexpr int32_t UNASSIGN = 44;
+} // namespace RadioCommand
 
 } // namespace kv

@@ -2,9 +2,21 @@
 
 #include "ProtocolLog.h"
 
+#include <QtGlobal>
+
 #include <cstring>
 
 namespace kv {
+
+const char *securityLevelName(int32_t level)
+{
+    static const char *const names[] = {
+        QT_TRANSLATE_NOOP("kv::SecurityLevel", "Normal"),
+        QT_TRANSLATE_NOOP("kv::SecurityLevel", "Admin"),
+        QT_TRANSLATE_NOOP("kv::SecurityLevel", "Supervisor"),
+    };
+    return level >= SecurityNormal && level <= SecuritySupervisor ? names[level] : nullptr;
+}
 
 bool RecordReader::peekTag(const char (&tag)[4]) const
 {

@@ -18,6 +18,11 @@ enum cluster_security_level : int32_t
     SecuritySupervisor = 2,
 };
 
+// The level's name, "Normal", "Admin" or "Supervisor", marked for
+// translation in the context "kv::SecurityLevel"; null for a level without
+// a name.
+const char *securityLevelName(int32_t level);
+
 struct cluster_t
 {
     int32_t id = 0;

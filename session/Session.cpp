@@ -2,8 +2,10 @@
 
 #include "MessageType.h"
 #include "SessionLog.h"
+#include "TcpSocket.h"
 #include "TelemetryServerConfig.h"
 #include "UDPBroadcast.h"
+#include "WorkerClient.h"
 
 #include <QTimerEvent>
 
@@ -12,11 +14,23 @@ namespace kv {
 using Phase = SessionState::Phase;
 using Kind = SessionEvent::Kind;
 
+static_assert(SessionConfig::SERVICE_PORT == WorkerClient::SERVICE_PORT);
+static_assert(SessionConfig::CONNECT_TIMEOUT_MS == TcpSocket::CONNECT_TIMEOUT_MS);
+
 namespace {
 
-// Commands of the radio assignment request.
-constexpr int32_t ASSIGN_RADIO = 30;
-constexpr int32_t UNASSIGN_RADIO = 44;
+ConnectionStatus statusOf(WorkerClient::Status status)
+{
+    switch (status) {
+    case WorkerClient::Connecting:
+        return ConnectionStatus::Connecting;
+    case WorkerClient::Connected:
+        return ConnectionStatus::Connected;
+    case WorkerClient::Disconnected:
+        break;
+    }
+    return ConnectionStatus::Disconnected;
+}
 
 } // namespace
 
@@ -29,20 +43,25 @@ Session::Session(const SessionConfig &config, SessionFrontEnd &frontEnd, QObject
     _worker->setServiceEndpoint(_host, _port);
     _worker->setDownloadAddress(_config.downloadAddress);
     _worker->setConnectTimeout(_config.connectTimeoutMs);
-    _worker->setRefreshInterval(_config.trafficRefreshMs);
     connectWorker();
     connectAnswers();
 }
 
+QStringList Session::logFiles()
+{
+    return {QLatin1String(WorkerClient::LOG_FILE), QLatin1String(UDPBroadcast::LOG_FILE)};
+}
+
 Session::~Session()
 {
-    _worker->stop();
+    stopRun();
     _worker->wait();
 }
 
 void Session::connectWorker()
 {
-    connect(_worker, &WorkerClient::status, this, &Session::onStatus);
+    connect(_worker, &WorkerClient::status, this,
+            [this](WorkerClient::Status status) { onStatus(statusOf(status)); });
     connect(_worker, &WorkerClient::error, this, &Session::onError);
     connect(_worker, &WorkerClient::connectionFailed, this, [this](ConnectionCause cause) {
         if (!_state.ended())
@@ -114,7 +133,7 @@ bool Session::endRunIfEnded()
     if (!_state.ended())
         return false;
     _reconnectTimer.stop();
-    _worker->stop();
+    stopRun();
     return true;
 }
 
@@ -157,16 +176,24 @@ bool Session::logIn(const LoginRequest &request)
 
 bool Session::runStarted(bool started)
 {
-    if (started)
-        ++_runsInFlight;
-    return started;
+    if (!started)
+        return false;
+    ++_runsInFlight;
+    _refreshTimer.start(_config.trafficRefreshMs, this);
+    return true;
+}
+
+void Session::stopRun()
+{
+    _refreshTimer.stop();
+    _worker->stop();
 }
 
 void Session::logOut()
 {
     _reconnectTimer.stop();
     _keepaliveTimer.stop();
-    _worker->stop();
+    stopRun();
     _worker->forgetCredentials();
     _teamName.clear();
     _radios.clear();
@@ -180,7 +207,7 @@ void Session::switchTeam(const cluster_t &team)
     if (_state.phase != Phase::Joined)
         return;
     _reconnectTimer.stop();
-    _worker->stop();
+    stopRun();
     _teamName = QString::fromStdString(team.name);
     apply({Kind::SwitchTeam, SessionRefusal::LoginRefused, team.id});
     // The next run joins the team; its Disconnected is the end of the run it replaces.
@@ -231,33 +258,33 @@ void Session::shutdown()
     _reconnectTimer.stop();
     _keepaliveTimer.stop();
     // The run's end sends what the worker has handed on.
-    _worker->stop();
+    stopRun();
     _worker->wait();
     takeTraffic();
 }
 
 // --- connection state -------------------------------------------------------
 
-void Session::onStatus(WorkerClient::Status status)
+void Session::onStatus(ConnectionStatus status)
 {
     qCDebug(lcSession).noquote() << QStringLiteral("Client Status: %1").arg(int32_t(status));
-    if (status == WorkerClient::Disconnected && _runsInFlight > 1) {
+    if (status == ConnectionStatus::Disconnected && _runsInFlight > 1) {
         // The end of a run that a fresh one has already replaced.
         --_runsInFlight;
         return;
     }
     switch (status) {
-    case WorkerClient::Connected:
+    case ConnectionStatus::Connected:
         _keepalive.reset();
         _keepaliveTimer.start(_config.keepaliveInterval, this);
         if (_state.phase == Phase::Connecting && _state.attempt > 0)
             ++_reconnections;
         break;
-    case WorkerClient::Disconnected:
+    case ConnectionStatus::Disconnected:
         if (_runsInFlight > 0)
             --_runsInFlight;
         _keepaliveTimer.stop();
-        _worker->stop();
+        stopRun();
         if (_state.phase != Phase::OutOfDate)
             setUdpStatus(tr("Offline"));
         break;
@@ -265,7 +292,7 @@ void Session::onStatus(WorkerClient::Status status)
         break;
     }
     emit connectionStatus(status);
-    if (status != WorkerClient::Disconnected || _state.ended())
+    if (status != ConnectionStatus::Disconnected || _state.ended())
         return;
     SessionEvent ended{Kind::RunEnded};
     ended.attempt = _backoff.attempts() + 1;
@@ -278,7 +305,7 @@ void Session::onStatus(WorkerClient::Status status)
 void Session::onError(const QString &text)
 {
     qCDebug(lcSession).noquote() << QStringLiteral("Client error: ") + text;
-    _worker->stop();
+    stopRun();
     // The service closing a connection after the session ended is no error.
     if (!_state.ended())
         emit connectionError(text);
@@ -313,7 +340,7 @@ void Session::reconnectNow()
 void Session::timerEvent(QTimerEvent *event)
 {
     const int id = event->timerId();
-    if (id == _worker->refreshTimerId())
+    if (id == _refreshTimer.timerId())
         takeTraffic();
     else if (id == _keepaliveTimer.timerId())
         keepaliveTick();
@@ -333,7 +360,7 @@ void Session::keepaliveTick()
     _keepaliveTimer.stop();
     emit keepaliveLost();
     emit connectionFailed(ConnectionCause::NoAnswer);
-    _worker->stop();
+    stopRun();
 }
 
 // --- login and team ---------------------------------------------------------
@@ -347,7 +374,7 @@ void Session::refuse(SessionRefusal::Kind kind)
         return;
     // A full team at a rejoin ends the run only; the backoff tries again.
     if (!endRunIfEnded())
-        _worker->stop();
+        stopRun();
     _frontEnd.reportRefusal(refusalOf(before, _state));
 }
 
@@ -494,12 +521,12 @@ void Session::requestMemberRadios(int32_t user)
 
 void Session::assignRadio(int32_t user, int32_t serial)
 {
-    _worker->setClusterUserRadio(ASSIGN_RADIO, user, serial);
+    _worker->setClusterUserRadio(RadioCommand::ASSIGN, user, serial);
 }
 
 void Session::unassignRadio(int32_t user, int32_t serial)
 {
-    _worker->setClusterUserRadio(UNASSIGN_RADIO, user, serial);
+    _worker->setClusterUserRadio(RadioCommand::UNASSIGN, user, serial);
 }
 
 void Session::lookUpUser(const QString &email)
@@ -544,7 +571,7 @@ void Session::openTelemetryServer()
 
 void Session::refreshTraffic()
 {
-    if (_worker->isRefreshing())
+    if (_refreshTimer.isActive())
         takeTraffic();
 }
 

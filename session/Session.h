@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionCause.h"
 #include "InterfaceEntry.h"
 #include "KeepaliveWatch.h"
 #include "ReconnectBackoff.h"
@@ -7,13 +8,12 @@
 #include "RelayPort.h"
 #include "SessionFrontEnd.h"
 #include "SessionState.h"
-#include "TcpSocket.h"
 #include "TrafficCounter.h"
-#include "WorkerClient.h"
 
 #include <QBasicTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -24,12 +24,18 @@ namespace kv {
 
 class TelemetryServerConfig;
 class UDPBroadcast;
+class WorkerClient;
 
 // How a session reaches the service and relays; tests shorten and redirect.
 struct SessionConfig
 {
+    // The service's port unless a setting names another.
+    static constexpr uint16_t SERVICE_PORT = 13000;
+    static constexpr int CONNECT_TIMEOUT_MS = 10000;
+    static constexpr int TRAFFIC_REFRESH_MS = 50;
+
     QString host;
-    uint16_t port = WorkerClient::SERVICE_PORT;
+    uint16_t port = SERVICE_PORT;
     QString downloadAddress;
     uint16_t udpBasePort = UDP_BASE_PORT;
     int keepaliveInterval = KeepaliveWatch::KEEPALIVE_INTERVAL_MS;
@@ -42,10 +48,10 @@ struct SessionConfig
     // tried again with the backoff, or left until the next login.
     bool retryBeforeFirstJoin = false;
     // Resolving and connecting to the service, in all.
-    int connectTimeoutMs = TcpSocket::CONNECT_TIMEOUT_MS;
+    int connectTimeoutMs = CONNECT_TIMEOUT_MS;
     // How often the worker's counters are taken, reported (trafficTaken)
     // and the UDP status set from them while the worker runs.
-    int trafficRefreshMs = WorkerClient::REFRESH_INTERVAL_MS;
+    int trafficRefreshMs = TRAFFIC_REFRESH_MS;
 };
 
 // What one login asks for.
@@ -55,7 +61,7 @@ struct LoginRequest
     QString password;
     // The service to log in to; an empty host: the configuration's.
     QString host;
-    uint16_t port = WorkerClient::SERVICE_PORT;
+    uint16_t port = SessionConfig::SERVICE_PORT;
     // Nothing: there is no usable interface, and telemetry is not re-sent.
     std::optional<InterfaceEntry> interfaceEntry;
     // Write the telemetry-server configuration and start the server at the
@@ -83,6 +89,9 @@ class Session : public QObject
 public:
     Session(const SessionConfig &config, SessionFrontEnd &frontEnd, QObject *parent = nullptr);
     ~Session() override;
+
+    // The names of the log files the worker and the sender write.
+    static QStringList logFiles();
 
     const SessionState &state() const { return _state; }
     SessionState::Phase phase() const { return _state.phase; }
@@ -119,7 +128,7 @@ public:
     // The cause in words for the screen ("connection refused", "no answer
     // within 10 s", ...).
     QString causeText(ConnectionCause cause) const;
-    // A refresh tick brought forward: while the worker's refresh runs, takes
+    // A refresh tick brought forward: while a run's refresh runs, takes
     // and reports its counters as the tick does. For a front-end whose output
     // needs counts fresher than trafficRefreshMs.
     void refreshTraffic();
@@ -150,7 +159,7 @@ signals:
     void stateChanged(const kv::SessionState &state);
     // The worker's status of the current run; ends of replaced runs are not
     // reported.
-    void connectionStatus(kv::WorkerClient::Status status);
+    void connectionStatus(kv::ConnectionStatus status);
     // An error of the current run; none once the session has ended.
     void connectionError(const QString &text);
     // Why the current run's connection failed or ended (the keepalives
@@ -209,7 +218,7 @@ private:
     // Stops the run when the state has ended; true when it has.
     bool endRunIfEnded();
     void setUdpStatus(const QString &status);
-    void onStatus(WorkerClient::Status status);
+    void onStatus(ConnectionStatus status);
     void onError(const QString &text);
     void onVersionRefused(const QString &downloadAddress);
     void onTeams();
@@ -231,8 +240,11 @@ private:
     void keepaliveTick();
     void scheduleReconnect();
     void reconnectNow();
-    // Counts a run the worker started; false when it did not start one.
+    // Counts a run the worker started and starts the traffic refresh; false
+    // when it did not start one.
     bool runStarted(bool started);
+    // Asks the worker to end its run; the traffic refresh stops.
+    void stopRun();
 
     SessionConfig _config;
     SessionFrontEnd &_frontEnd;
@@ -244,7 +256,7 @@ private:
     std::unique_ptr<TelemetryServerConfig> _serverConfig;
     LoginRequest _login;
     QString _host;
-    uint16_t _port = WorkerClient::SERVICE_PORT;
+    uint16_t _port = SessionConfig::SERVICE_PORT;
     SessionState _state;
     QString _udpStatus;
     // The UDP status says why the sender is not bound.
@@ -253,6 +265,8 @@ private:
     QBasicTimer _keepaliveTimer;
     ReconnectBackoff _backoff;
     QBasicTimer _reconnectTimer;
+    // Takes the worker's counters while a run is under way.
+    QBasicTimer _refreshTimer;
     int _reconnections = 0;
     // Runs started and not yet ended by their Disconnected: a Disconnected
     // that leaves others in flight belongs to an earlier run.

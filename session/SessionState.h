@@ -9,6 +9,14 @@
 
 namespace kv {
 
+// Where the connection of the session's current run is.
+enum class ConnectionStatus : int32_t
+{
+    Connecting = 1,
+    Connected = 2,
+    Disconnected = 3,
+};
+
 // Where a session is. One value, changed only by nextState(): the front-ends
 // render it and keep nothing of their own about the connection.
 struct SessionState
@@ -103,3 +111,4 @@ SessionRefusal refusalOf(const SessionState &before, const SessionState &after);
 } // namespace kv
 
 Q_DECLARE_METATYPE(kv::SessionState)
+Q_DECLARE_METATYPE(kv::ConnectionStatus)

@@ -170,6 +170,10 @@
         <source>The network sockets could not be initialized.</source>
         <translation>Die Netzwerk-Sockets konnten nicht initialisiert werden.</translation>
     </message>
+    <message>
+        <source>Single Instance</source>
+        <translation>Einzelne Instanz</translation>
+    </message>
 </context>
 <context>
     <name>RadioEditClass</name>
@@ -261,6 +265,13 @@
     <message>
         <source>One row per radio of the team: its serial number, the data received, when the last packet came, the packets, the rate and the UDP port it is re-sent to</source>
         <translation>Eine Zeile je Funkgerät des Teams: Seriennummer, empfangene Daten, wann das letzte Paket kam, Pakete, Rate und der UDP-Port, an den es weitergesendet wird</translation>
+    </message>
+</context>
+<context>
+    <name>RememberedChoices</name>
+    <message>
+        <source>The keychain is locked: type the password, or unlock it and log in again</source>
+        <translation>Der Schlüsselbund ist gesperrt: Geben Sie das Passwort ein, oder entsperren Sie ihn und melden Sie sich erneut an</translation>
     </message>
 </context>
 <context>
@@ -450,18 +461,6 @@
         <translation>Funkgeräte</translation>
     </message>
     <message>
-        <source>Normal</source>
-        <translation>Normal</translation>
-    </message>
-    <message>
-        <source>Admin</source>
-        <translation>Admin</translation>
-    </message>
-    <message>
-        <source>Supervisor</source>
-        <translation>Supervisor</translation>
-    </message>
-    <message>
         <source>Level %1</source>
         <translation>Stufe %1</translation>
     </message>
@@ -560,6 +559,14 @@
         <source>&amp;Reject</source>
         <translation>Ab&amp;lehnen</translation>
     </message>
+    <message>
+        <source>Review Invitations</source>
+        <translation>Einladungen prüfen</translation>
+    </message>
+    <message>
+        <source>&amp;Log Out</source>
+        <translation>Ab&amp;melden</translation>
+    </message>
 </context>
 <context>
     <name>kv::ClusterUserSecurity</name>
@@ -601,6 +608,10 @@
     <message>
         <source>Joined the team %1</source>
         <translation>Dem Team %1 beigetreten</translation>
+    </message>
+    <message>
+        <source>Logged out</source>
+        <translation>Abgemeldet</translation>
     </message>
 </context>
 <context>
@@ -888,14 +899,6 @@
 <context>
     <name>kv::LoginFlow</name>
     <message>
-        <source>Error</source>
-        <translation>Fehler</translation>
-    </message>
-    <message>
-        <source>This client cannot run this command.</source>
-        <translation>Dieser Client kann diesen Befehl nicht ausführen.</translation>
-    </message>
-    <message>
         <source>Success</source>
         <translation>Erfolg</translation>
     </message>
@@ -971,6 +974,14 @@
         <source>Reject the invitations?</source>
         <translation>Die Einladungen ablehnen?</translation>
     </message>
+    <message>
+        <source>Service Administrator</source>
+        <translation>Dienstadministrator</translation>
+    </message>
+    <message>
+        <source>This is a service administrator account. This client serves the members of teams: log in with a team member&apos;s or a team administrator&apos;s account instead, or administer the service with the service&apos;s own administration tools.</source>
+        <translation>Dies ist ein Konto eines Dienstadministrators. Dieser Client dient den Mitgliedern von Teams: Melden Sie sich stattdessen mit dem Konto eines Teammitglieds oder eines Teamadministrators an, oder verwalten Sie den Dienst mit dessen eigenen Verwaltungswerkzeugen.</translation>
+    </message>
 </context>
 <context>
     <name>kv::MainWindow</name>
@@ -1012,7 +1023,7 @@
     </message>
     <message>
         <source>Connection &amp;Log…</source>
-        <translation>&amp;Verbindungsprotokoll…</translation>
+        <translation>&amp;Verbindungsprotokoll …</translation>
     </message>
     <message>
         <source>More tool bar commands</source>
@@ -1132,6 +1143,21 @@
     </message>
 </context>
 <context>
+    <name>kv::SecurityLevel</name>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Admin</source>
+        <translation>Admin</translation>
+    </message>
+    <message>
+        <source>Supervisor</source>
+        <translation>Supervisor</translation>
+    </message>
+</context>
+<context>
     <name>kv::Session</name>
     <message>
         <source>Offline</source>
@@ -1190,6 +1216,13 @@
     </message>
 </context>
 <context>
+    <name>kv::SingleInstance</name>
+    <message>
+        <source>%1 is in the way and cannot be removed; starting without the single-instance lock, so a second start opens a second window.</source>
+        <translation>%1 steht im Weg und lässt sich nicht entfernen; der Start geht ohne die Sperre gegen eine zweite Instanz weiter, ein zweiter Start öffnet also ein zweites Fenster.</translation>
+    </message>
+</context>
+<context>
     <name>kv::TeamAdministration</name>
     <message>
         <source>Email address of the user to invite:</source>
@@ -1208,16 +1241,8 @@
         <translation>Bereits im Team</translation>
     </message>
     <message>
-        <source>This account is already a member of this team.</source>
-        <translation>Dieses Konto ist bereits Mitglied dieses Teams.</translation>
-    </message>
-    <message>
         <source>No Such User</source>
         <translation>Benutzer unbekannt</translation>
-    </message>
-    <message>
-        <source>No account uses this email address. Do you want to register one?</source>
-        <translation>Kein Konto verwendet diese E-Mail-Adresse. Möchten Sie eines anlegen?</translation>
     </message>
     <message>
         <source>User Created</source>
@@ -1234,6 +1259,14 @@
     <message>
         <source>User has been invited to the team.</source>
         <translation>Der Benutzer wurde ins Team eingeladen.</translation>
+    </message>
+    <message>
+        <source>The account %1 is already a member of this team.</source>
+        <translation>Das Konto %1 ist bereits Mitglied dieses Teams.</translation>
+    </message>
+    <message>
+        <source>No account uses the email address %1. Do you want to register one?</source>
+        <translation>Kein Konto verwendet die E-Mail-Adresse %1. Möchten Sie eines registrieren?</translation>
     </message>
 </context>
 <context>

@@ -170,6 +170,10 @@
         <source>The network sockets could not be initialized.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Single Instance</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RadioEditClass</name>
@@ -260,6 +264,12 @@
     </message>
     <message>
         <source>One row per radio of the team: its serial number, the data received, when the last packet came, the packets, the rate and the UDP port it is re-sent to</source>
+    </message>
+</context>
+<context>
+    <name>RememberedChoices</name>
+    <message>
+        <source>The keychain is locked: type the password, or unlock it and log in again</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -446,18 +456,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Normal</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Admin</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Supervisor</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Level %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -560,6 +558,14 @@
         <source>&amp;Reject</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Review Invitations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Log Out</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kv::ClusterUserSecurity</name>
@@ -600,6 +606,10 @@
     </message>
     <message>
         <source>Joined the team %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logged out</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -888,14 +898,6 @@
 <context>
     <name>kv::LoginFlow</name>
     <message>
-        <source>Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This client cannot run this command.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Success</source>
         <translation type="unfinished"></translation>
     </message>
@@ -969,6 +971,14 @@
     </message>
     <message>
         <source>Reject the invitations?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Service Administrator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This is a service administrator account. This client serves the members of teams: log in with a team member&apos;s or a team administrator&apos;s account instead, or administer the service with the service&apos;s own administration tools.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1132,6 +1142,21 @@
     </message>
 </context>
 <context>
+    <name>kv::SecurityLevel</name>
+    <message>
+        <source>Normal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Admin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Supervisor</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kv::Session</name>
     <message>
         <source>Offline</source>
@@ -1190,6 +1215,13 @@
     </message>
 </context>
 <context>
+    <name>kv::SingleInstance</name>
+    <message>
+        <source>%1 is in the way and cannot be removed; starting without the single-instance lock, so a second start opens a second window.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kv::TeamAdministration</name>
     <message>
         <source>Email address of the user to invite:</source>
@@ -1208,15 +1240,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This account is already a member of this team.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>No Such User</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No account uses this email address. Do you want to register one?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1233,6 +1257,14 @@
     </message>
     <message>
         <source>User has been invited to the team.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The account %1 is already a member of this team.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No account uses the email address %1. Do you want to register one?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

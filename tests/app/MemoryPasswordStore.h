@@ -13,6 +13,8 @@ class MemoryPasswordStore : public kv::PasswordStore
 {
 public:
     bool available = true;
+    // Reads fail, as with a locked keychain.
+    bool locked = false;
     QMap<QString, QString> entries;
     QStringList calls;
 
@@ -20,11 +22,11 @@ public:
     void read(const QString &key, ReadDone done) override
     {
         calls << QStringLiteral("read ") + key;
-        const bool found = entries.contains(key);
-        const QString password = entries.value(key);
-        QTimer::singleShot(0, qApp, [done, found, password] {
-            done(found ? Outcome::Found : Outcome::NotFound, password);
-        });
+        const Outcome outcome = locked                  ? Outcome::Failed
+                                : entries.contains(key) ? Outcome::Found
+                                                        : Outcome::NotFound;
+        const QString password = locked ? QString() : entries.value(key);
+        QTimer::singleShot(0, qApp, [done, outcome, password] { done(outcome, password); });
     }
     void write(const QString &key, const QString &password) override
     {

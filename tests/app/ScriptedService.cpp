@@ -187,9 +187,9 @@ void ScriptedService::answer(QTcpSocket *socket, const Message &message)
     case MessageType::AUTHENTICATE:
         if (!script.password.isEmpty() && _accountKey.isEmpty()) {
             const std::string user = message.getString("1");
-            _accountKey = passwordKey(QString::fromLatin1(user.data(), int(user.size())),
-                                      script.password)
-                              .value_or(QByteArray());
+            _accountKey =
+                passwordKey(QString::fromLatin1(user.data(), int(user.size())), script.password)
+                    .value_or(QByteArray());
         }
         if (proves(socket, message.getBlob("1")))
             answerLogin(socket);
@@ -212,6 +212,12 @@ void ScriptedService::answer(QTcpSocket *socket, const Message &message)
         break;
     }
     case MessageType::CLUSTER_INVITES_ACT: {
+        // Accepted invitations make their teams the account's from the next login.
+        if (message.getI8("act") == 1 && script.login == Login::NoCluster) {
+            script.login = Login::Clusters;
+            script.teams = script.invites;
+            script.invites.clear();
+        }
         Message ack(code(MessageType::ACK));
         ack.setU32("what", code(MessageType::CLUSTER_INVITES_ACT));
         write(socket, ack);

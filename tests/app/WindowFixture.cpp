@@ -153,6 +153,12 @@ bool WindowFixture::waitForLabel(int index, const QString &text)
     return waitUntil([&] { return statusLabel(index) && statusLabel(index)->text() == text; });
 }
 
+bool WindowFixture::sessionAtRest() const
+{
+    const SessionState &state = session()->state();
+    return state.ended() || state.phase == SessionState::Phase::Disconnected;
+}
+
 bool WindowFixture::waitForWorkerStopped()
 {
     return waitUntil([&] { return !worker()->isRunning(); });

@@ -10,6 +10,7 @@
 #include "ReconnectCountdown.h"
 #include "RememberedChoices.h"
 #include "ScriptedService.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Socket.h"
 #include "TempConfigDir.h"
@@ -94,6 +95,10 @@ protected:
     MainWindow::Options loopbackOptions() const;
     LoginDialog *loginDialog() const { return window->findChild<LoginDialog *>(); }
     WorkerClient *worker() const { return window->findChild<WorkerClient *>(); }
+    Session *session() const { return window->findChild<Session *>(); }
+    // Nothing restarts the connection by itself: the session has ended, or its
+    // connection ended before a join.
+    bool sessionAtRest() const;
     QLabel *statusLabel(int index) const;
     void logIn(bool openServer = false);
     // Logs in and waits until the window has joined the team of the script.

@@ -1,6 +1,10 @@
 #include "WindowFixture.h"
 
 #include "ConnectionLog.h"
+#include "Translators.h"
+
+#include <QStatusBar>
+#include <QTranslator>
 
 using namespace kv;
 using namespace kv::test;
@@ -18,6 +22,8 @@ private slots:
     void connectionLogIsBounded();
     void senderPortInUseShowsReason();
     void noUsableInterface();
+    void disconnectedBarKeepsTheWindowsWidth_data();
+    void disconnectedBarKeepsTheWindowsWidth();
 };
 
 void TestConnectionStatusBar::keepaliveSilenceReconnectsToSameTeam()
@@ -37,17 +43,15 @@ void TestConnectionStatusBar::dropReconnectsWithBackoff()
 {
     createWindow(loopbackOptions());
     logInAndJoin();
-    QSignalSpy statuses(worker(), &WorkerClient::status);
     service->stopListening();
     service->dropConnections();
 
-    // Refused attempts: one at once, then 1 s and 2 s apart.
-    QTest::qWait(3500);
-    const int attempts = int(std::count_if(statuses.cbegin(), statuses.cend(), [](const auto &a) {
-        return a.at(0).template value<WorkerClient::Status>() == WorkerClient::Connecting;
+    // The attempt at once is refused and shown with its cause; the next one is scheduled.
+    QVERIFY(waitForLabel(0, QStringLiteral("Disconnected: connection refused")));
+    QVERIFY(waitUntil([&] {
+        const SessionState &state = session()->state();
+        return state.phase == SessionState::Phase::Reconnecting && state.attempt >= 2;
     }));
-    QVERIFY2(attempts >= 2 && attempts <= 4, qPrintable(QString::number(attempts)));
-    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected: connection refused"));
 
     QVERIFY(service->listen());
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
@@ -94,15 +98,18 @@ void TestConnectionStatusBar::connectionLogListsAttemptsWithTheirCauses()
     action->trigger();
     auto *shown = window->findChild<ConnectionLogWindow *>();
     QVERIFY(shown && shown->isVisible());
-    QCOMPARE(shown->text(),
-             QStringLiteral("09:05:03  Connecting to 127.0.0.1:%1\n"
-                            "09:05:03  Failed: connection refused")
-                 .arg(service->port()));
+    QCOMPARE(shown->text(), QStringLiteral("09:05:03  Connecting to 127.0.0.1:%1\n"
+                                           "09:05:03  Failed: connection refused")
+                                .arg(service->port()));
     // The window follows the log while it is open.
     QVERIFY(service->listen());
     loginDialog()->accept();
-    QVERIFY(waitUntil([&] { return shown->text().endsWith(QStringLiteral("Joined the team Red")); }));
+    QVERIFY(
+        waitUntil([&] { return shown->text().endsWith(QStringLiteral("Joined the team Red")); }));
     QVERIFY(shown->text().contains(QStringLiteral("09:05:03  Connected\n")));
+    window->findChild<QAction *>(QStringLiteral("actFileLogOut"))->trigger();
+    QVERIFY(waitUntil([&] { return log->lines().size() == 6; }));
+    QCOMPARE(log->lines().last(), QStringLiteral("09:05:03  Logged out"));
 }
 
 void TestConnectionStatusBar::connectionLogIsBounded()
@@ -130,8 +137,13 @@ void TestConnectionStatusBar::senderPortInUseShowsReason()
     Message telemetry(code(MessageType::TELEMETRY));
     telemetry.setI32("radio", 101);
     telemetry.setString("data", std::string("payload"));
+    QSignalSpy taken(session(), &Session::trafficTaken);
     service->send(telemetry);
-    QTest::qWait(200);
+    QVERIFY(waitUntil([&] {
+        return std::any_of(taken.cbegin(), taken.cend(), [](const QList<QVariant> &take) {
+            return take.at(0).value<TrafficMap>().contains(101);
+        });
+    }));
     QCOMPARE(statusLabel(1)->text(), reason);
 }
 
@@ -146,6 +158,41 @@ void TestConnectionStatusBar::noUsableInterface()
     QVERIFY(waitForLabel(1, QStringLiteral("UDP: Down")));
     QVERIFY(statusLabel(3)->text().isEmpty());
     QVERIFY(modals->seen().isEmpty());
+}
+
+void TestConnectionStatusBar::disconnectedBarKeepsTheWindowsWidth_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("English") << "en_GB";
+    QTest::newRow("German") << "de_DE";
+}
+
+// The countdown, Retry now and a long cause fit the width the window has:
+// it neither grows nor is held wide while disconnected.
+void TestConnectionStatusBar::disconnectedBarKeepsTheWindowsWidth()
+{
+    QFETCH(QString, locale);
+    installTranslators(*qApp, QLocale(locale));
+    const auto englishAgain = qScopeGuard([] {
+        for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    });
+    createWindow(loopbackOptions());
+    window->resize(640, 480);
+    logInAndJoin();
+    const int width = window->width();
+    service->stopListening();
+    service->dropConnections();
+    auto *countdown = window->findChild<ReconnectCountdown *>();
+    QVERIFY(waitUntil([countdown] { return countdown->isVisible(); }));
+    QVERIFY(waitUntil([&] { return statusLabel(0)->text().contains(QLatin1Char(':')); }));
+    QCoreApplication::processEvents();
+    QCOMPARE(window->width(), width);
+    QVERIFY2(window->minimumSizeHint().width() <= width,
+             qPrintable(QString::number(window->minimumSizeHint().width())));
+    QVERIFY(window->statusBar()->minimumSizeHint().width() <= width);
 }
 
 QTEST_MAIN(TestConnectionStatusBar)

@@ -1,4 +1,5 @@
 #include "ClusterSelectionDialog.h"
+#include "ClusterUserSecurity.h"
 #include "LoginDialog.h"
 #include "ReconnectCountdown.h"
 
@@ -37,6 +38,8 @@ private slots:
     void selectionEscapeKeepsCurrentRow();
     void selectionUtf8Names();
     void selectionEmptyList();
+    void levelSubjectIsWhole_data();
+    void levelSubjectIsWhole();
 };
 
 namespace {
@@ -330,6 +333,30 @@ void TestDialogs::selectionEmptyList()
     QVERIFY(!dialog.hasSelection());
     QCOMPARE(dialog.selectedId(), -1);
     QVERIFY(dialog.selectedName().isEmpty());
+}
+
+void TestDialogs::levelSubjectIsWhole_data()
+{
+    QTest::addColumn<QString>("team");
+    QTest::newRow("no team") << QString();
+    QTest::newRow("a team") << QStringLiteral("Red");
+    QTest::newRow("a long team name") << QStringLiteral("Northern Relay Operations Group");
+}
+
+// The subject wraps; every line of it is shown, none cut at the bottom.
+void TestDialogs::levelSubjectIsWhole()
+{
+    QFETCH(QString, team);
+    ClusterUserSecurity dialog(nullptr);
+    dialog.setSubject(QStringLiteral("tom@example.org"), team);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *subject = child<QLabel>(&dialog, "lblSubject");
+    QVERIFY2(subject->height() >= subject->heightForWidth(subject->width()),
+             qPrintable(QStringLiteral("%1 < %2")
+                            .arg(subject->height())
+                            .arg(subject->heightForWidth(subject->width()))));
+    QVERIFY(subject->geometry().bottom() < child<QComboBox>(&dialog, "cmbLevels")->y());
 }
 
 QTEST_MAIN(TestDialogs)

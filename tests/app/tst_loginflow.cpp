@@ -35,6 +35,7 @@ private slots:
     void escOnInvitationReviewAsks();
     void oneTeamJoinedWithoutDialog();
     void twoTeamsChoiceSurvivesReconnect();
+    void teamChoiceLogsOut();
     void emptyTeamListJoinsNothing();
     void joinRefused_data();
     void joinRefused();
@@ -96,7 +97,7 @@ void TestLoginFlow::unreachableServiceAtFirstLogin()
                debug.contains(QStringLiteral("Client error: "));
     }));
     // No team was joined: nothing restarts the worker; the login dialog says why.
-    QTest::qWait(1500);
+    QCOMPARE(session()->phase(), SessionState::Phase::Disconnected);
     QCOMPARE(statuses.size(), 2);
     QVERIFY(modals->seen().isEmpty());
     QVERIFY(loginDialog()->isVisible());
@@ -193,8 +194,8 @@ void TestLoginFlow::deadEndsComeBackToLogin_data()
         << clusters << int(ScriptedService::Join::Full) << QStringList{"Team"} << QString();
     QTest::newRow("team not found")
         << clusters << int(ScriptedService::Join::NotFound) << QStringList{"Team"} << QString();
-    QTest::newRow("admin account")
-        << int(ScriptedService::Login::Admin) << radios << QStringList{"Error"} << QString();
+    QTest::newRow("admin account") << int(ScriptedService::Login::Admin) << radios
+                                   << QStringList{"Service Administrator"} << QString();
     QTest::newRow("silent service") << int(ScriptedService::Login::Silent) << radios
                                     << QStringList{} << QStringLiteral("The service at ");
 }
@@ -220,7 +221,7 @@ void TestLoginFlow::deadEndsComeBackToLogin()
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
     QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
     QVERIFY(loginDialog()->okButton->isEnabled());
-    QTest::qWait(1200);
+    QVERIFY(sessionAtRest());
     QCOMPARE(service->connectionsAccepted(), 1);
 }
 
@@ -250,21 +251,17 @@ void TestLoginFlow::noTeamEndsAfterInvitations_data()
 {
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QStringList>("titles");
-    QTest::addColumn<QString>("message");
     // No "not a member of any team" first: the invitations take its place.
-    // Accepted, one line on the form says what follows.
-    QTest::newRow("accepted") << true << QStringList{"Team Invitations", "Select Team"}
-                              << QStringLiteral(
-                                     "Invitations accepted. Log in again to join your new teams.");
-    QTest::newRow("rejected") << false << QStringList{"Team Invitations", "Select Team", "Success"}
-                              << QString();
+    // Accepted, the client logs in again by itself and joins the new team.
+    QTest::newRow("accepted") << true << QStringList{"Team Invitations", "Review Invitations"};
+    QTest::newRow("rejected") << false
+                              << QStringList{"Team Invitations", "Review Invitations", "Success"};
 }
 
 void TestLoginFlow::noTeamEndsAfterInvitations()
 {
     QFETCH(bool, accept);
     QFETCH(QStringList, titles);
-    QFETCH(QString, message);
     service->script.login = ScriptedService::Login::NoCluster;
     service->script.invites = {{11, "Green"}};
     modals->queueBoxAnswer(QMessageBox::Yes);
@@ -272,9 +269,17 @@ void TestLoginFlow::noTeamEndsAfterInvitations()
     createWindow(loopbackOptions());
     logIn();
     QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES_ACT));
+    if (accept) {
+        QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
+        QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).first().getU32("cluster"), 11u);
+        QCOMPARE(service->receivedOf(MessageType::AUTHENTICATE).size(), 2);
+        QVERIFY(waitForLabel(2, QStringLiteral("Team: Green")));
+        QCOMPARE(modals->titles(), titles);
+        return;
+    }
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
     QCOMPARE(modals->titles(), titles);
-    QCOMPARE(loginDialog()->message(), message);
+    QVERIFY(loginDialog()->message().isEmpty());
     // Filled in for the new login.
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
     QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
@@ -343,7 +348,7 @@ void TestLoginFlow::refusedReconnectionWaitsForFreshLogin()
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
     QVERIFY(waitForWorkerStopped());
     // No further attempt with the refused credentials.
-    QTest::qWait(1500);
+    QVERIFY(session()->state().ended());
     QCOMPARE(service->connectionsAccepted(), 2);
     QCOMPARE(modals->seen().size(), 1);
 
@@ -467,6 +472,29 @@ void TestLoginFlow::twoTeamsChoiceSurvivesReconnect()
     QCOMPARE(statusLabel(2)->text(), QStringLiteral("Team: Blue"));
 }
 
+// Log Out in the team choice goes back to the login form; nothing is joined.
+void TestLoginFlow::teamChoiceLogsOut()
+{
+    service->script.teams = {{7, "Red"}, {9, "Blue"}};
+    modals->setDialogHandler([](QWidget *dialog) {
+        if (!qobject_cast<ClusterSelectionDialog *>(dialog))
+            return false;
+        auto *logOut = dialog->findChild<QPushButton *>(QStringLiteral("pbCancel"));
+        if (!logOut || !logOut->isVisible() || logOut->text() != QStringLiteral("&Log Out"))
+            return false;
+        logOut->click();
+        return true;
+    });
+    createWindow(loopbackOptions());
+    logIn();
+    QVERIFY(modals->waitForCount(1));
+    QVERIFY(
+        waitUntil([&] { return loginDialog()->isVisible() && !loginDialog()->isConnecting(); }));
+    QVERIFY(waitForWorkerStopped());
+    QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
+    QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
+}
+
 void TestLoginFlow::emptyTeamListJoinsNothing()
 {
     service->script.teams = {};
@@ -531,8 +559,8 @@ void TestLoginFlow::refusedRejoinAsksForLogin()
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
     QVERIFY(waitForWorkerStopped());
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
-    // No attempt at the backoff's next step (1 s after the refused one).
-    QTest::qWait(1500);
+    // No attempt at the backoff's next step: the session has ended.
+    QVERIFY(session()->state().ended());
     QCOMPARE(service->connectionsAccepted(), 2);
     QCOMPARE(count(QStringLiteral("Team")), 1);
 
@@ -612,7 +640,7 @@ void TestLoginFlow::invitationsAcceptedAndRejected()
     QCOMPARE(service->receivedOf(MessageType::CLUSTER_INVITES_ACT).first().getI8("act"),
              int8_t(accept ? 1 : 0));
     QVERIFY(modals->waitForCount(3));
-    QCOMPARE(modals->titles(), (QStringList{"Team Invitations", "Select Team", "Success"}));
+    QCOMPARE(modals->titles(), (QStringList{"Team Invitations", "Review Invitations", "Success"}));
     QCOMPARE(boxes().first(),
              QStringLiteral("question|Team Invitations|You have pending team invitations. Do you "
                             "want to review them?"));
@@ -672,7 +700,8 @@ void TestLoginFlow::logOutReturnsToLoginDialog()
     QVERIFY(!window->findChild<QMenu *>(QStringLiteral("menuCluster"))->menuAction()->isVisible());
     QVERIFY(!logOut->isEnabled());
     // No reconnection after a log out.
-    QTest::qWait(1500);
+    QCOMPARE(session()->state().reason, SessionState::Reason::LoggedOut);
+    QVERIFY(session()->state().ended());
     QCOMPARE(service->connectionsAccepted(), 1);
 
     // The next login starts a session of its own, sender included.
@@ -726,7 +755,7 @@ void TestLoginFlow::switchTeamChoosesAnother()
     switchTeam->trigger();
     QVERIFY(waitUntil([&] { return preselected.size() == 3; }));
     QCOMPARE(preselected, (QList<int>{0, 1, 0}));
-    QTest::qWait(300);
+    QCOMPARE(session()->phase(), SessionState::Phase::Joined);
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).size(), 2);
     QCOMPARE(service->connectionsAccepted(), connections);
     QCOMPARE(statusLabel(2)->text(), QStringLiteral("Team: Red"));

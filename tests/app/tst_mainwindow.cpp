@@ -221,7 +221,11 @@ void TestMainWindow::answerBoxes_data()
         << "notAllowed" << 19u
         << QStringList{"warning|Error|Request rejected due to insufficient permissions."};
     QTest::newRow("admin") << "admin" << 0u
-                           << QStringList{"warning|Error|This client cannot run this command."};
+                           << QStringList{"warning|Service Administrator|This is a service "
+                                          "administrator account. This client serves the members "
+                                          "of teams: log in with a team member's or a team "
+                                          "administrator's account instead, or administer the "
+                                          "service with the service's own administration tools."};
     QTest::newRow("message") << "message" << 0u << QStringList{"warning|Warning|reason"};
 }
 
@@ -256,7 +260,7 @@ void TestMainWindow::repeatsWhileOpenShowOneBox_data()
     QTest::newRow("failed 18") << "failed" << 18u
                                << QStringList{"Failed" + more, "Request Failed" + more};
     QTest::newRow("not allowed") << "notAllowed" << 19u << QStringList{"Error" + more};
-    QTest::newRow("admin") << "admin" << 0u << QStringList{"Error" + more};
+    QTest::newRow("admin") << "admin" << 0u << QStringList{"Service Administrator" + more};
     // The session reports a refusal once: its repeats reach no box.
     QTest::newRow("no team") << "noTeam" << 0u << QStringList{"Login|"};
     QTest::newRow("login refused") << "loginRefused" << 0u << QStringList{"Login|"};

@@ -54,7 +54,9 @@ private slots:
     void boxOpensWithoutWaiting();
     void repeatsCountedInTheOpenBox();
     void differentTextsAllShown();
-    void otherKindsShowMeanwhile();
+    void kindsTakeTurnsInOrder();
+    void openBoxAnswersTheKeyboard_data();
+    void openBoxAnswersTheKeyboard();
     void waitingTextsAreBounded();
     void floodOfQueuedNoticesShowsOneBox();
 
@@ -146,20 +148,68 @@ void TestNoticeGate::differentTextsAllShown()
     QVERIFY(!gate->isOpen(KIND));
 }
 
-void TestNoticeGate::otherKindsShowMeanwhile()
+// Notices of different kinds close together (a new account's password, then
+// its invitation): one box at a time in the order they came, repeats counted.
+void TestNoticeGate::kindsTakeTurnsInOrder()
 {
-    gate->show(KIND, QMessageBox::Information, QStringLiteral("Error"), QStringLiteral("text"));
-    gate->show(OTHER_KIND, QMessageBox::Information, QStringLiteral("Warning"),
-               QStringLiteral("text"));
-    const QList<QMessageBox *> boxes = shownBoxes();
-    QCOMPARE(boxes.size(), 2);
-    QStringList titles;
-    for (QMessageBox *box : boxes)
-        titles << box->windowTitle();
-    titles.sort();
-    QCOMPARE(titles, (QStringList{"Error", "Warning"}));
-    for (QMessageBox *box : boxes)
-        press(box, QMessageBox::Ok);
+    QSignalSpy closed(gate.get(), &NoticeGate::closed);
+    gate->show(KIND, QMessageBox::Information, QStringLiteral("User Created"),
+               QStringLiteral("password"));
+    gate->show(OTHER_KIND, QMessageBox::Information, QStringLiteral("Success"),
+               QStringLiteral("invited"));
+    gate->show(KIND, QMessageBox::Information, QStringLiteral("User Created"),
+               QStringLiteral("password"));
+    QMessageBox *first = onlyBox();
+    QVERIFY(first);
+    QCOMPARE(first->windowTitle(), QStringLiteral("User Created"));
+    QCOMPARE(gate->repeats(KIND), 1);
+    QCOMPARE(gate->waiting(OTHER_KIND), 1);
+    QVERIFY(gate->isOpen(KIND) && !gate->isOpen(OTHER_KIND));
+    press(first, QMessageBox::Ok);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed.first().first().toString(), KIND);
+    QVERIFY(QTest::qWaitFor([] { return onlyBox() && onlyBox()->windowTitle() == "Success"; }));
+    press(onlyBox(), QMessageBox::Ok);
+    QVERIFY(!gate->anyOpen());
+    QCOMPARE(closed.size(), 2);
+}
+
+void TestNoticeGate::openBoxAnswersTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QMessageBox::StandardButtons>("buttons");
+    QTest::addColumn<QMessageBox::StandardButton>("expected");
+    const QMessageBox::StandardButtons question = QMessageBox::Yes | QMessageBox::No;
+    QTest::newRow("Return, question") << int(Qt::Key_Return) << question << QMessageBox::Yes;
+    QTest::newRow("Escape, question") << int(Qt::Key_Escape) << question << QMessageBox::No;
+    QTest::newRow("Return, notice")
+        << int(Qt::Key_Return) << QMessageBox::StandardButtons(QMessageBox::Ok) << QMessageBox::Ok;
+    QTest::newRow("Escape, notice")
+        << int(Qt::Key_Escape) << QMessageBox::StandardButtons(QMessageBox::Ok) << QMessageBox::Ok;
+}
+
+// The key goes wherever the keyboard is: each box in turn, the one behind
+// it once it is on top, answers without a click.
+void TestNoticeGate::openBoxAnswersTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(QMessageBox::StandardButtons, buttons);
+    QFETCH(QMessageBox::StandardButton, expected);
+    QList<QMessageBox::StandardButton> answers;
+    const auto answer = [&answers](QMessageBox::StandardButton button) { answers << button; };
+    gate->show(KIND, QMessageBox::Question, QStringLiteral("first"), QStringLiteral("text"),
+               buttons, answer);
+    gate->show(OTHER_KIND, QMessageBox::Question, QStringLiteral("second"), QStringLiteral("text"),
+               buttons, answer);
+    for (const char *title : {"first", "second"}) {
+        QVERIFY(QTest::qWaitFor([title] {
+            QWidget *focus = QApplication::focusWidget();
+            return onlyBox() && onlyBox()->windowTitle() == QLatin1String(title) && focus &&
+                   focus->window() == onlyBox();
+        }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    }
+    QCOMPARE(answers, (QList<QMessageBox::StandardButton>{expected, expected}));
     QVERIFY(!gate->anyOpen());
 }
 

@@ -98,7 +98,6 @@ void TestPasswordChangeFlow::forcedPasswordChangeRetriesAfterFailure()
     logIn();
     QVERIFY(service->waitFor(MessageType::CHANGE_PW, 2));
     QVERIFY(waitUntil([&] { return window->findChild<QDialog *>("ChangePassword") == nullptr; }));
-    QTest::qWait(100);
     QVERIFY(modals->waitForCount(4));
     QCOMPARE(modals->titles(),
              (QStringList{"Password Change", "Failed", "Password Change", "Password Changed"}));
@@ -126,7 +125,7 @@ void TestPasswordChangeFlow::forcedPasswordChangeLogOut()
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
     QCOMPARE(loginDialog()->focusWidget(), loginDialog()->_lePassword);
     // Nothing sent, no loop back into the dialog, no reconnection.
-    QTest::qWait(1200);
+    QVERIFY(session()->state().ended());
     QCOMPARE(modals->titles(), QStringList{"Password Change"});
     QVERIFY(service->receivedOf(MessageType::CHANGE_PW).isEmpty());
     QCOMPARE(service->connectionsAccepted(), 1);

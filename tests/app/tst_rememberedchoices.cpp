@@ -10,15 +10,19 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
+#include <QTreeView>
 
 using namespace kv;
 
@@ -54,6 +58,10 @@ private slots:
     void rememberedPasswordAtStart_data();
     void rememberedPasswordAtStart();
     void withoutKeychainNothingIsOffered();
+    void lockedKeychainSaysSo();
+    void savedWindowFitsTheScreen();
+    void savedColumnsFitTheHeaders();
+    void firstProfileFollowsTheLanguage();
 
     void autostartEntryFollowsTheBox();
     void autostartEntryStartsThroughGLib_data();
@@ -64,6 +72,8 @@ private slots:
 private:
     std::unique_ptr<RememberedChoices> choices(bool keychain = true);
     void logIn(LoginDialog &dialog, const QString &user, const QString &password);
+    // Saves ada's login with the password remembered and the automatic login on.
+    void saveAutomaticLogin(const QString &password);
 
     std::unique_ptr<test::TempConfigDir> _config;
     MemoryPasswordStore *_store = nullptr;
@@ -188,6 +198,11 @@ void TestRememberedChoices::chosenProfileIsRememberedAndPreselected()
         QVERIFY(dialog.okButton->isEnabled());
         remembered->saveLogin(dialog, QString());
         remembered->sync();
+        // Offered at once, before any restart.
+        QCOMPARE(dialog._cmbProfile->count(), 2);
+        QCOMPARE(dialog._cmbProfile->itemText(0), QStringLiteral("Lab"));
+        QCOMPARE(dialog._cmbProfile->currentText(), QStringLiteral("Lab"));
+        QCOMPARE(dialog.chosenProfile(), profile("Lab", "lab.example.org", 14000));
     }
     LoginDialog dialog(nullptr);
     choices()->restoreProfiles(dialog, Settings(file));
@@ -337,16 +352,19 @@ void TestRememberedChoices::rememberedPasswordAtStart()
     QVERIFY(!dialog.logsInAutomatically());
 }
 
+void TestRememberedChoices::saveAutomaticLogin(const QString &password)
+{
+    auto remembered = choices();
+    LoginDialog dialog(nullptr);
+    logIn(dialog, QStringLiteral("ada"), password);
+    dialog._chkRememberPassword->setChecked(true);
+    dialog._chkAutoLogin->setChecked(true);
+    remembered->saveLogin(dialog, QString());
+}
+
 void TestRememberedChoices::withoutKeychainNothingIsOffered()
 {
-    {
-        auto remembered = choices();
-        LoginDialog dialog(nullptr);
-        logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
-        dialog._chkRememberPassword->setChecked(true);
-        dialog._chkAutoLogin->setChecked(true);
-        remembered->saveLogin(dialog, QString());
-    }
+    saveAutomaticLogin(QStringLiteral("pw"));
     auto remembered = choices(false);
     LoginDialog dialog(nullptr);
     remembered->restoreLogin(dialog, {});
@@ -476,6 +494,91 @@ void TestRememberedChoices::windowFitsTheScreen()
                             .arg(window.frameGeometry().y())
                             .arg(window.frameGeometry().width())
                             .arg(window.frameGeometry().height())));
+}
+
+// A remembered password that the keychain cannot give: the form says why,
+// and a typed password logs in.
+void TestRememberedChoices::lockedKeychainSaysSo()
+{
+    saveAutomaticLogin(QStringLiteral("S3cret-pass"));
+    auto remembered = choices();
+    _store->locked = true;
+    LoginDialog dialog(nullptr);
+    remembered->restoreLogin(dialog, {});
+    QVERIFY(dialog.remembersPassword() && dialog.logsInAutomatically());
+    QTRY_COMPARE(dialog.message(), QStringLiteral("The keychain is locked: type the password, or "
+                                                  "unlock it and log in again"));
+    QVERIFY(dialog.password().isEmpty());
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    dialog._lePassword->setText(QStringLiteral("S3cret-pass"));
+    QVERIFY(dialog.okButton->isEnabled());
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    QCOMPARE(accepted.size(), 1);
+}
+
+// A window saved wider and taller than the screen it opens on comes back
+// within the screen's room.
+void TestRememberedChoices::savedWindowFitsTheScreen()
+{
+    QMainWindow saved;
+    const QSize room = saved.screen()->availableGeometry().size();
+    saved.resize(room + QSize(600, 400));
+    saved.show();
+    choices()->saveWindow(saved);
+    QMainWindow restored;
+    choices()->restoreWindow(restored);
+    QVERIFY2(restored.width() <= room.width() && restored.height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(restored.width()).arg(restored.height())));
+}
+
+// Widths saved where the headers were short (another language) grow to
+// this language's headers; wider ones stay as saved.
+void TestRememberedChoices::savedColumnsFitTheHeaders()
+{
+    QWidget saved;
+    auto *view = new QTreeView(&saved);
+    view->setObjectName(QStringLiteral("_tvTraffic"));
+    QStandardItemModel shortHeaders(0, 2);
+    shortHeaders.setHorizontalHeaderLabels({QStringLiteral("Rate"), QStringLiteral("Port")});
+    view->setModel(&shortHeaders);
+    view->header()->resizeSection(0, view->header()->sectionSizeHint(0));
+    view->header()->resizeSection(1, 400);
+    choices()->saveTables(saved);
+
+    QWidget restored;
+    auto *next = new QTreeView(&restored);
+    next->setObjectName(QStringLiteral("_tvTraffic"));
+    QStandardItemModel longHeaders(0, 2);
+    longHeaders.setHorizontalHeaderLabels(
+        {QStringLiteral("Rate der letzten 5 Sekunden"), QStringLiteral("UDP-Port")});
+    next->setModel(&longHeaders);
+    choices()->restoreTables(restored);
+    QVERIFY(next->header()->sectionSize(0) >= next->header()->sectionSizeHint(0));
+    QCOMPARE(next->header()->sectionSize(1), 400);
+}
+
+// The first run's profile is saved by its untranslated name: a run in
+// another language shows it in that language.
+void TestRememberedChoices::firstProfileFollowsTheLanguage()
+{
+    const QString file = _config->filePath(QStringLiteral("settings.ini"));
+    {
+        QTranslator german;
+        QVERIFY(german.load(QStringLiteral(":/i18n/korvane-vantix_de.qm")));
+        QCoreApplication::installTranslator(&german);
+        LoginDialog dialog(nullptr);
+        auto remembered = choices();
+        remembered->restoreProfiles(dialog, Settings(file));
+        QCOMPARE(dialog._cmbProfile->currentText(), QStringLiteral("Standard"));
+        logIn(dialog, QStringLiteral("ada"), QStringLiteral("pw"));
+        remembered->saveLogin(dialog, QString());
+        remembered->sync();
+        QCoreApplication::removeTranslator(&german);
+    }
+    LoginDialog dialog(nullptr);
+    choices()->restoreProfiles(dialog, Settings(file));
+    QCOMPARE(dialog._cmbProfile->count(), 1);
+    QCOMPARE(dialog._cmbProfile->currentText(), QStringLiteral("Default"));
 }
 
 QTEST_MAIN(TestRememberedChoices)

@@ -37,6 +37,7 @@ private slots:
     void unusableRuntimeFolderFallsBackToOwn_data();
     void unusableRuntimeFolderFallsBackToOwn();
     void idleAndFloodingClientsAreClosed();
+    void lockInTheWaySaysSoAndRuns();
     void secondProgramStartExitsZero_data();
     void secondProgramStartExitsZero();
 
@@ -237,6 +238,20 @@ void TestSingleInstance::secondProgramStartExitsZero()
     QCOMPARE(first.exitCode(), 0);
     SingleInstance next(QStringLiteral("korvane-vantix"));
     QVERIFY(next.acquire());
+}
+
+// A folder where the lock should be: no lock can be taken or removed, the
+// window runs all the same and says why.
+void TestSingleInstance::lockInTheWaySaysSoAndRuns()
+{
+    SingleInstance instance(QStringLiteral("kv-test"));
+    QVERIFY(instance.lockPath().startsWith(runtime->path()));
+    QVERIFY(QDir().mkpath(instance.lockPath()));
+    QVERIFY(instance.acquire());
+    QVERIFY2(instance.failure().contains(instance.lockPath()), qPrintable(instance.failure()));
+    SingleInstance again(QStringLiteral("kv-test"));
+    QVERIFY(again.acquire());
+    QVERIFY(!again.failure().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -120,6 +120,8 @@ private slots:
     void inviteMemberAlreadyInTeam();
     void inviteExistingAccount_data();
     void inviteExistingAccount();
+    void lookupsInARowEachAnswered_data();
+    void lookupsInARowEachAnswered();
 
 private:
     WorkerClient *worker() const { return window->findChild<WorkerClient *>(); }
@@ -528,7 +530,7 @@ void TestTeamAdministration::inviteMemberAlreadyInTeam()
     QVERIFY(modals->waitForCount(2));
     QCOMPARE(modals->seen().last().title, QStringLiteral("Already in the Team"));
     QCOMPARE(modals->seen().last().text,
-             QStringLiteral("This account is already a member of this team."));
+             QStringLiteral("The account nora@team.example is already a member of this team."));
     QVERIFY(flushRequests());
     QCOMPARE(requests(QStringLiteral("USER_EXISTS")).size(), 1);
     QVERIFY(requests(QStringLiteral("USER_ADD")).isEmpty());
@@ -566,6 +568,46 @@ void TestTeamAdministration::inviteExistingAccount()
     QVERIFY(waitUntil([&] { return rowOf(QStringLiteral("Otto Outside")) >= 0; }));
     QCOMPARE(cell(QStringLiteral("Otto Outside"), 2).toString(), QStringLiteral("Admin"));
     QVERIFY(requests(QStringLiteral("USER_JOIN_CLUSTER")).isEmpty());
+}
+
+void TestTeamAdministration::lookupsInARowEachAnswered_data()
+{
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<QStringList>("answers"); // title: text of the box, or of the dialog's label
+    QTest::newRow("two unknown addresses")
+        << QStringList{"una@team.example", "uwe@team.example"}
+        << QStringList{"No Such User: No account uses the email address una@team.example. Do you "
+                       "want to register one?",
+                       "No Such User: No account uses the email address uwe@team.example. Do you "
+                       "want to register one?"};
+    QTest::newRow("an account, then a member")
+        << QStringList{"otto@team.example", "nora@team.example"}
+        << QStringList{"User Level: Security &level of otto@team.example in the team Gamma:",
+                       "Already in the Team: The account nora@team.example is already a member "
+                       "of this team."};
+}
+
+// Two invitations asked for before either is answered: each answer gets its
+// own box or dialog, for its own address, in order.
+void TestTeamAdministration::lookupsInARowEachAnswered()
+{
+    QFETCH(QStringList, addresses);
+    QFETCH(QStringList, answers);
+    QString subject;
+    modals->setBoxAnswer(QMessageBox::No);
+    dialogs->then(enterText(addresses.at(0)))
+        .then(enterText(addresses.at(1)))
+        .then(readingSubject(subject, DialogScript::reject()));
+    triggerMenu("actClusterInviteUser");
+    triggerMenu("actClusterInviteUser");
+    QVERIFY(modals->waitForCount(4));
+    QVERIFY(flushRequests());
+    QCOMPARE(requests(QStringLiteral("USER_EXISTS")).size(), 2);
+    QStringList seen;
+    for (const SeenModal &modal : modals->seen().mid(2))
+        seen << modal.title + QStringLiteral(": ") + (modal.text.isEmpty() ? subject : modal.text);
+    QCOMPARE(seen, answers);
+    QVERIFY(requests(QStringLiteral("USER_ADD")).isEmpty());
 }
 
 QTEST_MAIN(TestTeamAdministration)

@@ -1,4 +1,5 @@
 #include "ClusterUserSecurity.h"
+#include "RecordEncoder.h"
 #include "WindowFixture.h"
 
 #include <QToolBar>
@@ -34,6 +35,39 @@ cluster_user_t member(int32_t id, const char *name)
     return record;
 }
 
+// The service's answers, as the scripted service sends them.
+Message teamMembers(int32_t me, const ClusterUserVector_t &members)
+{
+    Message message(code(MessageType::CLUSTER_USERS));
+    message.setI32("me", me);
+    message.setSharedBytes("users", encodeList(members));
+    return message;
+}
+
+Message passwordReset(int32_t user, const char *password)
+{
+    Message message(code(MessageType::RESET_PW));
+    message.setI32("1", user);
+    message.setString("1", password);
+    return message;
+}
+
+Message userLookedUp(const char *email, int32_t user)
+{
+    Message message(code(MessageType::USER_EXISTS));
+    message.setI32("user", user);
+    message.setString("email", email);
+    return message;
+}
+
+Message userRegistered(const user_t &user, const char *password)
+{
+    Message message(code(MessageType::USER_JOIN_CLUSTER));
+    message.setSharedBytes("_", encodeList(std::vector<user_t>{user}));
+    message.setString("_", password);
+    return message;
+}
+
 } // namespace
 
 // Two resets of one member while the first box is open: the clipboard holds
@@ -45,11 +79,12 @@ void TestTeamCommands::passwordResetsAllShown()
     createWindow(loopbackOptions());
     logInAndJoin();
     window->findChild<QAction *>(QStringLiteral("actClusterUsers"))->trigger();
-    emit worker()->clusterUsers(1, {member(1, "ada"), member(2, "bo")}, {});
-    emit worker()->passwordReset(2, QStringLiteral("Reset-pw1"));
-    emit worker()->passwordReset(2, QStringLiteral("Reset-pw2"));
+    service->send(teamMembers(1, {member(1, "ada"), member(2, "bo")}));
+    service->send(passwordReset(2, "Reset-pw1"));
+    service->send(passwordReset(2, "Reset-pw2"));
     QVERIFY(waitUntil([] { return topBox() != nullptr; }));
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Reset-pw2"));
+    QVERIFY(waitUntil(
+        [] { return QGuiApplication::clipboard()->text() == QLatin1String("Reset-pw2"); }));
     QStringList texts;
     for (int i = 0; i < 2; ++i) {
         QVERIFY(waitUntil([] { return topBox() != nullptr; }));
@@ -94,10 +129,8 @@ void TestTeamCommands::registrationsFollowedUpWhileBoxOpen()
     service->script.level = 1;
     createWindow(loopbackOptions());
     logInAndJoin();
-    emit worker()->userAddResponse(user_t{41, "Nia", "nia@example.org"},
-                                   QStringLiteral("First-pw1"));
-    emit worker()->userAddResponse(user_t{42, "Oli", "oli@example.org"},
-                                   QStringLiteral("Second-pw2"));
+    service->send(userRegistered(user_t{41, "Nia", "nia@example.org"}, "First-pw1"));
+    service->send(userRegistered(user_t{42, "Oli", "oli@example.org"}, "Second-pw2"));
     QVERIFY(service->waitFor(MessageType::USER_ADD, 2));
     QList<int32_t> added;
     for (const Message &request : service->receivedOf(MessageType::USER_ADD))
@@ -142,7 +175,7 @@ void TestTeamCommands::adminReconnectKeepsViewAndConnections()
     users->trigger();
     QVERIFY(!adminView->isVisible());
     QVERIFY(traffic->isVisible());
-    emit worker()->clusterUserExists(QStringLiteral("eve@example.org"), -1);
+    service->send(userLookedUp("eve@example.org", -1));
     QVERIFY(modals->waitForCount(1));
     QCOMPARE(modals->titles(), QStringList{"Already in the Team"});
 }
@@ -153,12 +186,12 @@ void TestTeamCommands::teamCommandBoxes_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("already in the team")
         << -1
-        << QStringList{"information|Already in the Team|This account is already a member of "
-                       "this team."};
+        << QStringList{"information|Already in the Team|The account eve@example.org is already a "
+                       "member of this team."};
     QTest::newRow("no such user, not registered")
         << 0
-        << QStringList{"question|No Such User|No account uses this email address. Do you "
-                       "want to register one?"};
+        << QStringList{"question|No Such User|No account uses the email address "
+                       "eve@example.org. Do you want to register one?"};
 }
 
 void TestTeamCommands::teamCommandBoxes()
@@ -169,7 +202,7 @@ void TestTeamCommands::teamCommandBoxes()
     modals->setBoxAnswer(QMessageBox::No);
     createWindow(loopbackOptions());
     logInAndJoin();
-    emit worker()->clusterUserExists(QStringLiteral("eve@example.org"), id);
+    service->send(userLookedUp("eve@example.org", id));
     QVERIFY(modals->waitForCount(1));
     QCOMPARE(boxes(), expected);
     QVERIFY(!window->findChild<QDialog *>(QStringLiteral("UserEdit")));
@@ -198,12 +231,12 @@ void TestTeamCommands::memberBoxClosedWhenSessionEnds()
     logInAndJoin();
     QPointer<QDialog> dialog;
     if (invite) {
-        emit worker()->clusterUserExists(QStringLiteral("eve@example.org"), 7);
+        service->send(userLookedUp("eve@example.org", 7));
         QVERIFY(waitUntil([&] { return window->findChild<ClusterUserSecurity *>() != nullptr; }));
         dialog = window->findChild<ClusterUserSecurity *>();
     } else {
         window->findChild<QAction *>(QStringLiteral("actClusterUsers"))->trigger();
-        emit worker()->clusterUsers(1, {member(1, "ada"), member(2, "bo")}, {});
+        service->send(teamMembers(1, {member(1, "ada"), member(2, "bo")}));
         auto *tree = window->findChild<ClusterAdmin *>()->findChild<QTreeView *>();
         QVERIFY(waitUntil([tree] { return tree->model()->rowCount() == 2; }));
         const QModelIndexList bo =

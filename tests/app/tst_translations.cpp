@@ -1,8 +1,10 @@
+#include "ChangePassword.h"
 #include "LoginDialog.h"
 #include "Translators.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +22,7 @@ private slots:
     void initTestCase();
     void loginDialogIsGerman();
     void qtsOwnTextsAreGerman();
+    void passwordFieldsLineUp();
     void englishLocaleLoadsNothingOfOurs();
 };
 
@@ -53,6 +56,20 @@ void TestTranslations::qtsOwnTextsAreGerman()
                     QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
     QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("&Nein"));
+}
+
+// "Aktuell" is shorter than the new password's labels: the fields still
+// start in one column.
+void TestTranslations::passwordFieldsLineUp()
+{
+    kv::ChangePassword dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto left = [&dialog](const char *name) {
+        return dialog.findChild<QLineEdit *>(QLatin1String(name))->mapTo(&dialog, QPoint()).x();
+    };
+    QCOMPARE(left("_leNewPW"), left("_leOldPW"));
+    QCOMPARE(left("_leConfirmPW"), left("_leOldPW"));
 }
 
 void TestTranslations::englishLocaleLoadsNothingOfOurs()

@@ -15,6 +15,8 @@ private slots:
     void handle();
     void textsNeedNoDisplay_data();
     void textsNeedNoDisplay();
+    void qtOptionsAreTakenOut_data();
+    void qtOptionsAreTakenOut();
     void qtOptionsAreNotRefused();
 };
 
@@ -84,18 +86,25 @@ void TestWindowCommandLine::handle()
 void TestWindowCommandLine::textsNeedNoDisplay_data()
 {
     QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
-    QTest::newRow("--help") << "--help"
-                            << "Usage: ";
-    QTest::newRow("--version") << "--version"
-                               << "korvane-vantix " KV_VERSION "\n";
+    QTest::addColumn<QString>("err");
+    QTest::newRow("--help") << "--help" << 0 << "Usage: "
+                            << "";
+    QTest::newRow("--version") << "--version" << 0 << "korvane-vantix " KV_VERSION "\n"
+                               << "";
+    QTest::newRow("unknown option") << "--bogus" << 1 << ""
+                                    << "Unknown option 'bogus'.";
 }
 
-// No display and a platform that needs one: a window would fail to start.
+// No display and a platform that needs one: a window would fail to start,
+// so the command line is answered first.
 void TestWindowCommandLine::textsNeedNoDisplay()
 {
     QFETCH(QString, option);
+    QFETCH(int, exitCode);
     QFETCH(QString, out);
+    QFETCH(QString, err);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -105,10 +114,33 @@ void TestWindowCommandLine::textsNeedNoDisplay()
     program.start(QStringLiteral(KV_WINDOW_PROGRAM), {option});
     QVERIFY(program.waitForFinished());
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.exitCode(), exitCode);
     // Lines end in CR LF on Windows.
     QVERIFY(
         QString::fromUtf8(program.readAllStandardOutput()).remove(QLatin1Char('\r')).contains(out));
+    QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains(err));
+}
+
+void TestWindowCommandLine::qtOptionsAreTakenOut_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("with their values")
+        << QStringList{"kv", "-platform", "offscreen", "--style", "fusion", "--minimised"}
+        << QStringList{"kv", "--minimised"};
+    QTest::newRow("value after =")
+        << QStringList{"kv", "-style=fusion", "--bogus"} << QStringList{"kv", "--bogus"};
+    QTest::newRow("flags") << QStringList{"kv", "-reverse", "-qmljsdebugger=port:1"}
+                           << QStringList{"kv"};
+    QTest::newRow("the window's own") << QStringList{"kv", "-h", "--version", "file"}
+                                      << QStringList{"kv", "-h", "--version", "file"};
+}
+
+void TestWindowCommandLine::qtOptionsAreTakenOut()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, kept);
+    QCOMPARE(kv::WindowCommandLine::withoutQtOptions(arguments), kept);
 }
 
 // QApplication takes its own options before the window's are looked at.

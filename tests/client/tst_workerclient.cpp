@@ -104,14 +104,17 @@ void TestWorkerClient::initTestCase()
 void TestWorkerClient::refusedConnection()
 {
     WorkerClient worker;
-    worker.setServiceEndpoint(QStringLiteral("127.0.0.1"), ScriptedPeer::refusingPort());
+    const uint16_t port = ScriptedPeer::refusingPort();
+    worker.setServiceEndpoint(QStringLiteral("127.0.0.1"), port);
     SignalRecorder recorder(&worker);
     QVERIFY(worker.start(QStringLiteral("ada"), QStringLiteral("pw")));
     QVERIFY(recorder.waitFor("status", 2));
     QVERIFY(worker.wait(5000));
     QCOMPARE(recorder.describeAll(),
              (QStringList{QStringLiteral("status(1)"),
-                          QStringLiteral("error(\"Failed to connect to server\")"),
+                          QStringLiteral("error(\"Failed to connect to server (127.0.0.1:%1 "
+                                         "Connection refused)\")")
+                              .arg(port),
                           QStringLiteral("connectionFailed(%1)").arg(int(ConnectionCause::Refused)),
                           QStringLiteral("status(3)")}));
     // The flag stays set until the window's stop().
@@ -231,8 +234,11 @@ void TestWorkerClient::silentHost()
     QVERIFY(recorder.waitFor("status", 2));
     QCOMPARE(statuses(recorder),
              (QList<int>{WorkerClient::Connecting, WorkerClient::Disconnected}));
-    QCOMPARE(errors(recorder),
-             stopped ? QStringList() : QStringList{QStringLiteral("Failed to connect to server")});
+    QCOMPARE(
+        errors(recorder),
+        stopped ? QStringList()
+                : QStringList{QStringLiteral("Failed to connect to server (127.0.0.1:%1 no answer)")
+                                  .arg(host.port())});
     // The deadline is a time-out; a stop is no failure at all.
     if (stopped) {
         QCOMPARE(recorder.count("connectionFailed"), 0);

@@ -53,6 +53,8 @@ private slots:
     void requests_data();
     void requests();
     void joinClusterIsLogged();
+    void requestsBeforeAStopAreWritten_data();
+    void requestsBeforeAStopAreWritten();
     void loginAndPasswordChangeKeepSecretsOut();
     void passwordChangeBeforeVersionSendsNothing();
     void passwordChangeAfterLoginUsesTheConnectionsChallenge_data();
@@ -158,6 +160,31 @@ void TestWorkerRequests::joinClusterIsLogged()
     _shared->worker.joinCluster(3000000000u);
     QCOMPARE(_shared->nextRequest(), QStringLiteral("JOIN_CLUSTER{U32 cluster=3000000000}"));
     QCOMPARE(log.texts(), QStringList{QStringLiteral("Join cluster 3000000000")});
+}
+
+void TestWorkerRequests::requestsBeforeAStopAreWritten_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one") << 1;
+    QTest::newRow("a burst") << 200;
+}
+
+// Requests made just before a stop go out before the socket closes; one made
+// after it is reported as not sent.
+void TestWorkerRequests::requestsBeforeAStopAreWritten()
+{
+    QFETCH(int, count);
+    const DebugCapture debug;
+    WorkerFixture f;
+    QVERIFY(f.connect());
+    for (uint32_t team = 1; team <= uint32_t(count); ++team)
+        f.worker.joinCluster(team);
+    f.worker.stop();
+    QVERIFY(f.waitDisconnected());
+    f.worker.sendKeepalive();
+    for (int team = 1; team <= count; ++team)
+        QCOMPARE(f.nextRequest(), QStringLiteral("JOIN_CLUSTER{U32 cluster=%1}").arg(team));
+    QVERIFY(debug.contains(QStringLiteral("No connection, request not sent: KEEPALIVE")));
 }
 
 void TestWorkerRequests::expectAuthenticate(WorkerFixture &f, const QByteArray &challenge,

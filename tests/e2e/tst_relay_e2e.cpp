@@ -545,7 +545,7 @@ void TestRelayEndToEnd::anOutageIsNoError()
     const QString output = relay.output();
     QVERIFY2(!output.contains(QStringLiteral("<3>")) && !output.contains(QStringLiteral("process")),
              qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral("<5>connection: Failed to connect to server\n")),
+    QVERIFY2(output.contains(QStringLiteral("<5>connection: Failed to connect to server (")),
              qPrintable(output));
     static const QRegularExpression attempt(QStringLiteral("\\(attempt (\\d+)\\)"));
     QStringList attempts;

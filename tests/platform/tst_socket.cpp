@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #define KV_ECONNREFUSED WSAECONNREFUSED
@@ -221,9 +222,8 @@ void descriptorsAreReserved()
     const pid_t child = fork();
     if (child == 0) {
         const rlimit tight{12, 12};
-        const std::string reason = setrlimit(RLIMIT_NOFILE, &tight) == 0
-                                       ? platform::reserveDescriptors()
-                                       : std::string();
+        const std::string reason =
+            setrlimit(RLIMIT_NOFILE, &tight) == 0 ? platform::reserveDescriptors() : std::string();
         _exit(reason == "too few file descriptors: 12 allowed, at least 64 needed "
                         "(ulimit -n, LimitNOFILE=)"
                   ? 0
@@ -301,7 +301,9 @@ void waiterWaitsOnSocketAndWaker()
     CHECK(platform::closeSocket(connection.listener) == 0);
 }
 
-void connectWithinReportsEachEnd()
+// A handshake started without waiting ends in either outcome, and the wait
+// names the socket that became writable.
+void startedConnectReportsEachEnd()
 {
     const SocketHandle listener = test::listenLoopback();
     const SocketHandle bound = test::bindLoopback(SOCK_STREAM);
@@ -310,18 +312,27 @@ void connectWithinReportsEachEnd()
     const struct
     {
         uint16_t port;
-        platform::ConnectResult result;
+        bool connects;
     } cases[] = {
-        {test::localPort(listener), platform::ConnectResult::Connected},
+        {test::localPort(listener), true},
         // Bound but not listening: refused.
-        {test::localPort(bound), platform::ConnectResult::Failed},
+        {test::localPort(bound), false},
     };
     for (const auto &c : cases) {
         const SocketHandle client = platform::openSocket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         CHECK(platform::setNonBlocking(client));
         const sockaddr_in address = test::loopbackAddress(c.port);
-        CHECK(platform::connectWithin(client, reinterpret_cast<const sockaddr *>(&address),
-                                      sizeof address, WAIT_MS, &waker) == c.result);
+        const platform::ConnectStart start = platform::startConnect(
+            client, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        bool connected = start == platform::ConnectStart::Connected;
+        if (start == platform::ConnectStart::InProgress) {
+            std::vector<bool> writable;
+            CHECK(platform::waitAnyWritable({client}, WAIT_MS, &waker, writable) ==
+                  WaitResult::Ready);
+            CHECK(writable.size() == 1 && writable[0]);
+            connected = platform::connectSucceeded(client);
+        }
+        CHECK(connected == c.connects);
         CHECK(platform::closeSocket(client) == 0);
     }
     CHECK(platform::closeSocket(bound) == 0);
@@ -344,7 +355,7 @@ int main()
     descriptorsAreReserved();
     wakerEndsAWait();
     waiterWaitsOnSocketAndWaker();
-    connectWithinReportsEachEnd();
+    startedConnectReportsEachEnd();
     platform::cleanup();
 
     if (failures != 0) {

@@ -5,7 +5,9 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <csignal>
@@ -17,6 +19,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -72,6 +76,8 @@ private slots:
     void outOfDescriptorsSaysSoAndRecovers();
     void everyResolvedAddressIsTried_data();
     void everyResolvedAddressIsTried();
+    void silentFirstAddressGivesWayToTheNext_data();
+    void silentFirstAddressGivesWayToTheNext();
     void silentHostEndsByDeadlineOrWaker_data();
     void silentHostEndsByDeadlineOrWaker();
     void connectedSocketIsCloseOnExecAndBlocking();
@@ -144,11 +150,16 @@ void TestTcpSocket::refusedConnectionFails()
     // Bound but not listening, so nothing else can take the port meanwhile.
     const SocketHandle bound = test::bindLoopback(SOCK_STREAM);
     QVERIFY(bound != NO_SOCKET);
-    TcpSocket socket("127.0.0.1", test::localPort(bound));
+    const uint16_t port = test::localPort(bound);
+    TcpSocket socket("127.0.0.1", port);
     const bool connected = socket.connect();
     platform::closeSocket(bound);
     QVERIFY(!connected);
-    QCOMPARE(socket.errorText(), std::string("Failed to connect to server"));
+    // The address with the system's reason.
+    const std::string named =
+        "Failed to connect to server (127.0.0.1:" + std::to_string(port) + " ";
+    QCOMPARE(socket.errorText().substr(0, named.size()), named);
+    QCOMPARE(socket.cause(), ConnectionCause::Refused);
     QVERIFY(!socket.isOpen());
     QVERIFY(clientLines.isEmpty());
 }
@@ -256,6 +267,114 @@ void TestTcpSocket::everyResolvedAddressIsTried()
     QVERIFY(_server != NO_SOCKET);
 }
 
+#ifdef __linux__
+namespace {
+
+// The service name of the isolated network: a black-holed IPv6 address first,
+// then the IPv4 loopback.
+const char ISOLATED_NAME[] = "kv-service.test";
+const char BLACK_HOLE[] = "2001:db8::5";
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
+}
+
+// Gives the calling thread a network and a file system view of its own:
+// hosts maps ISOLATED_NAME to BLACK_HOLE and 127.0.0.1, and BLACK_HOLE is
+// routed to a link where nothing answers (its neighbour entry names a
+// hardware address nobody has, so every SYN is dropped). Threads it starts
+// share them; the rest of the process keeps its own. Empty, or why not.
+QString isolateThread(const QString &hostsFile)
+{
+    if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0)
+        return QStringLiteral("no namespaces here: %1").arg(qt_error_string(errno));
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(hostsFile.toLocal8Bit().constData(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
+        return QStringLiteral("cannot mount a hosts file: %1").arg(qt_error_string(errno));
+    const QString ip = QStringLiteral("ip");
+    const QList<QStringList> steps = {
+        {"link", "set", "lo", "up"},
+        {"link", "add", "kv0", "type", "veth", "peer", "name", "kv1"},
+        {"link", "set", "kv1", "up"},
+        {"link", "set", "kv0", "up"},
+        {"-6", "addr", "add", "2001:db8::1/64", "dev", "kv0", "nodad"},
+        {"-6", "neigh", "add", BLACK_HOLE, "lladdr", "02:00:00:00:00:05", "dev", "kv0", "nud",
+         "permanent"},
+    };
+    for (const QStringList &step : steps) {
+        if (!run(ip, step))
+            return QStringLiteral("cannot set up the network: ip %1").arg(step.join(' '));
+    }
+    return QString();
+}
+
+} // namespace
+#endif
+
+// A name whose first address drops every SYN: the next address is tried
+// beside it, and a failure names each address with its fate.
+void TestTcpSocket::silentFirstAddressGivesWayToTheNext_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::newRow("the second address listens") << true;
+    QTest::newRow("the second address refuses") << false;
+}
+
+void TestTcpSocket::silentFirstAddressGivesWayToTheNext()
+{
+#ifndef __linux__
+    QSKIP("needs network namespaces");
+#else
+    QFETCH(bool, listening);
+    QTemporaryFile hosts;
+    QVERIFY(hosts.open());
+    hosts.write(QByteArray(BLACK_HOLE) + ' ' + ISOLATED_NAME + "\n127.0.0.1 " + ISOLATED_NAME +
+                '\n');
+    hosts.flush();
+
+    QString skipped;
+    bool connected = false;
+    bool accepted = false;
+    std::string error;
+    uint16_t port = 0;
+    // A short bound: a silent first address that kept all of it would fail.
+    constexpr int BOUND_MS = 3000;
+    std::thread isolated([&] {
+        skipped = isolateThread(hosts.fileName());
+        if (!skipped.isEmpty())
+            return;
+        const SocketHandle listener =
+            listening ? test::listenLoopback() : test::bindLoopback(SOCK_STREAM);
+        if (listener == NO_SOCKET)
+            return;
+        port = test::localPort(listener);
+        TcpSocket socket(ISOLATED_NAME, port);
+        connected = socket.connect(BOUND_MS);
+        error = socket.errorText();
+        if (connected) {
+            const SocketHandle server = accept(listener, nullptr, nullptr);
+            accepted = server != NO_SOCKET;
+            if (accepted)
+                platform::closeSocket(server);
+        }
+        platform::closeSocket(listener);
+    });
+    isolated.join();
+    if (!skipped.isEmpty())
+        QSKIP(qPrintable(skipped));
+    QVERIFY(port != 0);
+    QCOMPARE(connected, listening);
+    QCOMPARE(accepted, listening);
+    if (!listening) {
+        const std::string each = "Failed to connect to server (127.0.0.1:" + std::to_string(port) +
+                                 " " + platform::errorText(ECONNREFUSED) + "; [" + BLACK_HOLE +
+                                 "]:" + std::to_string(port) + " no answer)";
+        QCOMPARE(error, each);
+    }
+#endif
+}
+
 void TestTcpSocket::silentHostEndsByDeadlineOrWaker_data()
 {
     QTest::addColumn<int>("timeoutMs");
@@ -288,7 +407,8 @@ void TestTcpSocket::silentHostEndsByDeadlineOrWaker()
         waking.join();
     QVERIFY(!connected);
     QVERIFY(!socket.isOpen());
-    QCOMPARE(socket.errorText(), std::string("Failed to connect to server"));
+    QCOMPARE(socket.errorText(), "Failed to connect to server (127.0.0.1:" +
+                                     std::to_string(host.port()) + " no answer)");
     QCOMPARE(socket.interrupted(), wakeAfterMs >= 0);
     // Generous: catches a connect that ignores both.
     QVERIFY2(took < 5000, qPrintable(QString::number(took)));

@@ -2,6 +2,7 @@
 #include "Session.h"
 #include "SessionFrontEnd.h"
 #include "WaitUntil.h"
+#include "WorkerClient.h"
 
 #include <QNetworkDatagram>
 #include <QNetworkProxyFactory>
@@ -115,7 +116,7 @@ private slots:
 
 private:
     void createSession(bool retryBeforeFirstJoin = false,
-                       int trafficRefreshMs = WorkerClient::REFRESH_INTERVAL_MS);
+                       int trafficRefreshMs = SessionConfig::TRAFFIC_REFRESH_MS);
     void logIn(const QString &address = QStringLiteral("127.0.0.1"));
     void logInAndJoin(const QString &address = QStringLiteral("127.0.0.1"));
     bool waitForState(SessionState::Phase phase);

@@ -12,8 +12,6 @@ namespace kv {
 
 namespace {
 
-const char *const LEVEL_NAMES[] = {"Normal", "Admin", "Supervisor"};
-
 // Reads the fields of one seed object, keeping the first problem found.
 class SeedObject
 {
@@ -77,10 +75,10 @@ QString roleOf(const ServiceStore &store, const ServiceAccount &account)
         roles << QStringLiteral("service administrator");
     for (const ServiceTeam &team : store.teams()) {
         if (const TeamMember *m = ServiceStore::member(team, account.id)) {
-            const bool named = m->level >= 0 && m->level <= 2;
+            const char *name = securityLevelName(m->level);
             roles << QStringLiteral("%1 in %2")
-                         .arg(named ? QString::fromLatin1(LEVEL_NAMES[m->level])
-                                    : QStringLiteral("level %1").arg(m->level),
+                         .arg(name ? QString::fromLatin1(name)
+                                   : QStringLiteral("level %1").arg(m->level),
                               team.name);
         }
         if (ServiceStore::invite(team, account.id))

@@ -1,4 +1,5 @@
 #include "ServiceOptions.h"
+#include "OptionTable.h"
 #include "ToolArguments.h"
 
 #include "Message.h"
@@ -12,6 +13,9 @@ namespace {
 
 // Room left in a packet for the payload after the header and both fields.
 constexpr int MAX_TELEMETRY_SIZE = int(MSG_MAX_SIZE) - 64;
+
+const QString FLOOD_NEEDS =
+    QStringLiteral("--flood needs a rate of 0 or more and --count a number");
 
 bool parseEndpoint(const QString &text, ServiceOptions &options)
 {
@@ -29,6 +33,137 @@ bool parseEndpoint(const QString &text, ServiceOptions &options)
     return true;
 }
 
+// An int of at least floor, or nothing.
+std::optional<int> intAtLeast(const QString &text, int floor)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < floor)
+        return std::nullopt;
+    return value;
+}
+
+using Row = OptionRow<ServiceOptions>;
+
+// The service's options, in the order of --help; each row parses its value.
+const OptionTable<ServiceOptions> &serviceOptionTable()
+{
+    static const OptionTable<ServiceOptions> table{
+        {QStringLiteral("listen"), QStringLiteral("ADDR:PORT"),
+         QStringLiteral("Address and port (port 0: any free one)."),
+         QStringLiteral("127.0.0.1:13000"),
+         [](ServiceOptions &options, const std::optional<QString> &value, QString &message) {
+             if (parseEndpoint(*value, options))
+                 return true;
+             message = QStringLiteral("--listen needs ADDR:PORT, got \"%1\"").arg(*value);
+             return false;
+         }},
+        {QStringLiteral("seed"), QStringLiteral("FILE"),
+         QStringLiteral("Seed file (default: the demo seed)."), QString(),
+         [](ServiceOptions &options, const std::optional<QString> &value, QString &) {
+             options.seedPath = value.value_or(QString());
+             return true;
+         }},
+        {QStringLiteral("telemetry-interval"), QStringLiteral("MS"),
+         QStringLiteral("Telemetry period per radio."), QStringLiteral("1000"),
+         [](ServiceOptions &options, const std::optional<QString> &value, QString &message) {
+             const std::optional<int> interval = intAtLeast(*value, 1);
+             if (!interval) {
+                 message =
+                     QStringLiteral("--telemetry-interval needs a positive number of milliseconds");
+                 return false;
+             }
+             options.telemetryIntervalMs = *interval;
+             return true;
+         }},
+        {QStringLiteral("telemetry-size"), QStringLiteral("BYTES"),
+         QStringLiteral("Telemetry packet size (16 or more)."), QStringLiteral("64"),
+         [](ServiceOptions &options, const std::optional<QString> &value, QString &message) {
+             const std::optional<int> size = intAtLeast(*value, TELEMETRY_HEADER_SIZE);
+             if (!size || *size > MAX_TELEMETRY_SIZE) {
+                 message = QStringLiteral("--telemetry-size needs %1 to %2 bytes")
+                               .arg(TELEMETRY_HEADER_SIZE)
+                               .arg(MAX_TELEMETRY_SIZE);
+                 return false;
+             }
+             options.telemetrySize = *size;
+             return true;
+         }},
+        {QStringLiteral("silence"), QStringLiteral("RADIO:MS"),
+         QStringLiteral("Radio RADIO falls silent MS after the start."), QString(),
+         [](ServiceOptions &options, const std::optional<QString> &value, QString &message) {
+             if (!value)
+                 return true;
+             const QStringList parts = value->split(QLatin1Char(':'));
+             const std::optional<int> radio =
+                 parts.size() == 2 ? intAtLeast(parts.at(0), 1) : std::nullopt;
+             const std::optional<int> after =
+                 parts.size() == 2 ? intAtLeast(parts.at(1), 0) : std::nullopt;
+             if (!radio || !after) {
+                 message = QStringLiteral("--silence needs RADIO:MS, got \"%1\"").arg(*value);
+                 return false;
+             }
+             options.silentRadio = *radio;
+             options.silentAfterMs = *after;
+             return true;
+         }},
+        {QStringLiteral("flood"), QStringLiteral("RATE"),
+         QStringLiteral("Benchmark mode: messages per second, 0 for as fast as possible."),
+         QString(),
+         [](ServiceOptions &options, const std::optional<QString> &value, QString &message) {
+             options.flood = value.has_value();
+             if (!value)
+                 return true;
+             bool ok = false;
+             options.floodRate = value->toDouble(&ok);
+             if (!ok || options.floodRate < 0) {
+                 message = FLOOD_NEEDS;
+                 return false;
+             }
+             return true;
+         }},
+        {QStringLiteral("count"), QStringLiteral("N"),
+         QStringLiteral("Benchmark mode: messages to send."), QString(),
+         [](ServiceOptions &options, const std::optional<QString> &value, QString &message) {
+             if (options.flood != value.has_value()) {
+                 message = QStringLiteral("--flood and --count go together");
+                 return false;
+             }
+             if (!value)
+                 return true;
+             bool ok = false;
+             options.floodCount = value->toLongLong(&ok);
+             if (!ok || options.floodCount < 0) {
+                 message = FLOOD_NEEDS;
+                 return false;
+             }
+             return true;
+         }},
+        {QStringLiteral("flood-tick"), QStringLiteral("MS"),
+         QStringLiteral("Benchmark mode: write what is due every MS, 0 for each message on its "
+                        "own."),
+         QStringLiteral("10"),
+         [](ServiceOptions &options, const std::optional<QString> &value, QString &message) {
+             if (!options.flood)
+                 return true;
+             const std::optional<int> tick = intAtLeast(*value, 0);
+             if (!tick) {
+                 message = QStringLiteral("--flood-tick needs 0 or more milliseconds");
+                 return false;
+             }
+             options.floodTickMs = *tick;
+             return true;
+         }},
+        {QStringLiteral("events"), QStringLiteral("FILE"),
+         QStringLiteral("Write one JSON line per client event."), QString(),
+         [](ServiceOptions &options, const std::optional<QString> &value, QString &) {
+             options.eventsPath = value.value_or(QString());
+             return true;
+         }},
+    };
+    return table;
+}
+
 } // namespace
 
 std::optional<ServiceOptions> parseOptions(const QStringList &arguments, QString &message,
@@ -38,94 +173,15 @@ std::optional<ServiceOptions> parseOptions(const QStringList &arguments, QString
     parser.setApplicationDescription(
         QStringLiteral("Development service: the server side of the protocol."));
     const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption listen(QStringLiteral("listen"),
-                                    QStringLiteral("Address and port (port 0: any free one)."),
-                                    QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:13000"));
-    const QCommandLineOption seed(QStringLiteral("seed"),
-                                  QStringLiteral("Seed file (default: the demo seed)."),
-                                  QStringLiteral("FILE"));
-    const QCommandLineOption interval(QStringLiteral("telemetry-interval"),
-                                      QStringLiteral("Telemetry period per radio."),
-                                      QStringLiteral("MS"), QStringLiteral("1000"));
-    const QCommandLineOption size(QStringLiteral("telemetry-size"),
-                                  QStringLiteral("Telemetry packet size (16 or more)."),
-                                  QStringLiteral("BYTES"), QStringLiteral("64"));
-    const QCommandLineOption flood(QStringLiteral("flood"),
-                                   QStringLiteral("Benchmark mode: messages per second, 0 for "
-                                                  "as fast as possible."),
-                                   QStringLiteral("RATE"));
-    const QCommandLineOption count(QStringLiteral("count"),
-                                   QStringLiteral("Benchmark mode: messages to send."),
-                                   QStringLiteral("N"));
-    const QCommandLineOption floodTick(
-        QStringLiteral("flood-tick"),
-        QStringLiteral("Benchmark mode: write what is due every MS, 0 for each message on its "
-                       "own."),
-        QStringLiteral("MS"), QStringLiteral("10"));
-    const QCommandLineOption silence(QStringLiteral("silence"),
-                                     QStringLiteral("Radio RADIO falls silent MS after the start."),
-                                     QStringLiteral("RADIO:MS"));
-    const QCommandLineOption events(QStringLiteral("events"),
-                                    QStringLiteral("Write one JSON line per client event."),
-                                    QStringLiteral("FILE"));
-    parser.addOptions({listen, seed, interval, size, silence, flood, count, floodTick, events});
-
+    const OptionTable<ServiceOptions> &table = serviceOptionTable();
+    addOptions(parser, table);
     if (!parseToolArguments(parser, helpOption, arguments, help, message))
         return std::nullopt;
 
     ServiceOptions options;
-    bool ok = true;
-    if (!parseEndpoint(parser.value(listen), options)) {
-        message = QStringLiteral("--listen needs ADDR:PORT, got \"%1\"").arg(parser.value(listen));
+    const auto valueOf = [&parser](const Row &row) { return commandLineValue(parser, row); };
+    if (!takeOptions(table, valueOf, options, message))
         return std::nullopt;
-    }
-    options.seedPath = parser.value(seed);
-    options.eventsPath = parser.value(events);
-    options.telemetryIntervalMs = parser.value(interval).toInt(&ok);
-    if (!ok || options.telemetryIntervalMs <= 0) {
-        message = QStringLiteral("--telemetry-interval needs a positive number of milliseconds");
-        return std::nullopt;
-    }
-    options.telemetrySize = parser.value(size).toInt(&ok);
-    if (!ok || options.telemetrySize < TELEMETRY_HEADER_SIZE ||
-        options.telemetrySize > MAX_TELEMETRY_SIZE) {
-        message = QStringLiteral("--telemetry-size needs %1 to %2 bytes")
-                      .arg(TELEMETRY_HEADER_SIZE)
-                      .arg(MAX_TELEMETRY_SIZE);
-        return std::nullopt;
-    }
-    if (parser.isSet(silence)) {
-        const QStringList parts = parser.value(silence).split(QLatin1Char(':'));
-        bool radioOk = false;
-        if (parts.size() == 2) {
-            options.silentRadio = parts.at(0).toInt(&radioOk);
-            options.silentAfterMs = parts.at(1).toInt(&ok);
-        }
-        if (!radioOk || !ok || options.silentRadio <= 0 || options.silentAfterMs < 0) {
-            message =
-                QStringLiteral("--silence needs RADIO:MS, got \"%1\"").arg(parser.value(silence));
-            return std::nullopt;
-        }
-    }
-    options.flood = parser.isSet(flood);
-    if (options.flood != parser.isSet(count)) {
-        message = QStringLiteral("--flood and --count go together");
-        return std::nullopt;
-    }
-    if (options.flood) {
-        options.floodRate = parser.value(flood).toDouble(&ok);
-        bool countOk = false;
-        options.floodCount = parser.value(count).toLongLong(&countOk);
-        if (!ok || !countOk || options.floodRate < 0 || options.floodCount < 0) {
-            message = QStringLiteral("--flood needs a rate of 0 or more and --count a number");
-            return std::nullopt;
-        }
-        options.floodTickMs = parser.value(floodTick).toInt(&ok);
-        if (!ok || options.floodTickMs < 0) {
-            message = QStringLiteral("--flood-tick needs 0 or more milliseconds");
-            return std::nullopt;
-        }
-    }
     return options;
 }
 

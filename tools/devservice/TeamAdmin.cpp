@@ -13,9 +13,6 @@ namespace kv {
 
 namespace {
 
-constexpr int32_t CMD_ASSIGN = 30;
-constexpr int32_t CMD_UNASSIGN = 44;
-
 const char MALFORMED[] = "Malformed request.";
 const char NOT_A_MEMBER[] = "User is not a member of this team.";
 const char INVALID_EMAIL[] = "A valid e-mail address is required.";
@@ -190,12 +187,12 @@ Message TeamAdmin::userRadioSecurity(ServiceTeam &team, const Message &request)
         return failed(what, NOT_A_MEMBER);
     Int32List_t &radios = member->radios;
     const auto held = std::find(radios.begin(), radios.end(), radio);
-    if (cmd == CMD_ASSIGN) {
+    if (cmd == RadioCommand::ASSIGN) {
         if (std::find(team.radios.begin(), team.radios.end(), radio) == team.radios.end())
             return failed(what, "The radio does not belong to this team.");
         if (held == radios.end())
             radios.push_back(radio);
-    } else if (cmd == CMD_UNASSIGN) {
+    } else if (cmd == RadioCommand::UNASSIGN) {
         if (held != radios.end())
             radios.erase(held);
     } else {

@@ -1,4 +1,5 @@
 #include "RelayOptions.h"
+#include "OptionTable.h"
 #include "PasswordFile.h"
 #include "RelayConfigFile.h"
 #include "ToolArguments.h"
@@ -37,6 +38,180 @@ QString hostProblem(const QString &host)
     return QString();
 }
 
+using Row = OptionRow<RelayOptions>;
+using Value = std::optional<QString>;
+
+// What the rows need to know of the command line and the file.
+struct OptionSources
+{
+    // Where a key's value came from: "--KEY", or the file's place and the key.
+    std::function<QString(const QString &key)> where;
+    // The --config file's path; empty without one.
+    std::function<QString()> configPath;
+};
+
+// A row whose value must be a port number, defaultPort when not given.
+Row portRow(const QString &name, const QString &argument, const QString &help, uint16_t defaultPort,
+            uint16_t RelayOptions::*field)
+{
+    return {
+        name, argument, help, QString(),
+        [name, defaultPort, field](RelayOptions &options, const Value &value, QString &message) {
+            const std::optional<uint16_t> port =
+                portValue(value.value_or(QString::number(defaultPort)));
+            if (!port) {
+                message = QStringLiteral("--%1 needs a port number from 1 to 65535").arg(name);
+                return false;
+            }
+            options.*field = *port;
+            return true;
+        }};
+}
+
+// A row whose value, if any, is kept as it is.
+Row textRow(const QString &name, const QString &argument, const QString &help,
+            QString RelayOptions::*field, const QString &fallback = QString())
+{
+    return {name, argument, help, QString(),
+            [field, fallback](RelayOptions &options, const Value &value, QString &) {
+                options.*field = value.value_or(fallback);
+                return true;
+            }};
+}
+
+// The options that the command line and the configuration file share, in
+// the order of --help; the file's keys are their long names.
+OptionTable<RelayOptions> relayOptionTable(const QProcessEnvironment &environment,
+                                           const RelayDefaults &defaults,
+                                           const OptionSources &sources)
+{
+    return {
+        {QStringLiteral("host"), QStringLiteral("H"),
+         QStringLiteral("Service host (default: %1).").arg(defaults.host), QString(),
+         [defaults, sources](RelayOptions &options, const Value &value, QString &message) {
+             options.host = value.value_or(defaults.host);
+             if (options.host.isEmpty()) {
+                 message = QStringLiteral("--host needs a host name");
+                 return false;
+             }
+             const QString badHost = hostProblem(options.host);
+             if (!badHost.isEmpty()) {
+                 message = QStringLiteral("%1 \"%2\" %3")
+                               .arg(sources.where(QStringLiteral("host")), options.host, badHost);
+                 return false;
+             }
+             return true;
+         }},
+        portRow(QStringLiteral("port"), QStringLiteral("P"),
+                QStringLiteral("Service port (default: %1).").arg(defaults.port), defaults.port,
+                &RelayOptions::port),
+        {QStringLiteral("user"), QStringLiteral("U"), QStringLiteral("User name (required)."),
+         QString(),
+         [](RelayOptions &options, const Value &value, QString &message) {
+             options.user = value.value_or(QString());
+             if (options.user.isEmpty()) {
+                 message = QStringLiteral("--user is required");
+                 return false;
+             }
+             return true;
+         }},
+        {QStringLiteral("password-file"), QStringLiteral("FILE"),
+         QStringLiteral("File whose first line is the password (default: %1 from the "
+                        "environment).")
+             .arg(QLatin1String(PASSWORD_ENV)),
+         QString(),
+         [environment](RelayOptions &options, const Value &value, QString &message) {
+             if (value) {
+                 const std::optional<QString> password =
+                     PasswordFile::read(*value, message, options.warnings);
+                 if (!password)
+                     return false;
+                 options.password = *password;
+             } else {
+                 options.password = environment.value(QLatin1String(PASSWORD_ENV));
+             }
+             if (options.password.isEmpty()) {
+                 message = QStringLiteral("no password: give --password-file FILE or set %1")
+                               .arg(QLatin1String(PASSWORD_ENV));
+                 return false;
+             }
+             return true;
+         }},
+        textRow(QStringLiteral("team"), QStringLiteral("ID|NAME"),
+                QStringLiteral("Team to join, by id or name (default: the account's only team)."),
+                &RelayOptions::team),
+        textRow(QStringLiteral("interface"), QStringLiteral("NAME|IPv4"),
+                QStringLiteral("Network interface, by name or IPv4 address (default: the first "
+                               "usable one)."),
+                &RelayOptions::interfaceName),
+        portRow(QStringLiteral("udp-base-port"), QStringLiteral("N"),
+                QStringLiteral("UDP base port: datagrams leave from it and go to base + serial "
+                               "(default: %1).")
+                    .arg(defaults.udpBasePort),
+                defaults.udpBasePort, &RelayOptions::udpBasePort),
+        {QStringLiteral("open-server"), QString(),
+         QStringLiteral("Write the telemetry-server configuration and start the server at the "
+                        "first join (default: off)."),
+         QString(),
+         [](RelayOptions &options, const Value &value, QString &message) {
+             if (!value)
+                 return true;
+             if (*value != QLatin1String("true") && *value != QLatin1String("false")) {
+                 message = QStringLiteral("open-server needs true or false");
+                 return false;
+             }
+             options.openServer = *value == QLatin1String("true");
+             return true;
+         }},
+        textRow(
+            QStringLiteral("server-program"), QStringLiteral("PATH"),
+            QStringLiteral("Telemetry-server program (default: %1).").arg(defaults.serverProgram),
+            &RelayOptions::serverProgram, defaults.serverProgram),
+        {QStringLiteral("stats"), QStringLiteral("S"),
+         QStringLiteral("Print the traffic per radio every S seconds (default: off)."), QString(),
+         [](RelayOptions &options, const Value &value, QString &message) {
+             if (!value)
+                 return true;
+             bool ok = false;
+             options.statsSeconds = value->toDouble(&ok);
+             // A finite number: NaN passes every comparison.
+             if (!ok || !std::isfinite(options.statsSeconds) ||
+                 options.statsSeconds < RelayOptions::STATS_FLOOR_SECONDS ||
+                 options.statsSeconds > RelayOptions::STATS_CAP_SECONDS) {
+                 message =
+                     QStringLiteral("--stats needs a number of seconds, at least %1 and at most %2")
+                         .arg(RelayOptions::STATS_FLOOR_SECONDS)
+                         .arg(RelayOptions::STATS_CAP_SECONDS);
+                 return false;
+             }
+             return true;
+         }},
+        textRow(QStringLiteral("metrics-file"), QStringLiteral("FILE"),
+                QStringLiteral("Keep the relay's state in FILE, in the Prometheus text format: "
+                               "rewritten at each change and every --stats seconds, else every "
+                               "%1 seconds; the final state at the end (default: none).")
+                    .arg(DEFAULT_METRICS_INTERVAL_MS / 1000),
+                &RelayOptions::metricsFile),
+        {QStringLiteral("instance"), QStringLiteral("NAME"),
+         QStringLiteral("The relay's name in the metrics, the label relay=\"NAME\" of every "
+                        "series (default: the --config file's name without its extension, else "
+                        "%1).")
+             .arg(QLatin1String(DEFAULT_INSTANCE)),
+         QString(),
+         [sources](RelayOptions &options, const Value &value, QString &message) {
+             const QString config = sources.configPath();
+             options.instance =
+                 value.value_or(config.isEmpty() ? QLatin1String(DEFAULT_INSTANCE)
+                                                 : QFileInfo(config).completeBaseName());
+             if (options.instance.isEmpty()) {
+                 message = QStringLiteral("--instance needs a name");
+                 return false;
+             }
+             return true;
+         }},
+    };
+}
+
 } // namespace
 
 std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
@@ -55,177 +230,40 @@ std::optional<RelayOptions> parseRelayOptions(const QStringList &arguments,
     const QCommandLineOption config(QStringLiteral("config"),
                                     QStringLiteral("INI file with options as KEY=VALUE."),
                                     QStringLiteral("FILE"));
-    const QCommandLineOption host(QStringLiteral("host"),
-                                  QStringLiteral("Service host (default: %1).").arg(defaults.host),
-                                  QStringLiteral("H"));
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Service port (default: %1).").arg(defaults.port),
-                                  QStringLiteral("P"));
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name (required)."),
-                                  QStringLiteral("U"));
-    const QCommandLineOption passwordFile(
-        QStringLiteral("password-file"),
-        QStringLiteral("File whose first line is the password (default: %1 from the "
-                       "environment).")
-            .arg(QLatin1String(PASSWORD_ENV)),
-        QStringLiteral("FILE"));
-    const QCommandLineOption team(QStringLiteral("team"),
-                                  QStringLiteral("Team to join, by id or name (default: the "
-                                                 "account's only team)."),
-                                  QStringLiteral("ID|NAME"));
-    const QCommandLineOption interfaceOption(
-        QStringLiteral("interface"),
-        QStringLiteral("Network interface, by name or IPv4 address (default: the first usable "
-                       "one)."),
-        QStringLiteral("NAME|IPv4"));
-    const QCommandLineOption udpBase(
-        QStringLiteral("udp-base-port"),
-        QStringLiteral("UDP base port: datagrams leave from it and go to base + serial "
-                       "(default: %1).")
-            .arg(defaults.udpBasePort),
-        QStringLiteral("N"));
-    const QCommandLineOption openServer(QStringLiteral("open-server"),
-                                        QStringLiteral("Write the telemetry-server configuration "
-                                                       "and start the server at the first join "
-                                                       "(default: off)."));
-    const QCommandLineOption serverProgram(
-        QStringLiteral("server-program"),
-        QStringLiteral("Telemetry-server program (default: %1).").arg(defaults.serverProgram),
-        QStringLiteral("PATH"));
-    const QCommandLineOption stats(QStringLiteral("stats"),
-                                   QStringLiteral("Print the traffic per radio every S seconds "
-                                                  "(default: off)."),
-                                   QStringLiteral("S"));
-    const QCommandLineOption metricsFile(
-        QStringLiteral("metrics-file"),
-        QStringLiteral("Keep the relay's state in FILE, in the Prometheus text format: "
-                       "rewritten at each change and every --stats seconds, else every %1 "
-                       "seconds; the final state at the end (default: none).")
-            .arg(DEFAULT_METRICS_INTERVAL_MS / 1000),
-        QStringLiteral("FILE"));
-    const QCommandLineOption instance(
-        QStringLiteral("instance"),
-        QStringLiteral("The relay's name in the metrics, the label relay=\"NAME\" of every "
-                       "series (default: the --config file's name without its extension, else "
-                       "%1).")
-            .arg(QLatin1String(DEFAULT_INSTANCE)),
-        QStringLiteral("NAME"));
-    // Every option but --config may also be a key of the configuration file.
-    const QList<QCommandLineOption> fileOptions{
-        host,    port,       user,          passwordFile, team,        interfaceOption,
-        udpBase, openServer, serverProgram, stats,        metricsFile, instance};
     parser.addOption(config);
-    parser.addOptions(fileOptions);
-
+    std::optional<RelayConfigFile> file;
+    OptionSources sources;
+    sources.where = [&parser, &file](const QString &key) {
+        return !parser.isSet(key) && file && file->contains(key)
+                   ? QStringLiteral("%1: %2").arg(file->place(key), key)
+                   : QStringLiteral("--%1").arg(key);
+    };
+    sources.configPath = [&parser, &config] {
+        return parser.isSet(config) ? parser.value(config) : QString();
+    };
+    const OptionTable<RelayOptions> table = relayOptionTable(environment, defaults, sources);
+    addOptions(parser, table);
     if (!parseToolArguments(parser, helpOption, arguments, help, message))
         return std::nullopt;
 
-    // The file's keys are the long option names; the command line wins.
-    std::optional<RelayConfigFile> file;
+    // The command line wins over the file.
     if (parser.isSet(config)) {
-        QStringList settable;
-        for (const QCommandLineOption &option : fileOptions)
-            settable.append(option.names().first());
-        file = RelayConfigFile::read(parser.value(config), settable, message);
+        file = RelayConfigFile::read(parser.value(config), optionNames(table), message);
         if (!file)
             return std::nullopt;
     }
-    const auto isGiven = [&](const QCommandLineOption &option) {
-        return parser.isSet(option) || (file && file->contains(option.names().first()));
-    };
-    const auto valueOf = [&](const QCommandLineOption &option, const QString &fallback) {
-        if (parser.isSet(option))
-            return parser.value(option);
-        if (file && file->contains(option.names().first()))
-            return file->value(option.names().first());
-        return fallback;
+    const auto valueOf = [&](const Row &row) -> Value {
+        if (const Value given = commandLineValue(parser, row))
+            return given;
+        if (file && file->contains(row.name))
+            return file->value(row.name);
+        return std::nullopt;
     };
 
     RelayOptions options;
-    options.host = valueOf(host, defaults.host);
-    if (options.host.isEmpty()) {
-        message = QStringLiteral("--host needs a host name");
-        return std::nullopt;
-    }
-    const QString badHost = hostProblem(options.host);
-    if (!badHost.isEmpty()) {
-        const QString key = host.names().first();
-        const QString where = !parser.isSet(host) && file && file->contains(key)
-                                  ? QStringLiteral("%1: %2").arg(file->place(key), key)
-                                  : QStringLiteral("--%1").arg(key);
-        message = QStringLiteral("%1 \"%2\" %3").arg(where, options.host, badHost);
-        return std::nullopt;
-    }
-    const std::optional<uint16_t> servicePort =
-        portValue(valueOf(port, QString::number(defaults.port)));
-    if (!servicePort) {
-        message = QStringLiteral("--port needs a port number from 1 to 65535");
-        return std::nullopt;
-    }
-    options.port = *servicePort;
-    const std::optional<uint16_t> basePort =
-        portValue(valueOf(udpBase, QString::number(defaults.udpBasePort)));
-    if (!basePort) {
-        message = QStringLiteral("--udp-base-port needs a port number from 1 to 65535");
-        return std::nullopt;
-    }
-    options.udpBasePort = *basePort;
-
-    options.user = valueOf(user, QString());
-    if (options.user.isEmpty()) {
-        message = QStringLiteral("--user is required");
-        return std::nullopt;
-    }
-    if (isGiven(passwordFile)) {
-        const std::optional<QString> password =
-            PasswordFile::read(valueOf(passwordFile, QString()), message, options.warnings);
-        if (!password)
-            return std::nullopt;
-        options.password = *password;
-    } else {
-        options.password = environment.value(QLatin1String(PASSWORD_ENV));
-    }
-    if (options.password.isEmpty()) {
-        message = QStringLiteral("no password: give --password-file FILE or set %1")
-                      .arg(QLatin1String(PASSWORD_ENV));
-        return std::nullopt;
-    }
-
-    options.team = valueOf(team, QString());
-    options.interfaceName = valueOf(interfaceOption, QString());
-    if (parser.isSet(openServer)) {
-        options.openServer = true;
-    } else if (file && file->contains(openServer.names().first())) {
-        const QString value = file->value(openServer.names().first());
-        if (value != QLatin1String("true") && value != QLatin1String("false")) {
-            message = QStringLiteral("open-server needs true or false");
-            return std::nullopt;
-        }
-        options.openServer = value == QLatin1String("true");
-    }
-    options.serverProgram = valueOf(serverProgram, defaults.serverProgram);
     options.connectTimeoutMs = defaults.connectTimeoutMs;
-    if (isGiven(stats)) {
-        bool ok = false;
-        options.statsSeconds = valueOf(stats, QString()).toDouble(&ok);
-        // A finite number: NaN passes every comparison.
-        if (!ok || !std::isfinite(options.statsSeconds) ||
-            options.statsSeconds < RelayOptions::STATS_FLOOR_SECONDS ||
-            options.statsSeconds > RelayOptions::STATS_CAP_SECONDS) {
-            message = QStringLiteral("--stats needs a number of seconds, at least %1 and at most %2")
-                          .arg(RelayOptions::STATS_FLOOR_SECONDS)
-                          .arg(RelayOptions::STATS_CAP_SECONDS);
-            return std::nullopt;
-        }
-    }
-    options.metricsFile = valueOf(metricsFile, QString());
-    options.instance =
-        valueOf(instance, parser.isSet(config) ? QFileInfo(parser.value(config)).completeBaseName()
-                                               : QLatin1String(DEFAULT_INSTANCE));
-    if (options.instance.isEmpty()) {
-        message = QStringLiteral("--instance needs a name");
+    if (!takeOptions(table, valueOf, options, message))
         return std::nullopt;
-    }
     options.metricsIntervalMs =
         options.statsSeconds > 0 ? int(options.statsSeconds * 1000) : DEFAULT_METRICS_INTERVAL_MS;
     return options;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TcpSocket.h"
+#include "Session.h"
 #include "TelemetryServerConfig.h"
 
 #include <QProcessEnvironment>
@@ -33,12 +33,12 @@ struct RelayOptions
     QString interfaceName; // name or IPv4 address; empty: the list's first entry
     uint16_t udpBasePort = 0;
     bool openServer = false;
-    QString serverProgram;                                // empty: the default program path
-    double statsSeconds = 0;                              // 0: no traffic lines
-    QString metricsFile;                                  // empty: none
-    QString instance;                                     // the relay's name in the metrics
-    int metricsIntervalMs = DEFAULT_METRICS_INTERVAL_MS;  // --stats, when given
-    int connectTimeoutMs = TcpSocket::CONNECT_TIMEOUT_MS; // resolving and connecting, in all
+    QString serverProgram;                                    // empty: the default program path
+    double statsSeconds = 0;                                  // 0: no traffic lines
+    QString metricsFile;                                      // empty: none
+    QString instance;                                         // the relay's name in the metrics
+    int metricsIntervalMs = DEFAULT_METRICS_INTERVAL_MS;      // --stats, when given
+    int connectTimeoutMs = SessionConfig::CONNECT_TIMEOUT_MS; // resolving and connecting, in all
     QStringList warnings; // about options that were taken all the same
 };
 
@@ -49,7 +49,7 @@ struct RelayDefaults
     uint16_t port = 0;
     uint16_t udpBasePort = 0;
     QString serverProgram;
-    int connectTimeoutMs = TcpSocket::CONNECT_TIMEOUT_MS; // from the client's settings
+    int connectTimeoutMs = SessionConfig::CONNECT_TIMEOUT_MS; // from the client's settings
 };
 
 // Parses a command line (program name first). The password comes from

@@ -20,25 +20,19 @@ constexpr int TRAFFIC_REFRESH_MS = 250;
 
 QString levelText(cluster_security_level sec)
 {
-    switch (sec) {
-    case SecurityNormal:
-        return QStringLiteral("Normal");
-    case SecurityAdmin:
-        return QStringLiteral("Admin");
-    case SecuritySupervisor:
-        return QStringLiteral("Supervisor");
-    }
+    if (const char *name = securityLevelName(sec))
+        return QString::fromLatin1(name);
     return QString::number(int32_t(sec));
 }
 
-QString statusText(WorkerClient::Status status)
+QString statusText(ConnectionStatus status)
 {
     switch (status) {
-    case WorkerClient::Connecting:
+    case ConnectionStatus::Connecting:
         return QStringLiteral("Connecting...");
-    case WorkerClient::Connected:
+    case ConnectionStatus::Connected:
         return QStringLiteral("Connected");
-    case WorkerClient::Disconnected:
+    case ConnectionStatus::Disconnected:
         return QStringLiteral("Disconnected");
     }
     return QString();
@@ -79,7 +73,7 @@ RelaySession::RelaySession(const RelayOptions &options, const InterfaceEntry &in
 
 void RelaySession::connectSession()
 {
-    connect(&_session, &Session::connectionStatus, this, [this](WorkerClient::Status status) {
+    connect(&_session, &Session::connectionStatus, this, [this](ConnectionStatus status) {
         const QString text = statusText(status);
         if (!text.isEmpty())
             _print(QStringLiteral("status: %1").arg(text));

@@ -79,7 +79,6 @@ int relayMain(int argc, char *argv[])
     // Started by the Windows service manager: it hears of the start at once.
     kv::WindowsService::connect();
     kv::registerProtocolMetaTypes();
-    qRegisterMetaType<kv::WorkerClient::Status>("kv::WorkerClient::Status");
     // From the start: SIGINT and SIGTERM stop through the session's orderly
     // end once the loop runs; SIGHUP reopens the log files (after a
     // rotation); SIGPIPE is ignored, so a closed stdout ends nothing.

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 namespace kv {
 
@@ -47,8 +47,9 @@ public:
     // "<text> ... repeated N times" once the interval is over.
     void writeRateLimited(const QString &text);
 
-    // The repeat interval; tests shorten it.
-    void setRepeatInterval(qint64 ms) { _repeatIntervalMs = ms; }
+    // Milliseconds on a steady clock; tests give their own.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock) { _clock = std::move(clock); }
 
     // "[2024/3/7 9:5:12] text\n": local time, no leading zeros; the text
     // stays on its one line (lineSafe).
@@ -57,8 +58,8 @@ public:
 private:
     struct Repeats
     {
-        QElapsedTimer since; // the last line written for this text
-        qint64 count = 0;    // repeats held back since
+        qint64 since = 0; // the last line written for this text, on the clock
+        qint64 count = 0; // repeats held back since
     };
 
     void writeLine(const QString &text);
@@ -72,7 +73,7 @@ private:
     unsigned _generation = 0; // of reopenAll() when the file was opened
     QFile _file;
     qint64 _size = 0;
-    qint64 _repeatIntervalMs = REPEAT_INTERVAL_MS;
+    Clock _clock;
     QHash<QString, Repeats> _repeats;
 };
 

@@ -1,9 +1,11 @@
 #include "LogFile.h"
 
-#include "ClientLog.h"
 #include "ConfigDirectory.h"
 #include "LineText.h"
 #include "PrivateFile.h"
+#include "SystemLog.h"
+
+#include <chrono>
 
 namespace kv {
 
@@ -16,12 +18,18 @@ QString logPath(const QString &fileName)
     return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + fileName;
 }
 
+qint64 steadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 // Raised by reopenAll(); each file compares it with the one it opened at.
 std::atomic<unsigned> reopenGeneration{0};
 
 } // namespace
 
-LogFile::LogFile(const QString &fileName) : _path(logPath(fileName)) {}
+LogFile::LogFile(const QString &fileName) : _path(logPath(fileName)), _clock(steadyMilliseconds) {}
 
 LogFile::~LogFile()
 {
@@ -35,7 +43,7 @@ bool LogFile::open()
     // The first run may log before anyone has created the directory.
     QString error;
     if (!ensureLogDirectory(&error) || !PrivateFile::openForAppend(_file, _path, error)) {
-        qCDebug(lcClient).noquote() << "failed to open log file:" << error;
+        qCDebug(lcSystem).noquote() << "failed to open log file:" << error;
         return false;
     }
     _generation = reopenGeneration.load();
@@ -78,13 +86,14 @@ void LogFile::writeRateLimited(const QString &text)
     }
     writeLine(text);
     if (_repeats.size() < REPEAT_KINDS_LIMIT)
-        _repeats[text].since.start();
+        _repeats[text].since = _clock();
 }
 
 void LogFile::writeRepeatCounts(bool all)
 {
+    const qint64 now = _clock();
     for (auto it = _repeats.begin(); it != _repeats.end();) {
-        if (!all && !it->since.hasExpired(_repeatIntervalMs)) {
+        if (!all && now - it->since <= REPEAT_INTERVAL_MS) {
             ++it;
             continue;
         }
@@ -94,7 +103,7 @@ void LogFile::writeRepeatCounts(bool all)
         }
         writeLine(QStringLiteral("%1 ... repeated %2 times").arg(it.key()).arg(it->count));
         it->count = 0;
-        it->since.start();
+        it->since = now;
         ++it;
     }
 }

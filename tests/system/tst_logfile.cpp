@@ -241,17 +241,19 @@ void TestLogFile::repeatedLinesAreCounted()
     {
         kv::LogFile log(QStringLiteral("repeats.txt"));
         QVERIFY(log.open());
-        log.setRepeatInterval(200);
+        qint64 now = 0;
+        log.setClock([&now] { return now; });
+        const auto intervalPasses = [&now] { now += kv::LogFile::REPEAT_INTERVAL_MS + 1; };
         for (int i = 0; i < 1000; ++i)
             log.writeRateLimited(QStringLiteral("bad magic"));
         log.write(QStringLiteral("other"));
-        QTest::qWait(300);
+        intervalPasses();
         log.writeRateLimited(QStringLiteral("bad magic"));
         log.writeRateLimited(QStringLiteral("bad CRC"));
-        QTest::qWait(300);
+        intervalPasses();
         // An interval without repeats: the next line counts as a first again.
         log.write(QStringLiteral("quiet"));
-        QTest::qWait(300);
+        intervalPasses();
         log.writeRateLimited(QStringLiteral("bad magic"));
         log.writeRateLimited(QStringLiteral("bad magic"));
     }
