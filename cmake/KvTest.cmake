@@ -1,7 +1,8 @@
 # kv_add_test(NAME name SOURCES ... LIBS ... LABELS unit|gui|e2e [threaded])
 # Builds one Qt Test executable and registers it with ctest; the threaded
 # ones are collected for the threaded_tests target (the TSan build). GUI suites run
-# offscreen; every suite gets its own temporary configuration directory.
+# offscreen; every suite gets configuration and state directories of its own
+# in the build, so runs of other builds on the machine never share its logs.
 # Suites start helper programs with QProcess while threads run; the child
 # execs at once, so forking there is safe under TSan (die_after_fork=0).
 # In the Windows cross build the suites run under wine, in the build's own
@@ -30,7 +31,7 @@ function(kv_add_test)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES
         LABELS "${T_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.config;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:die_after_fork=0")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.config;XDG_STATE_HOME=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.state;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:die_after_fork=0")
     kv_wine_test(${T_NAME})
     if("threaded" IN_LIST T_LABELS)
         set_property(GLOBAL APPEND PROPERTY KV_THREADED_TESTS ${T_NAME})

@@ -1,5 +1,6 @@
 #include "ConfigDirectory.h"
 #include "LoopbackPorts.h"
+#include "TempConfigDir.h"
 #include "UDPBroadcast.h"
 
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QNetworkDatagram>
 #include <QNetworkProxyFactory>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTest>
 
 using kv::UDPBroadcast;
@@ -105,7 +105,9 @@ private slots:
     void initTestCase()
     {
         QNetworkProxyFactory::setUseSystemConfiguration(false);
-        QStandardPaths::setTestModeEnabled(true);
+        // A log folder of this run's own: another run of the suite may share
+        // the machine.
+        QVERIFY(configDir.isValid());
         QVERIFY(kv::ensureLogDirectory());
     }
 
@@ -336,6 +338,7 @@ private:
         return received;
     }
 
+    kv::test::TempConfigDir configDir;
     std::unique_ptr<UDPBroadcast> sender;
 };
 
