@@ -111,10 +111,18 @@ void DesktopIntegration::notifyWhileHidden(const QString &title, const QString &
 
 void DesktopIntegration::closeRequested()
 {
-    if (_tray)
-        hideToTray();
-    else
+    if (!_tray) {
         askQuitOrMinimise();
+        return;
+    }
+    hideToTray();
+    // Once a run: the window is gone, the program is not.
+    if (_toldStillRunning)
+        return;
+    _toldStillRunning = true;
+    _tray->notify(tr("Korvane Vantix is still running"),
+                  tr("It keeps relaying from the system tray. To quit, choose Quit in the tray "
+                     "icon's menu or File > Quit."));
 }
 
 void DesktopIntegration::askQuitOrMinimise()

@@ -21,8 +21,9 @@ class Session;
 class TrayIcon;
 
 // The window's place on the desktop: the tray icon (state, menu, show and
-// hide), hiding to the tray at the close button (or, without a tray, the
-// question whether to quit), and the desktop notifications of a drop, a
+// hide), hiding to the tray at the close button (the first time with a
+// notification that the program runs on; without a tray, the question
+// whether to quit), and the desktop notifications of a drop, a
 // reconnection, a final refusal and radios fallen silent while the window is
 // hidden or minimised.
 class DesktopIntegration : public QObject
@@ -85,6 +86,8 @@ private:
     SessionState _shown;
     // Where the window was when it went to the tray.
     QByteArray _geometryBeforeTray;
+    // Whether the first close to the tray has said so.
+    bool _toldStillRunning = false;
     // Fallen silent since the last notification.
     QList<SilentRadio> _silentRadios;
     // Silent now, in the order they fell silent.

@@ -6,11 +6,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QTreeView>
+#include <QWindow>
 
 namespace kv {
 
@@ -27,6 +29,25 @@ const QString PROFILES_KEY = QStringLiteral("profiles");
 const QString TEAM_KEY = QStringLiteral("session/team");
 const QString GEOMETRY_KEY = QStringLiteral("window/geometry");
 const QString STATE_KEY = QStringLiteral("window/state");
+
+// Shrinks and moves the window onto the screen it comes back on, when it
+// was remembered larger or elsewhere (another screen, another scale).
+void fitOnScreen(QWidget &window)
+{
+    const QScreen *screen = QGuiApplication::screenAt(window.geometry().center());
+    const QRect available = (screen ? screen : window.screen())->availableGeometry();
+    // The frame's extent, known once the native window exists (where the
+    // platform knows it before showing).
+    window.winId();
+    const QRect room = available - window.windowHandle()->frameMargins();
+    QRect fitted(window.geometry().topLeft(), window.geometry().size().boundedTo(room.size()));
+    fitted.moveRight(std::min(fitted.right(), room.right()));
+    fitted.moveBottom(std::min(fitted.bottom(), room.bottom()));
+    fitted.moveLeft(std::max(fitted.left(), room.left()));
+    fitted.moveTop(std::max(fitted.top(), room.top()));
+    if (fitted != window.geometry())
+        window.setGeometry(fitted);
+}
 
 QString tableKey(const QTreeView *view)
 {
@@ -221,16 +242,9 @@ void RememberedChoices::setTeam(int32_t id)
 
 void RememberedChoices::restoreWindow(QMainWindow &window) const
 {
-    const bool restored = window.restoreGeometry(_file.value(GEOMETRY_KEY).toByteArray());
+    if (window.restoreGeometry(_file.value(GEOMETRY_KEY).toByteArray()))
+        fitOnScreen(window);
     window.restoreState(_file.value(STATE_KEY).toByteArray());
-    // A size saved on a larger screen, or by a window that had grown, fits
-    // the screen it opens on.
-    const QScreen *screen = window.screen();
-    if (restored && screen) {
-        const QSize room = screen->availableGeometry().size();
-        if (window.width() > room.width() || window.height() > room.height())
-            window.resize(window.size().boundedTo(room));
-    }
 }
 
 void RememberedChoices::saveWindow(const QMainWindow &window)

@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include "AppLog.h"
+#include "ConfigDirectory.h"
 #include "PrivateFile.h"
 
 #include <QDeadlineTimer>
@@ -24,11 +25,15 @@ const QByteArray RAISE_REQUEST = QByteArrayLiteral("raise\n");
 
 // The runtime folder when it is the user's alone, else one of the user's
 // own in the cache folder; empty when neither can be had. (Without
-// XDG_RUNTIME_DIR, Qt would pick a folder in the shared temporary folder.)
+// XDG_RUNTIME_DIR, Qt would pick a folder in the shared temporary folder;
+// on Windows its runtime folder is the profile itself, so the lock goes with
+// the window's own files in %LOCALAPPDATA%.)
 QString instanceFolder()
 {
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_LINUX)
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+#elif defined(Q_OS_WIN)
+    const QString runtime = ensureConfigDirectory() ? configDirectory() : QString();
 #else
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 #endif

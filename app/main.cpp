@@ -1,3 +1,4 @@
+#include "Console.h"
 #include "MainWindow.h"
 #include "Records.h"
 #include "SingleInstance.h"
@@ -15,6 +16,8 @@
 
 int main(int argc, char **argv)
 {
+    // Started from a console, the command line's answers and errors go there.
+    kv::platform::attachCallersConsole();
     // Before anything opens one: too few descriptors would end the event
     // loop's own set-up in a crash.
     const std::string shortage = kv::platform::reserveDescriptors();
@@ -35,6 +38,7 @@ int main(int argc, char **argv)
         if (commandLine.exitCode)
             return *commandLine.exitCode;
     }
+    kv::platform::releaseCallersConsole();
     QApplication app(argc, argv);
     kv::installTranslators(app, QLocale::system());
 

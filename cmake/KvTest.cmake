@@ -11,6 +11,12 @@
 set(KV_WINE_ENVIRONMENT WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
     WINEPATH=Z:${KV_WINDOWS_DEPS}/bin QT_PLUGIN_PATH=Z:${KV_WINDOWS_DEPS}/plugins)
 
+# The keychain's DLL from the tool chain's layer beside the suites, which
+# the build puts into the build folder.
+if(CMAKE_CROSSCOMPILING AND EXISTS ${KV_WINDOWS_LAYER}/bin/libqt6keychain.dll)
+    file(COPY ${KV_WINDOWS_LAYER}/bin/libqt6keychain.dll DESTINATION ${CMAKE_BINARY_DIR})
+endif()
+
 function(kv_wine_test name)
     if(CMAKE_CROSSCOMPILING)
         set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${KV_WINE_ENVIRONMENT})

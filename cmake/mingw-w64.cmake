@@ -1,6 +1,7 @@
 # Cross build for Windows with mingw-w64 (posix threads); ctest runs the result under wine.
 # KV_WINDOWS_DEPS is the prefix with the cross-built Qt, Crypto++ and libargon2 that
 # scripts/windows-deps makes; by default the cache folder named in windows-deps.env.
+# KV_WINDOWS_LAYER is the layer's folder beside it (QtKeychain, the licence files).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
@@ -16,10 +17,15 @@ if(NOT KV_WINDOWS_DEPS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/windows-deps.env)
     endif()
     set(KV_WINDOWS_DEPS ${kv_root}/${kv_key} CACHE PATH "Cross-built Qt, Crypto++ and libargon2")
 endif()
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KV_WINDOWS_DEPS)
+if(NOT KV_WINDOWS_LAYER AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/windows-deps.env)
+    file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/windows-deps.env kv_layer REGEX "^KV_WINDOWS_LAYER_KEY=")
+    string(REPLACE "KV_WINDOWS_LAYER_KEY=" "" kv_layer "${kv_layer}")
+    set(KV_WINDOWS_LAYER ${KV_WINDOWS_DEPS}+${kv_layer} CACHE PATH "QtKeychain and the licence files")
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KV_WINDOWS_DEPS KV_WINDOWS_LAYER)
 
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${KV_WINDOWS_DEPS})
-set(CMAKE_PREFIX_PATH ${KV_WINDOWS_DEPS})
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${KV_WINDOWS_DEPS} ${KV_WINDOWS_LAYER})
+set(CMAKE_PREFIX_PATH ${KV_WINDOWS_DEPS} ${KV_WINDOWS_LAYER})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

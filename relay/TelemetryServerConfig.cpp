@@ -12,6 +12,10 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace kv {
 
 namespace {
@@ -153,6 +157,16 @@ void TelemetryServerConfig::launch()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QLatin1String(PASSWORD_ENV));
     server.setProcessEnvironment(environment);
+#ifdef Q_OS_WIN
+    // A console of its own without a window, and no standard handles of the
+    // relay's: the server's lines stay out of the relay's console or log, and
+    // the console's Ctrl+C is the relay's alone.
+    server.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments *arguments) { arguments->flags |= CREATE_NO_WINDOW; });
+    server.setStandardInputFile(QProcess::nullDevice());
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.setStandardErrorFile(QProcess::nullDevice());
+#endif
     if (!server.startDetached())
         _status = LaunchFailed;
 }

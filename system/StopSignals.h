@@ -5,6 +5,9 @@
 #include <memory>
 
 class QSocketNotifier;
+#ifdef Q_OS_WIN
+struct HWND__; // HWND
+#endif
 
 namespace kv {
 
@@ -15,7 +18,10 @@ namespace kv {
 // soon as it does. SIGINT and SIGTERM ask to stop; SIGHUP either asks to
 // stop too or, for a service, to reopen its log files; SIGPIPE is ignored,
 // so a closed reader of stdout fails a write instead of ending the process.
-// One at a time; destroying it puts the default handlers back.
+// One at a time; destroying it puts the default handlers back. On Windows,
+// the console's Ctrl+C, Ctrl+Break and close, log-off and shut-down events
+// ask to stop, and so does a request to close the process's windows (as
+// taskkill without /f sends it) through a hidden window of its own.
 class StopSignals : public QObject
 {
     Q_OBJECT
@@ -39,6 +45,9 @@ private:
 
     HangUp _hangUp;
     std::unique_ptr<QSocketNotifier> _notifier;
+#ifdef Q_OS_WIN
+    HWND__ *_window = nullptr;
+#endif
 };
 
 // For the tools: ends the running event loop with exitCode on SIGINT,

@@ -765,6 +765,14 @@
         <source>&amp;Minimise</source>
         <translation>&amp;Minimieren</translation>
     </message>
+    <message>
+        <source>Korvane Vantix is still running</source>
+        <translation>Korvane Vantix läuft weiter</translation>
+    </message>
+    <message>
+        <source>It keeps relaying from the system tray. To quit, choose Quit in the tray icon&apos;s menu or File &gt; Quit.</source>
+        <translation>Es leitet im Infobereich weiter. Zum Beenden im Menü des Symbols im Infobereich oder unter Datei &gt; Beenden „Beenden“ wählen.</translation>
+    </message>
 </context>
 <context>
     <name>kv::HelpMenu</name>

@@ -764,6 +764,14 @@
         <source>&amp;Minimise</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Korvane Vantix is still running</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It keeps relaying from the system tray. To quit, choose Quit in the tray icon&apos;s menu or File &gt; Quit.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kv::HelpMenu</name>

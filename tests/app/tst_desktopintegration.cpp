@@ -38,10 +38,10 @@ void TestDesktopIntegration::reconnectionShownAndNotified()
     createWindow(options);
     logInAndJoin();
     TrayIcon *tray = window->systemTrayIcon();
-    QSignalSpy notified(tray, &TrayIcon::notified);
     const QPointer<RadioTraffic> traffic = window->findChild<RadioTraffic *>();
     closeLikeTheUser(window.get());
     QVERIFY(!window->isVisible());
+    QSignalSpy notified(tray, &TrayIcon::notified); // after the close's own notice
 
     service->stopListening();
     service->dropConnections();
@@ -117,9 +117,14 @@ void TestDesktopIntegration::closeHidesToTrayAndRestores()
     loginDialog()->hide();
     window->move(123, 77);
     const QPoint placed = window->pos();
+    QSignalSpy notified(tray, &TrayIcon::notified);
     closeLikeTheUser(window.get());
     QVERIFY(!window->isVisible());
     QCOMPARE(tray->contextMenu()->actions().first()->text(), QStringLiteral("Show"));
+    // The first close says where the program went, and how to quit.
+    QCOMPARE(notified.size(), 1);
+    QCOMPARE(notified.first().at(0).toString(), QStringLiteral("Korvane Vantix is still running"));
+    QVERIFY(notified.first().at(1).toString().contains(QStringLiteral("Quit")));
     window->move(0, 0);
     emit tray->activated(QSystemTrayIcon::Trigger);
     QVERIFY(window->isVisible());
@@ -130,6 +135,9 @@ void TestDesktopIntegration::closeHidesToTrayAndRestores()
     QVERIFY(!window->isVisible());
     tray->contextMenu()->actions().first()->trigger();
     QVERIFY(window->isVisible());
+    closeLikeTheUser(window.get());
+    QVERIFY(!window->isVisible());
+    QCOMPARE(notified.size(), 1);
 }
 
 void TestDesktopIntegration::trayFollowsTheSession()

@@ -114,6 +114,10 @@ void TestMainWindow::configDirectoryAtStart_data()
 void TestMainWindow::configDirectoryAtStart()
 {
     QFETCH(bool, creatable);
+#ifdef Q_OS_WIN
+    if (!creatable)
+        QSKIP("the configuration home comes from the known folders, not XDG_CONFIG_HOME");
+#endif
     // A regular file where the configuration home should be: nothing can go below it.
     const QString blocker = config->root() + QStringLiteral("/home-is-a-file");
     if (!creatable) {
@@ -134,6 +138,9 @@ void TestMainWindow::configDirectoryAtStart()
 // folder, before the worker writes its first line.
 void TestMainWindow::oldLogsMoveToTheStateFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the logs stay beside the settings on Windows");
+#endif
     QVERIFY(QDir().mkpath(config->appConfigDir()));
     QFile old(config->filePath(QStringLiteral("logwc.txt")));
     QVERIFY(old.open(QIODevice::WriteOnly));
@@ -150,6 +157,9 @@ void TestMainWindow::oldLogsMoveToTheStateFolder()
 // it is not read, and the login form says why.
 void TestMainWindow::untrustedSettingsFileIsNotUsed()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no file modes to distrust");
+#endif
     QVERIFY(QDir().mkpath(config->appConfigDir()));
     QFile file(config->filePath(QStringLiteral("settings.ini")));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -417,7 +427,7 @@ void TestMainWindow::rememberedChoicesRoundTrip()
     loginForm(*loginDialog())._cmbIfaces->setCurrentIndex(1);
     logInAndJoin(true);
     QCOMPARE(preselectedRow, 0);
-    window->resize(800, 500);
+    window->resize(700, 500);
     auto *table = window->findChild<RadioTraffic *>()->findChild<QTreeView *>();
     table->header()->resizeSection(0, 150);
     table->sortByColumn(1, Qt::DescendingOrder);
@@ -431,7 +441,7 @@ void TestMainWindow::rememberedChoicesRoundTrip()
     QCOMPARE(loginDialog()->focusWidget(), loginForm(*loginDialog())._lePassword);
     QCOMPARE(loginDialog()->interfaceIndex(), 1);
     QVERIFY(loginDialog()->shouldOpenServer());
-    QCOMPARE(window->size(), QSize(800, 500));
+    QCOMPARE(window->size(), QSize(700, 500));
     loginForm(*loginDialog())._chkQ7->setChecked(false);
     loginForm(*loginDialog())._lePassword->setText(QStringLiteral("Demo-pass1"));
     QTest::mouseClick(loginForm(*loginDialog()).okButton, Qt::LeftButton);

@@ -69,6 +69,8 @@ private slots:
     void autostartEntryStartsThroughGLib_data();
     void autostartEntryStartsThroughGLib();
 
+    void windowFitsTheScreen();
+
 private:
     std::unique_ptr<RememberedChoices> choices(bool keychain = true);
     void logIn(LoginDialog &dialog, const QString &user, const QString &password);
@@ -380,6 +382,9 @@ void TestRememberedChoices::withoutKeychainNothingIsOffered()
 
 void TestRememberedChoices::autostartEntryFollowsTheBox()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a desktop entry of the Linux desktops; Windows has the Run value");
+#else
     auto remembered = choices();
     const AutostartEntry entry(QStringLiteral("/usr/bin/korvane-vantix"),
                                QStringLiteral("korvane-vantix"));
@@ -407,6 +412,7 @@ void TestRememberedChoices::autostartEntryFollowsTheBox()
     remembered->saveLogin(next, QString());
     QVERIFY(!entry.isEnabled());
     QVERIFY(!QFile::exists(entry.filePath()));
+#endif
 }
 
 void TestRememberedChoices::autostartEntryStartsThroughGLib_data()
@@ -424,6 +430,9 @@ void TestRememberedChoices::autostartEntryStartsThroughGLib_data()
 // its very path (gio launch), and the validator finds nothing to fault.
 void TestRememberedChoices::autostartEntryStartsThroughGLib()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a desktop entry of the Linux desktops; Windows has the Run value");
+#else
     QFETCH(QString, folder);
     const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
     if (gio.isEmpty())
@@ -464,6 +473,30 @@ void TestRememberedChoices::autostartEntryStartsThroughGLib()
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
     QTRY_COMPARE(arguments(), program + QStringLiteral("\n--minimised\n"));
+#endif
+}
+
+// A window remembered larger than the screen it comes back on (another
+// screen, another scale) is shrunk and moved onto it.
+void TestRememberedChoices::windowFitsTheScreen()
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        QMainWindow wide;
+        wide.setGeometry(available.x() + 200, available.y() + 100, available.width() * 2,
+                         available.height() + 300);
+        choices()->saveWindow(wide);
+    }
+    QMainWindow window;
+    choices()->restoreWindow(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(available.contains(window.frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(window.frameGeometry().x())
+                            .arg(window.frameGeometry().y())
+                            .arg(window.frameGeometry().width())
+                            .arg(window.frameGeometry().height())));
 }
 
 // A remembered password that the keychain cannot give: the form says why,

@@ -115,7 +115,9 @@ void TestWindowCommandLine::textsNeedNoDisplay()
     QVERIFY(program.waitForFinished());
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
-    QVERIFY(QString::fromUtf8(program.readAllStandardOutput()).contains(out));
+    // Lines end in CR LF on Windows.
+    QVERIFY(
+        QString::fromUtf8(program.readAllStandardOutput()).remove(QLatin1Char('\r')).contains(out));
     QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains(err));
 }
 

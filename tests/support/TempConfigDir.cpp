@@ -1,5 +1,7 @@
 #include "TempConfigDir.h"
 
+#include "ConfigDirectory.h"
+
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QtGlobal>
@@ -32,6 +34,11 @@ TempConfigDir::TempConfigDir()
     qputenv(CONFIG_HOME, _dir.path().toLocal8Bit());
     qputenv(CACHE_HOME, (_dir.path() + QStringLiteral("/cache")).toLocal8Bit());
     qputenv(STATE_HOME, (_dir.path() + QStringLiteral("/state")).toLocal8Bit());
+#ifdef Q_OS_WIN
+    // Qt reads the known folders there, not the variables: the programs'
+    // folder (settings and logs alike on Windows) is set instead.
+    setConfigDirectory(appConfigDir());
+#endif
 }
 
 TempConfigDir::~TempConfigDir()
@@ -40,10 +47,16 @@ TempConfigDir::~TempConfigDir()
     restore(CACHE_HOME, _previousCache, _hadPreviousCache);
     restore(STATE_HOME, _previousState, _hadPreviousState);
     QStandardPaths::setTestModeEnabled(_previousTestMode);
+#ifdef Q_OS_WIN
+    setConfigDirectory(QString());
+#endif
 }
 
 QString TempConfigDir::appConfigDir() const
 {
+#ifdef Q_OS_WIN
+    return _dir.path() + QLatin1Char('/') + QCoreApplication::applicationName();
+#endif
     const QStringList locations =
         QStandardPaths::standardLocations(QStandardPaths::AppConfigLocation);
     return locations.isEmpty() ? QString() : locations.first();
@@ -56,6 +69,9 @@ QString TempConfigDir::appCacheDir() const
 
 QString TempConfigDir::appStateDir() const
 {
+#ifdef Q_OS_WIN
+    return appConfigDir();
+#endif
     return _dir.path() + QStringLiteral("/state/") + QCoreApplication::applicationName();
 }
 

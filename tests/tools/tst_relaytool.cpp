@@ -81,7 +81,10 @@ private slots:
     void statsBounds_data();
     void statsBounds();
     void configFile();
+    void quotedValues_data();
     void quotedValues();
+    void configFileEncodings_data();
+    void configFileEncodings();
     void lineEnds_data();
     void lineEnds();
     void refusedConfigFiles_data();
@@ -372,6 +375,16 @@ QString writeConfig(const QTemporaryDir &dir, const QByteArray &text)
     return path;
 }
 
+// The options read from a configuration file of the given text alone.
+std::optional<RelayOptions> optionsOfConfig(const QByteArray &text, QString &message)
+{
+    QTemporaryDir dir;
+    const QString config = writeConfig(dir, text);
+    bool help = false;
+    return parseRelayOptions({"kv-relay", "--config", config}, environmentWith("pw"), defaults(),
+                             message, help);
+}
+
 } // namespace
 
 void TestRelayTool::configFile()
@@ -409,20 +422,59 @@ void TestRelayTool::configFile()
              QStringLiteral("blue"));
 }
 
+void TestRelayTool::quotedValues_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("team");
+    QTest::newRow("comma and quotes") << QByteArray(R"("Red, \"North\"")") << R"(Red, "North")";
+    QTest::newRow("Windows path") << QByteArray(R"("C:\Program Files\korvane\q7.exe")")
+                                  << R"(C:\Program Files\korvane\q7.exe)";
+    QTest::newRow("network path") << QByteArray(R"("\\host\share\q7.exe")")
+                                  << R"(\\host\share\q7.exe)";
+    QTest::newRow("backslash at the end") << QByteArray(R"("C:\Temp\\")") << R"(C:\Temp\)";
+    QTest::newRow("backslash before a quote") << QByteArray(R"("a\\\"b")") << R"(a\"b)";
+    QTest::newRow("empty") << QByteArray(R"("")") << QString();
+}
+
 void TestRelayTool::quotedValues()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString config = writeConfig(
-        dir, "# relay\n[General]\nuser = ada\n\n; the team\nteam=\"Red, \\\"North\\\"\"\r\n");
-    QVERIFY(!config.isEmpty());
+    QFETCH(QByteArray, value);
+    QFETCH(QString, team);
     QString message;
-    bool help = false;
-    const std::optional<RelayOptions> options = parseRelayOptions(
-        {"kv-relay", "--config", config}, environmentWith("pw"), defaults(), message, help);
+    const std::optional<RelayOptions> options = optionsOfConfig(
+        "# relay\n[General]\nuser = ada\n\n; the team\nteam=" + value + "\r\n", message);
     QVERIFY2(options, qPrintable(message));
     QCOMPARE(options->user, QStringLiteral("ada"));
-    QCOMPARE(options->team, QStringLiteral("Red, \"North\""));
+    QCOMPARE(options->team, team);
+}
+
+// As Windows editors and PowerShell write them: with a byte order mark, CR LF.
+void TestRelayTool::configFileEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("\uFEFFuser=j\u00F6rg\r\nteam=\"S\u00FCd\"\r\n");
+    QByteArray utf16le;
+    QByteArray utf16be;
+    for (const QChar c : text) {
+        const char low = char(c.unicode() & 0xff);
+        const char high = char(c.unicode() >> 8);
+        utf16le.append(low).append(high);
+        utf16be.append(high).append(low);
+    }
+    QTest::newRow("UTF-8") << text.mid(1).toUtf8();
+    QTest::newRow("UTF-8 with BOM") << text.toUtf8();
+    QTest::newRow("UTF-16 LE with BOM") << utf16le;
+    QTest::newRow("UTF-16 BE with BOM") << utf16be;
+}
+
+void TestRelayTool::configFileEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QString message;
+    const std::optional<RelayOptions> options = optionsOfConfig(bytes, message);
+    QVERIFY2(options, qPrintable(message));
+    QCOMPARE(options->user, QStringLiteral("j\u00F6rg"));
+    QCOMPARE(options->team, QStringLiteral("S\u00FCd"));
 }
 
 void TestRelayTool::lineEnds_data()
@@ -479,6 +531,8 @@ void TestRelayTool::refusedConfigFiles_data()
     QTest::newRow("backslash at the end")
         << QByteArray("user=ada\nhost=\"abc\\\n")
         << "relay.conf:2: the value of \"host\" has an unclosed quote";
+    QTest::newRow("UTF-16 cut in half")
+        << QByteArray("\xff\xfeu\0s\0e\0r\0=\0a", 13) << "relay.conf: not valid UTF-16";
     QTest::newRow("text after the quotes") << QByteArray("user=ada\nteam=\"Red\" Blue\n")
                                            << "relay.conf:2: the value of \"team\" has text after "
                                               "its closing quote";

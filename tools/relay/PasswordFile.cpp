@@ -50,13 +50,15 @@ std::optional<QString> PasswordFile::read(const QString &path, QString &error,
         error = QStringLiteral("cannot read the password file %1").arg(reason);
         return std::nullopt;
     }
+#ifndef _WIN32 // Windows has neither the modes nor the owner ids to check
     const QFileInfo info(path);
     if (info.permissions() & (QFile::ReadGroup | QFile::ReadOther))
         warnings << QStringLiteral("the password file %1 may be read by other users").arg(path);
-#ifndef _WIN32 // Windows has no owner ids to compare
     if (info.isSymLink() && info.ownerId() != geteuid())
-        warnings << QStringLiteral("the password file %1 is a link to another user's file")
-                        .arg(path);
+        warnings
+            << QStringLiteral("the password file %1 is a link to another user's file").arg(path);
+#else
+    Q_UNUSED(warnings);
 #endif
     QByteArray line = firstLine(*bytes);
     secureWipe(bytes->data(), size_t(bytes->size()));

@@ -1,5 +1,6 @@
 #include "RelayConfigFile.h"
 
+#include "ConfigText.h"
 #include "FileText.h"
 #include "PrivateFile.h"
 
@@ -9,28 +10,6 @@ namespace {
 
 // Long enough for any key of the file; a longer one is shown shortened.
 constexpr int SHOWN_KEY_LENGTH = 40;
-
-// The text between double quotes with its escapes undone (\" and \\ stand
-// for " and \); nothing, with the problem, when the quotes do not close or
-// text follows them.
-std::optional<QString> unquoted(const QString &value, QString &problem)
-{
-    QString text;
-    for (qsizetype i = 1; i < value.size(); ++i) {
-        QChar c = value[i];
-        if (c == QLatin1Char('"')) {
-            if (i + 1 == value.size())
-                return text;
-            problem = QStringLiteral("has text after its closing quote");
-            return std::nullopt;
-        }
-        if (c == QLatin1Char('\\') && i + 1 < value.size())
-            c = value[++i];
-        text += c;
-    }
-    problem = QStringLiteral("has an unclosed quote");
-    return std::nullopt;
-}
 
 // A key as an error names it, quoted: whole, or its start and its length.
 QString shownKey(const QString &key)
@@ -59,9 +38,15 @@ std::optional<RelayConfigFile> RelayConfigFile::read(const QString &path, const 
         return std::nullopt;
     }
 
+    const std::optional<QByteArray> utf8 = configFileUtf8(*bytes);
+    if (!utf8) {
+        error = QStringLiteral("%1: not valid UTF-16").arg(path);
+        return std::nullopt;
+    }
+
     RelayConfigFile file;
     QHash<QString, int> firstLine;
-    const QList<QByteArray> lines = fileLines(*bytes);
+    const QList<QByteArray> lines = fileLines(*utf8);
     for (int number = 1; number <= lines.size(); ++number) {
         const QString where = QStringLiteral("%1:%2").arg(path).arg(number);
         QString problem;
@@ -94,7 +79,7 @@ std::optional<RelayConfigFile> RelayConfigFile::read(const QString &path, const 
         firstLine.insert(key, number);
         file._places.insert(key, where);
         if (value.startsWith(QLatin1Char('"'))) {
-            const std::optional<QString> quoted = unquoted(value, problem);
+            const std::optional<QString> quoted = unquotedConfigValue(value, problem);
             if (!quoted) {
                 error = QStringLiteral("%1: the value of \"%2\" %3").arg(where, key, problem);
                 return std::nullopt;

@@ -8,14 +8,14 @@
 
 namespace kv {
 
-// kv-relay's --config file: KEY=VALUE lines in UTF-8, ended by LF, CR LF or
-// CR, blank lines and comments (starting with # or ;) between them, an
-// optional [General] line. A value with a comma goes in double quotes (in
-// which \" and \\ stand for " and \). The file is read once, up to MAX_SIZE,
-// and refused, with the line and the reason, when another user owns it or
-// others may write to it, when a line holds a NUL byte or is not UTF-8, when
-// a key is unknown or given twice, a quote does not close or a value is
-// longer than MAX_VALUE characters.
+// kv-relay's --config file: KEY=VALUE lines in UTF-8 (or UTF-16 with its
+// byte order mark, configFileUtf8), ended by LF, CR LF or CR, blank lines and
+// comments (starting with # or ;) between them, an optional [General] line.
+// A value with a comma goes in double quotes (unquotedConfigValue). The file
+// is read once, up to MAX_SIZE, and refused, with the line and the reason,
+// when another user owns it or others may write to it, when a line holds a
+// NUL byte or is not UTF-8, when a key is unknown or given twice, a quote
+// does not close or a value is longer than MAX_VALUE characters.
 class RelayConfigFile
 {
 public:

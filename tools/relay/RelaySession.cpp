@@ -2,6 +2,7 @@
 
 #include "TeamChoice.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTimerEvent>
 
@@ -100,7 +101,8 @@ void RelaySession::connectSession()
             [this](const TrafficMap &taken) { _traffic.add(taken); });
     connect(&_session, &Session::telemetryServerOpened, this,
             [this](const QString &program, const QString &file) {
-                _print(QStringLiteral("telemetry server started: %1 -f %2").arg(program, file));
+                _print(QStringLiteral("telemetry server started: %1 -f %2")
+                           .arg(QDir::toNativeSeparators(program), QDir::toNativeSeparators(file)));
             });
     connect(&_session, &Session::telemetryServerFailed, this,
             [this](const QString &text) { _print(QStringLiteral("Error: %1").arg(text)); });

@@ -20,6 +20,7 @@
 #include "StateLock.h"
 #include "StopSignals.h"
 #include "TelemetryServerConfig.h"
+#include "WindowsService.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -51,6 +52,10 @@ void printError(const QString &text)
     static const bool journal = kv::isJournalStream(environment(), STDERR_FILENO);
     QTextStream(stderr) << kv::journalPrefix(journal, kv::LinePriority::Error)
                         << "kv-relay: " << kv::lineSafe(text) << Qt::endl;
+    kv::WindowsService::report(text.startsWith(QLatin1String("warning: "))
+                                   ? kv::WindowsService::EventType::Warning
+                                   : kv::WindowsService::EventType::Error,
+                               text);
 }
 
 int fail(const QString &text, int exitCode = kv::RelaySession::ExitUsage)
@@ -61,7 +66,7 @@ int fail(const QString &text, int exitCode = kv::RelaySession::ExitUsage)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int relayMain(int argc, char *argv[])
 {
     // Before anything opens one: too few descriptors would end the event
     // loop's own set-up in a crash.
@@ -71,6 +76,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kv-relay"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
+    // Started by the Windows service manager: it hears of the start at once.
+    kv::WindowsService::connect();
     kv::registerProtocolMetaTypes();
     // From the start: SIGINT and SIGTERM stop through the session's orderly
     // end once the loop runs; SIGHUP reopens the log files (after a
@@ -158,6 +165,7 @@ int main(int argc, char *argv[])
         }
 
         session.start();
+        kv::WindowsService::running();
         notifier.follow(session.session());
         if (metrics)
             metrics->start(options->metricsIntervalMs);
@@ -170,4 +178,12 @@ int main(int argc, char *argv[])
     }
     kv::platform::cleanup();
     return result;
+}
+
+int main(int argc, char *argv[])
+{
+    const int exitCode = relayMain(argc, argv);
+    // As a Windows service: stopped, with the exit code, once all is done.
+    kv::WindowsService::stopped(exitCode);
+    return exitCode;
 }
