@@ -31,6 +31,14 @@ Reason reasonOf(SessionRefusal::Kind kind)
     return Reason::None;
 }
 
+bool isRefusal(Reason reason)
+{
+    for (const auto &pair : REFUSAL_REASONS)
+        if (pair.reason == reason)
+            return true;
+    return false;
+}
+
 SessionRefusal::Kind kindOf(Reason reason)
 {
     for (const auto &pair : REFUSAL_REASONS)
@@ -175,7 +183,7 @@ SessionState nextState(const SessionState &state, const SessionEvent &event)
 
 std::optional<SessionRefusal> refusalOf(const SessionState &before, const SessionState &after)
 {
-    if (reasonOf(kindOf(after.reason)) != after.reason)
+    if (!isRefusal(after.reason))
         return std::nullopt;
     // A login without a team is refused as it becomes teamless; the others
     // each time the service answers so (the streak counts them).
