@@ -33,6 +33,11 @@ function(kv_add_test)
         LABELS "${T_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.config;XDG_STATE_HOME=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.state;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:die_after_fork=0")
     kv_wine_test(${T_NAME})
+    # Under wine the window suites share one desktop, where one window at a
+    # time is active and has the keyboard: they take turns.
+    if(CMAKE_CROSSCOMPILING AND "gui" IN_LIST T_LABELS)
+        set_property(TEST ${T_NAME} PROPERTY RESOURCE_LOCK wine_desktop)
+    endif()
     if("threaded" IN_LIST T_LABELS)
         set_property(GLOBAL APPEND PROPERTY KV_THREADED_TESTS ${T_NAME})
     endif()
