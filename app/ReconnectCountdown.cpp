@@ -1,7 +1,5 @@
 #include "ReconnectCountdown.h"
 
-#include "ElidedLabel.h"
-
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,9 +22,10 @@ qint64 steadyNow()
 } // namespace
 
 ReconnectCountdown::ReconnectCountdown(QWidget *parent)
-    : QWidget(parent), _clock(steadyNow), _label(new ElidedLabel(this)),
-      _retry(new QToolButton(this))
+    : QWidget(parent), _clock(steadyNow), _label(new QLabel(this)), _retry(new QToolButton(this))
 {
+    // Whole, unlike the bar's other labels: its text is short, and the
+    // seconds are what it is there for; the others give way to it.
     _label->setObjectName(QStringLiteral("_lblCountdown"));
     _retry->setObjectName(QStringLiteral("_tbRetryNow"));
     _retry->setText(tr("Retry now"));
