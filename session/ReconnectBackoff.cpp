@@ -1,24 +1,11 @@
 #include "ReconnectBackoff.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace kv {
 
-namespace {
-
-int64_t steadyMilliseconds()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
-
 ReconnectBackoff::ReconnectBackoff(Clock clock, std::optional<uint32_t> seed)
-    : _clock(clock ? std::move(clock) : Clock(steadyMilliseconds)),
-      _random(seed ? *seed : std::random_device()())
+    : _clock(std::move(clock)), _random(seed ? *seed : std::random_device()())
 {
 }
 

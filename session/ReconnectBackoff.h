@@ -23,8 +23,8 @@ public:
     // Milliseconds on a monotonic clock.
     using Clock = std::function<int64_t()>;
 
-    // The steady clock and a random seed unless tests give their own.
-    explicit ReconnectBackoff(Clock clock = {}, std::optional<uint32_t> seed = std::nullopt);
+    // A random seed unless tests give their own.
+    explicit ReconnectBackoff(Clock clock, std::optional<uint32_t> seed = std::nullopt);
 
     // The delay before the next attempt, in milliseconds; advances the policy.
     int nextDelay();

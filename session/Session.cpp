@@ -7,7 +7,7 @@
 #include "UDPBroadcast.h"
 #include "WorkerClient.h"
 
-#include <QTimerEvent>
+#include <algorithm>
 
 namespace kv {
 
@@ -36,7 +36,10 @@ ConnectionStatus statusOf(WorkerClient::Status status)
 
 Session::Session(const SessionConfig &config, SessionFrontEnd &frontEnd, QObject *parent)
     : QObject(parent), _config(config), _frontEnd(frontEnd), _worker(new WorkerClient(this)),
-      _udpStatus(tr("Offline"))
+      _udpStatus(tr("Offline")), _keepaliveTimer(_config.clock->timer([this] { keepaliveTick(); })),
+      _backoff([this] { return _config.clock->now(); }),
+      _reconnectTimer(_config.clock->timer([this] { reconnectNow(); })),
+      _refreshTimer(_config.clock->timer([this] { takeTraffic(); }))
 {
     _host = _config.host;
     _port = _config.port;
@@ -139,7 +142,7 @@ bool Session::endRunIfEnded()
 {
     if (!_state.ended())
         return false;
-    _reconnectTimer.stop();
+    _reconnectTimer->stop();
     stopRun();
     return true;
 }
@@ -156,7 +159,7 @@ void Session::setUdpStatus(const QString &status)
 
 bool Session::logIn(const LoginRequest &request)
 {
-    _reconnectTimer.stop();
+    _reconnectTimer->stop();
     _host = request.host.isEmpty() ? _config.host : request.host;
     _port = request.host.isEmpty() ? _config.port : request.port;
     _worker->setServiceEndpoint(_host, _port);
@@ -186,20 +189,20 @@ bool Session::runStarted(bool started)
     if (!started)
         return false;
     _run = _worker->runId();
-    _refreshTimer.start(_config.trafficRefreshMs, this);
+    _refreshTimer->start(_config.trafficRefreshMs);
     return true;
 }
 
 void Session::stopRun()
 {
-    _refreshTimer.stop();
+    _refreshTimer->stop();
     _worker->stop();
 }
 
 void Session::logOut()
 {
-    _reconnectTimer.stop();
-    _keepaliveTimer.stop();
+    _reconnectTimer->stop();
+    _keepaliveTimer->stop();
     stopRun();
     _worker->forgetCredentials();
     _teamName.clear();
@@ -213,7 +216,7 @@ void Session::switchTeam(const cluster_t &team)
 {
     if (_state.phase != Phase::Joined)
         return;
-    _reconnectTimer.stop();
+    _reconnectTimer->stop();
     stopRun();
     _teamName = QString::fromStdString(team.name);
     apply({Kind::SwitchTeam, SessionRefusal::LoginRefused, team.id});
@@ -223,7 +226,7 @@ void Session::switchTeam(const cluster_t &team)
 
 void Session::retryNow()
 {
-    if (!_reconnectTimer.isActive())
+    if (!_reconnectTimer->isActive())
         return;
     // The user's own attempt: if it fails, the wait starts small again.
     _backoff.userAttempted();
@@ -262,8 +265,8 @@ void Session::changePassword(const QString &current, const QString &newPassword)
 
 void Session::shutdown()
 {
-    _reconnectTimer.stop();
-    _keepaliveTimer.stop();
+    _reconnectTimer->stop();
+    _keepaliveTimer->stop();
     // The run's end sends what the worker has handed on.
     stopRun();
     _worker->wait();
@@ -277,12 +280,12 @@ void Session::onStatus(ConnectionStatus status)
     switch (status) {
     case ConnectionStatus::Connected:
         _keepalive.reset();
-        _keepaliveTimer.start(_config.keepaliveInterval, this);
+        _keepaliveTimer->start(_config.keepaliveInterval);
         if (_state.phase == Phase::Connecting && _state.attempt > 0)
             ++_reconnections;
         break;
     case ConnectionStatus::Disconnected:
-        _keepaliveTimer.stop();
+        _keepaliveTimer->stop();
         stopRun();
         if (_state.phase != Phase::OutOfDate)
             setUdpStatus(tr("Offline"));
@@ -323,8 +326,8 @@ void Session::scheduleReconnect()
 {
     const int delay = _backoff.nextDelay();
     if (delay > 0) {
-        _reconnectDeadline.setRemainingTime(delay);
-        _reconnectTimer.start(delay, this);
+        _reconnectAt = _config.clock->now() + delay;
+        _reconnectTimer->start(delay);
     }
     emit reconnectScheduled(delay, _state.attempt);
     if (delay == 0)
@@ -333,25 +336,16 @@ void Session::scheduleReconnect()
 
 qint64 Session::reconnectRemainingMs() const
 {
-    return _reconnectTimer.isActive() ? _reconnectDeadline.remainingTime() : -1;
+    if (!_reconnectTimer->isActive())
+        return -1;
+    return std::max<qint64>(_reconnectAt - _config.clock->now(), 0);
 }
 
 void Session::reconnectNow()
 {
-    _reconnectTimer.stop();
+    _reconnectTimer->stop();
     apply({Kind::ReconnectStarted});
     runStarted(_worker->reconnect());
-}
-
-void Session::timerEvent(QTimerEvent *event)
-{
-    const int id = event->timerId();
-    if (id == _refreshTimer.timerId())
-        takeTraffic();
-    else if (id == _keepaliveTimer.timerId())
-        keepaliveTick();
-    else if (id == _reconnectTimer.timerId())
-        reconnectNow();
 }
 
 void Session::keepaliveTick()
@@ -363,7 +357,7 @@ void Session::keepaliveTick()
         return;
     }
     // The run may take a select period to end; the next run starts the watch again.
-    _keepaliveTimer.stop();
+    _keepaliveTimer->stop();
     emit keepaliveLost();
     emit connectionFailed(ConnectionCause::NoAnswer);
     stopRun();
@@ -575,7 +569,7 @@ void Session::openTelemetryServer()
 
 void Session::refreshTraffic()
 {
-    if (_refreshTimer.isActive())
+    if (_refreshTimer->isActive())
         takeTraffic();
 }
 

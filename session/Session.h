@@ -6,12 +6,11 @@
 #include "ReconnectBackoff.h"
 #include "Records.h"
 #include "RelayPort.h"
+#include "SessionClock.h"
 #include "SessionFrontEnd.h"
 #include "SessionState.h"
 #include "TrafficCounter.h"
 
-#include <QBasicTimer>
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -53,6 +52,8 @@ struct SessionConfig
     // How often the worker's counters are taken, reported (trafficTaken)
     // and the UDP status set from them while the worker runs.
     int trafficRefreshMs = TRAFFIC_REFRESH_MS;
+    // The time the session's timers and backoff run on.
+    std::shared_ptr<SessionClock> clock = SessionClock::steady();
 };
 
 // What one login asks for.
@@ -213,9 +214,6 @@ signals:
     // addMember() invited the account to the team.
     void memberAdded();
 
-protected:
-    void timerEvent(QTimerEvent *event) override;
-
 private:
     void connectWorker();
     void connectAnswers();
@@ -268,12 +266,13 @@ private:
     // The UDP status says why the sender is not bound.
     bool _senderUnbound = false;
     KeepaliveWatch _keepalive;
-    QBasicTimer _keepaliveTimer;
+    std::unique_ptr<SessionClock::Timer> _keepaliveTimer;
     ReconnectBackoff _backoff;
-    QBasicTimer _reconnectTimer;
-    QDeadlineTimer _reconnectDeadline;
+    std::unique_ptr<SessionClock::Timer> _reconnectTimer;
+    // When the scheduled reconnection attempt is due, on the clock.
+    qint64 _reconnectAt = 0;
     // Takes the worker's counters while a run is under way.
-    QBasicTimer _refreshTimer;
+    std::unique_ptr<SessionClock::Timer> _refreshTimer;
     int _reconnections = 0;
     // The worker's id of the current run: the status, errors and failures
     // of other runs are late ones of runs it replaced.

@@ -1,3 +1,4 @@
+#include "ManualClock.h"
 #include "ScriptedService.h"
 #include "Session.h"
 #include "SessionFrontEnd.h"
@@ -16,6 +17,7 @@
 #include <utility>
 
 using namespace kv;
+using kv::test::ManualClock;
 using kv::test::ScriptedService;
 using kv::test::waitUntil;
 
@@ -23,7 +25,7 @@ Q_DECLARE_METATYPE(kv::SessionRefusal::Kind)
 
 namespace {
 
-constexpr int SHORT_KEEPALIVE_MS = 40;
+constexpr int KEEPALIVE_MS = KeepaliveWatch::KEEPALIVE_INTERVAL_MS;
 
 // Answers the session's questions by script and records what it was told.
 class ScriptedFrontEnd : public SessionFrontEnd
@@ -107,6 +109,7 @@ private slots:
     void outOfDateUntilFreshLogin();
     void unreachableServiceBeforeFirstJoin_data();
     void unreachableServiceBeforeFirstJoin();
+    void logOutStopsReconnection_data();
     void logOutStopsReconnection();
     void retryNowSkipsTheWait();
     void failedRetryNowWaitsTheFirstStep();
@@ -120,14 +123,17 @@ private slots:
     void eachRunEndLeavesNoSenderBehind();
 
 private:
-    void createSession(bool retryBeforeFirstJoin = false,
-                       int trafficRefreshMs = SessionConfig::TRAFFIC_REFRESH_MS);
+    void createSession(bool retryBeforeFirstJoin = false);
     void logIn(const QString &address = QStringLiteral("127.0.0.1"));
     void logInAndJoin(const QString &address = QStringLiteral("127.0.0.1"));
     bool waitForState(SessionState::Phase phase);
+    // Moves the session's clock past the backoff's longest wait.
+    void outwaitTheBackoff() { clock->advance(2 * ReconnectBackoff::MAX_DELAY_MS); }
     WorkerClient *worker() const { return session->findChild<WorkerClient *>(); }
 
     std::unique_ptr<ScriptedService> service;
+    // The session's time, which moves only when a test advances it.
+    std::shared_ptr<ManualClock> clock;
     ScriptedFrontEnd frontEnd;
     std::unique_ptr<Session> session;
     // The worker's last run has ended and said so.
@@ -166,16 +172,16 @@ void TestSession::cleanup()
     service.reset();
 }
 
-void TestSession::createSession(bool retryBeforeFirstJoin, int trafficRefreshMs)
+void TestSession::createSession(bool retryBeforeFirstJoin)
 {
     SessionConfig config;
     config.host = QStringLiteral("127.0.0.1");
     config.port = service->port();
     udpBasePort = freeUdpPort();
     config.udpBasePort = udpBasePort;
-    config.keepaliveInterval = SHORT_KEEPALIVE_MS;
     config.retryBeforeFirstJoin = retryBeforeFirstJoin;
-    config.trafficRefreshMs = trafficRefreshMs;
+    clock = std::make_shared<ManualClock>();
+    config.clock = clock;
     config.downloadAddress = QStringLiteral("https://dl.example.org");
     session = std::make_unique<Session>(config, frontEnd);
     frontEnd.session = session.get();
@@ -275,22 +281,29 @@ void TestSession::joinRefusal()
         return;
     }
     // Retried with the backoff: the next attempt, 1 s later, is the streak's second.
-    QVERIFY(waitForState(SessionState::Phase::Reconnecting));
+    QVERIFY(waitUntil([&] { return scheduled.size() == 2; }));
+    QCOMPARE(session->phase(), SessionState::Phase::Reconnecting);
     QCOMPARE(session->state().reason, SessionState::Reason::TeamFull);
-    QVERIFY(waitUntil([&] { return frontEnd.refusals.size() == 2; }));
-    QCOMPARE(frontEnd.refusals.at(1).streak, 2);
-    QVERIFY(waitUntil([&] { return scheduled.size() == 3; }));
     const int delay = scheduled.at(1).at(0).toInt();
     QVERIFY2(delay >= ReconnectBackoff::INITIAL_DELAY_MS * 8 / 10 &&
                  delay <= ReconnectBackoff::INITIAL_DELAY_MS * 12 / 10,
              qPrintable(QString::number(delay)));
     QCOMPARE(scheduled.at(1).at(1).toInt(), 2);
+    clock->advance(delay - 1);
+    QCOMPARE(session->phase(), SessionState::Phase::Reconnecting);
+    QCOMPARE(session->reconnectRemainingMs(), 1);
+    clock->advance(1);
+    QCOMPARE(session->phase(), SessionState::Phase::Connecting);
+    QVERIFY(waitUntil([&] { return frontEnd.refusals.size() == 2; }));
+    QCOMPARE(frontEnd.refusals.at(1).streak, 2);
+    QVERIFY(waitUntil([&] { return scheduled.size() == 3; }));
     QVERIFY(!session->state().ended());
 
     // A join ends the streak; the same team is joined, and nothing is asked.
     service->script.join = ScriptedService::Join::Radios;
     QSignalSpy joined(session.get(), &Session::joined);
-    QVERIFY(joined.wait(15000));
+    clock->advance(scheduled.at(2).at(0).toInt());
+    QVERIFY(joined.wait(10000));
     QCOMPARE(joined.first().at(2).toBool(), false);
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 7u);
     QCOMPARE(frontEnd.teamQuestions, 1);
@@ -314,7 +327,22 @@ void TestSession::lostConnectionRejoinsSameTeam()
     QSignalSpy lost(session.get(), &Session::keepaliveLost);
     QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
     logInAndJoin();
-    if (!keepaliveSilence)
+    // The answers as this thread, and so the session, receives them.
+    int answers = 0;
+    QObject answersSeen;
+    connect(worker(), &WorkerClient::keepaliveReceived, &answersSeen, [&] { ++answers; });
+    // A keepalive each tick; answered ones never add up to a loss.
+    const int ticks = KeepaliveWatch::KEEPALIVE_LIMIT + (keepaliveSilence ? 0 : 2);
+    for (int tick = 1; tick <= ticks; ++tick) {
+        clock->advance(KEEPALIVE_MS);
+        QVERIFY(service->waitFor(MessageType::KEEPALIVE, tick));
+        if (!keepaliveSilence)
+            QVERIFY(waitUntil([&] { return answers == tick; }));
+    }
+    QCOMPARE(lost.size(), 0);
+    if (keepaliveSilence)
+        clock->advance(KEEPALIVE_MS); // the sixth tick gives the connection up
+    else
         service->dropConnections();
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 9u);
@@ -353,11 +381,12 @@ void TestSession::loginAnswers()
     frontEnd.choice = choice;
     createSession(true);
     QSignalSpy errors(session.get(), &Session::connectionError);
-    // The service closes a refused login's connection while the refusal is shown.
+    // The service closes a refused login's connection while the refusal is
+    // shown, and the run's end arrives then.
     if (final) {
         frontEnd.whileReporting = [this] {
             service->dropConnections();
-            QTest::qWait(100);
+            QVERIFY(waitUntil([this] { return runEnded; }));
         };
     }
     logIn();
@@ -499,26 +528,52 @@ void TestSession::unreachableServiceBeforeFirstJoin()
     logIn();
     if (!retry) {
         QVERIFY(waitForState(SessionState::Phase::Disconnected));
-        QCOMPARE(scheduled.size(), 0);
+        outwaitTheBackoff();
+        QVERIFY(scheduled.isEmpty());
+        QCOMPARE(session->phase(), SessionState::Phase::Disconnected);
         return;
     }
-    QVERIFY(waitForState(SessionState::Phase::Reconnecting));
+    // At once, then about 1 s later.
+    QVERIFY(waitUntil([&] { return scheduled.size() == 2; }));
+    QCOMPARE(session->phase(), SessionState::Phase::Reconnecting);
     QVERIFY(service->listen());
     QSignalSpy joined(session.get(), &Session::joined);
-    QVERIFY(joined.wait(15000));
-    QVERIFY(scheduled.size() >= 1);
+    clock->advance(scheduled.last().at(0).toInt());
+    QVERIFY(joined.wait(10000));
+    QCOMPARE(scheduled.size(), 2);
+}
+
+void TestSession::logOutStopsReconnection_data()
+{
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("joined") << false;
+    QTest::newRow("waiting to reconnect") << true;
 }
 
 void TestSession::logOutStopsReconnection()
 {
+    QFETCH(bool, waiting);
     createSession();
     logInAndJoin();
+    QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
+    if (waiting) {
+        service->stopListening();
+        service->dropConnections();
+        QVERIFY(waitUntil([&] { return scheduled.size() == 2; }));
+        QVERIFY(session->reconnectRemainingMs() > 0);
+        QVERIFY(service->listen());
+    }
     session->logOut();
-    QVERIFY(waitForState(SessionState::Phase::LoggedOut));
-    QVERIFY(service->waitForNoConnection());
-    QTest::qWait(200);
-    QCOMPARE(service->connectionsAccepted(), 1);
     QCOMPARE(session->phase(), SessionState::Phase::LoggedOut);
+    QCOMPARE(session->reconnectRemainingMs(), -1);
+    QVERIFY(service->waitForNoConnection());
+    // The run's end has arrived, and no attempt follows it.
+    QVERIFY(waitUntil([&] { return runEnded; }));
+    outwaitTheBackoff();
+    QCOMPARE(scheduled.size(), waiting ? 2 : 0);
+    QCOMPARE(session->phase(), SessionState::Phase::LoggedOut);
+    QVERIFY(!session->isConnected());
+    QCOMPARE(service->connectionsAccepted(), 1);
 }
 
 void TestSession::retryNowSkipsTheWait()
@@ -532,9 +587,10 @@ void TestSession::retryNowSkipsTheWait()
     QVERIFY(waitUntil([&] { return scheduled.size() == 2; }));
     QCOMPARE(session->phase(), SessionState::Phase::Reconnecting);
     // The countdown a front-end renders is the session's own.
-    const qint64 remaining = session->reconnectRemainingMs();
-    QVERIFY2(remaining >= 0 && remaining <= scheduled.last().at(0).toInt(),
-             qPrintable(QString::number(remaining)));
+    const int delay = scheduled.last().at(0).toInt();
+    QCOMPARE(session->reconnectRemainingMs(), delay);
+    clock->advance(delay / 2);
+    QCOMPARE(session->reconnectRemainingMs(), delay - delay / 2);
     QVERIFY(service->listen());
     session->retryNow();
     QCOMPARE(session->phase(), SessionState::Phase::Connecting);
@@ -552,8 +608,10 @@ void TestSession::failedRetryNowWaitsTheFirstStep()
     QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
     service->stopListening();
     service->dropConnections();
-    // At once, then about 1 s, 2 s, 4 s: the waits grow.
-    QVERIFY(waitUntil([&] { return scheduled.size() == 3; }, 20000));
+    // At once, then about 1 s, then about 2 s: the waits grow.
+    QVERIFY(waitUntil([&] { return scheduled.size() == 2; }));
+    clock->advance(scheduled.last().at(0).toInt());
+    QVERIFY(waitUntil([&] { return scheduled.size() == 3; }));
     QVERIFY(scheduled.last().at(0).toInt() >= 1600);
     session->retryNow();
     QVERIFY(waitUntil([&] { return scheduled.size() == 4; }));
@@ -639,11 +697,11 @@ void TestSession::teamListRepeatedWhileChoosing()
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).size(), 1);
 }
 
-// A refresh so slow that no tick comes within the test: the counts arrive
-// through refreshTraffic(), and only while the refresh runs.
+// The clock stands still, so no refresh tick comes: the counts arrive
+// through refreshTraffic(), and only while the refresh runs; then at a tick.
 void TestSession::refreshBroughtForwardTakesTheCounts()
 {
-    createSession(false, 3600 * 1000);
+    createSession();
     QSignalSpy taken(session.get(), &Session::trafficTaken);
     session->refreshTraffic();
     QCOMPARE(taken.size(), 0);
@@ -662,6 +720,13 @@ void TestSession::refreshBroughtForwardTakesTheCounts()
     QCOMPARE(counts.keys(), QList<int32_t>{1});
     QCOMPARE(counts[1].bytes, 4u);
     QCOMPARE(session->udpStatus(), QStringLiteral("Transmitting"));
+
+    service->send(telemetry);
+    QVERIFY(waitUntil([&] {
+        clock->advance(SessionConfig::TRAFFIC_REFRESH_MS);
+        return taken.size() == 2;
+    }));
+    QCOMPARE(taken.last().at(0).value<TrafficMap>()[1].bytes, 4u);
 }
 
 namespace {
