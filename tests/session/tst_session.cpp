@@ -100,6 +100,7 @@ private slots:
     void joinRefusal();
     void lostConnectionRejoinsSameTeam_data();
     void lostConnectionRejoinsSameTeam();
+    void answeredKeepalivesKeepTheConnection();
     void loginAnswers_data();
     void loginAnswers();
     void teamlessLoginEndsWithItsInvitations_data();
@@ -127,6 +128,8 @@ private:
     void logIn(const QString &address = QStringLiteral("127.0.0.1"));
     void logInAndJoin(const QString &address = QStringLiteral("127.0.0.1"));
     bool waitForState(SessionState::Phase phase);
+    // Ticks the keepalives of a joined session past their limit, unanswered.
+    void tickPastTheKeepaliveLimit();
     // Moves the session's clock past the backoff's longest wait.
     void outwaitTheBackoff() { clock->advance(2 * ReconnectBackoff::MAX_DELAY_MS); }
     WorkerClient *worker() const { return session->findChild<WorkerClient *>(); }
@@ -216,6 +219,19 @@ void TestSession::logInAndJoin(const QString &address)
 bool TestSession::waitForState(SessionState::Phase phase)
 {
     return waitUntil([&] { return session->phase() == phase; });
+}
+
+void TestSession::tickPastTheKeepaliveLimit()
+{
+    QSignalSpy lost(session.get(), &Session::keepaliveLost);
+    for (int tick = 1; tick <= KeepaliveWatch::KEEPALIVE_LIMIT; ++tick) {
+        clock->advance(KEEPALIVE_MS);
+        QVERIFY(service->waitFor(MessageType::KEEPALIVE, tick));
+    }
+    QVERIFY(lost.isEmpty());
+    // The next tick gives the connection up.
+    clock->advance(KEEPALIVE_MS);
+    QCOMPARE(lost.size(), 1);
 }
 
 void TestSession::joinRefusal_data()
@@ -327,21 +343,8 @@ void TestSession::lostConnectionRejoinsSameTeam()
     QSignalSpy lost(session.get(), &Session::keepaliveLost);
     QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
     logInAndJoin();
-    // The answers as this thread, and so the session, receives them.
-    int answers = 0;
-    QObject answersSeen;
-    connect(worker(), &WorkerClient::keepaliveReceived, &answersSeen, [&] { ++answers; });
-    // A keepalive each tick; answered ones never add up to a loss.
-    const int ticks = KeepaliveWatch::KEEPALIVE_LIMIT + (keepaliveSilence ? 0 : 2);
-    for (int tick = 1; tick <= ticks; ++tick) {
-        clock->advance(KEEPALIVE_MS);
-        QVERIFY(service->waitFor(MessageType::KEEPALIVE, tick));
-        if (!keepaliveSilence)
-            QVERIFY(waitUntil([&] { return answers == tick; }));
-    }
-    QCOMPARE(lost.size(), 0);
     if (keepaliveSilence)
-        clock->advance(KEEPALIVE_MS); // the sixth tick gives the connection up
+        tickPastTheKeepaliveLimit();
     else
         service->dropConnections();
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
@@ -354,6 +357,26 @@ void TestSession::lostConnectionRejoinsSameTeam()
     QVERIFY(frontEnd.refusals.isEmpty());
     QCOMPARE(session->reconnections(), 1);
     QCOMPARE(session->teamName(), QStringLiteral("Blue"));
+}
+
+// However many ticks go by, answered keepalives never add up to a loss.
+void TestSession::answeredKeepalivesKeepTheConnection()
+{
+    createSession();
+    QSignalSpy lost(session.get(), &Session::keepaliveLost);
+    logInAndJoin();
+    // The answers as this thread, and so the session, receives them.
+    int answers = 0;
+    QObject answersSeen;
+    connect(worker(), &WorkerClient::keepaliveReceived, &answersSeen, [&] { ++answers; });
+    for (int tick = 1; tick <= 2 * KeepaliveWatch::KEEPALIVE_LIMIT; ++tick) {
+        clock->advance(KEEPALIVE_MS);
+        QVERIFY(service->waitFor(MessageType::KEEPALIVE, tick));
+        QVERIFY(waitUntil([&] { return answers == tick; }));
+    }
+    QVERIFY(lost.isEmpty());
+    QCOMPARE(session->phase(), SessionState::Phase::Joined);
+    QCOMPARE(service->connectionsAccepted(), 1);
 }
 
 void TestSession::loginAnswers_data()
