@@ -49,6 +49,7 @@ SessionConfig sessionConfig(const Settings &settings, const MainWindow::Options 
     config.downloadAddress = settings.downloadAddress();
     config.udpBasePort = options.udpBasePort;
     config.keepaliveInterval = options.keepaliveInterval;
+    config.clock = options.clock;
     config.serverProgram = settings.telemetryServerProgram();
     config.connectTimeoutMs = settings.connectTimeoutMs();
     // The program's own folder, not whatever the working directory is.

@@ -5,6 +5,7 @@
 #include "Records.h"
 #include "RelayPort.h"
 #include "RememberedChoices.h"
+#include "SessionClock.h"
 #include "SessionFrontEnd.h"
 #include "SessionState.h"
 
@@ -48,11 +49,13 @@ class MainWindow : public QMainWindow, private SessionFrontEnd
     Q_OBJECT
 
 public:
-    // What tests replace: the keepalive period, the host's interfaces, the
-    // UDP base port, whether a system tray is assumed and the keychain.
+    // What tests replace: the keepalive period, the session's clock, the
+    // host's interfaces, the UDP base port, whether a system tray is assumed
+    // and the keychain.
     struct Options
     {
         int keepaliveInterval = KeepaliveWatch::KEEPALIVE_INTERVAL_MS;
+        std::shared_ptr<SessionClock> clock = SessionClock::steady();
         std::optional<QList<HostInterface>> hostInterfaces;
         uint16_t udpBasePort = UDP_BASE_PORT;
         std::optional<bool> systemTray;

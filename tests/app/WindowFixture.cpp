@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 #include "LoginForm.h"
+#include "ManualClock.h"
 
 namespace kv::test {
 
@@ -158,6 +159,14 @@ bool WindowFixture::sessionAtRest() const
 {
     const SessionState &state = session()->state();
     return state.ended() || state.phase == SessionState::Phase::Disconnected;
+}
+
+bool WindowFixture::advanceToNextAttempt(ManualClock &clock)
+{
+    if (!waitUntil([&] { return session()->reconnectRemainingMs() > 0; }))
+        return false;
+    clock.advance(session()->reconnectRemainingMs());
+    return true;
 }
 
 bool WindowFixture::waitForWorkerStopped()

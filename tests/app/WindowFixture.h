@@ -51,6 +51,8 @@
 
 namespace kv::test {
 
+class ManualClock;
+
 constexpr int SHORT_KEEPALIVE_MS = 40;
 const QString VALID_NEW_PASSWORD = QStringLiteral("New-pass9");
 
@@ -99,6 +101,9 @@ protected:
     // Nothing restarts the connection by itself: the session has ended, or its
     // connection ended before a join.
     bool sessionAtRest() const;
+    // Waits until the session, on clock, schedules an attempt, and moves the
+    // clock to it.
+    bool advanceToNextAttempt(ManualClock &clock);
     QLabel *statusLabel(int index) const;
     void logIn(bool openServer = false);
     // Logs in and waits until the window has joined the team of the script.

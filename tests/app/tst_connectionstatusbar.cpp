@@ -1,4 +1,5 @@
 #include "LoginForm.h"
+#include "ManualClock.h"
 #include "WindowFixture.h"
 
 #include "ConnectionLog.h"
@@ -42,7 +43,10 @@ void TestConnectionStatusBar::keepaliveSilenceReconnectsToSameTeam()
 
 void TestConnectionStatusBar::dropReconnectsWithBackoff()
 {
-    createWindow(loopbackOptions());
+    auto clock = std::make_shared<ManualClock>();
+    MainWindow::Options options = loopbackOptions();
+    options.clock = clock;
+    createWindow(options);
     logInAndJoin();
     service->stopListening();
     service->dropConnections();
@@ -55,7 +59,8 @@ void TestConnectionStatusBar::dropReconnectsWithBackoff()
     }));
 
     QVERIFY(service->listen());
-    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
+    QVERIFY(advanceToNextAttempt(*clock));
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
     QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
     QVERIFY(modals->seen().isEmpty());
 }
@@ -64,7 +69,10 @@ void TestConnectionStatusBar::dropReconnectsWithBackoff()
 // the backoff's first step, not a longer one.
 void TestConnectionStatusBar::failedRetryNowCountsDownFromTheFirstStep()
 {
-    createWindow(loopbackOptions());
+    auto clock = std::make_shared<ManualClock>();
+    MainWindow::Options options = loopbackOptions();
+    options.clock = clock;
+    createWindow(options);
     logInAndJoin();
     auto *countdown = window->findChild<ReconnectCountdown *>();
     QVERIFY(countdown);
@@ -77,7 +85,9 @@ void TestConnectionStatusBar::failedRetryNowCountsDownFromTheFirstStep()
         return text.section(QLatin1Char(' '), 2, 2).toInt();
     };
     // At once, 1 s, 2 s, then about 4 s.
-    QVERIFY(waitUntil([&] { return seconds() >= 4; }, 15000));
+    for (int wait = 0; wait < 2; ++wait)
+        QVERIFY(advanceToNextAttempt(*clock));
+    QVERIFY(waitUntil([&] { return seconds() >= 4; }));
     QTest::mouseClick(countdown->findChild<QAbstractButton *>(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return seconds() > 0 && seconds() <= 2; }));
     QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected: connection refused"));

@@ -1,4 +1,5 @@
 #include "LoginForm.h"
+#include "ManualClock.h"
 #include "WindowFixture.h"
 
 #include "HelpMenu.h"
@@ -317,15 +318,23 @@ void TestLoginFlow::refusalBoxClosesBeforeLoginForm()
     createWindow(loopbackOptions());
     QString boxText;
     bool formShownUnderBox = false;
+    bool runEnded = false;
+    bool runEndedUnderBox = false;
     QTimer poll;
+    connect(session(), &Session::connectionStatus, &poll, [&](ConnectionStatus status) {
+        runEnded = runEnded || status == ConnectionStatus::Disconnected;
+    });
     poll.setInterval(5);
     connect(&poll, &QTimer::timeout, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !boxText.isEmpty())
             return;
         boxText = box->text();
-        // The service closes the connection while the box is up.
-        formShownUnderBox = waitUntil([&] { return loginDialog()->isVisible(); }, 1500);
+        // The service closes the connection while the box is up, and the
+        // run's end arrives then.
+        runEndedUnderBox = waitUntil([&] { return runEnded; });
+        QCoreApplication::processEvents();
+        formShownUnderBox = loginDialog()->isVisible();
         QMetaObject::invokeMethod(box->defaultButton(), &QAbstractButton::click,
                                   Qt::QueuedConnection);
     });
@@ -333,6 +342,7 @@ void TestLoginFlow::refusalBoxClosesBeforeLoginForm()
     logIn();
     QVERIFY(waitUntil([&] { return !boxText.isEmpty() && loginDialog()->isVisible(); }));
     QCOMPARE(boxText, QStringLiteral("Authentication failed."));
+    QVERIFY(runEndedUnderBox);
     QVERIFY(!formShownUnderBox);
     QCOMPARE(ModalWatcher::openBoxes(), 0);
     QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
@@ -577,12 +587,16 @@ void TestLoginFlow::refusedRejoinAsksForLogin()
 
 void TestLoginFlow::fullTeamAtRejoinRetriesWithOneBox()
 {
-    createWindow(loopbackOptions());
+    auto clock = std::make_shared<ManualClock>();
+    MainWindow::Options options = loopbackOptions();
+    options.clock = clock;
+    createWindow(options);
     logInAndJoin();
     service->script.join = ScriptedService::Join::Full;
     service->dropConnections();
     // At once, then 1 s later: two full answers, one box.
-    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 3, 15000));
+    QVERIFY(advanceToNextAttempt(*clock));
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 3));
     auto *countdown = window->findChild<ReconnectCountdown *>();
     QVERIFY(waitUntil([&] {
         return countdown->isVisible() &&
@@ -594,7 +608,8 @@ void TestLoginFlow::fullTeamAtRejoinRetriesWithOneBox()
     QVERIFY(!loginDialog()->isVisible());
 
     service->script.join = ScriptedService::Join::Radios;
-    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 4, 15000));
+    QVERIFY(advanceToNextAttempt(*clock));
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 4));
     QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
     QCOMPARE(modals->titles(), QStringList{"Team"});
 }
@@ -603,7 +618,10 @@ void TestLoginFlow::fullTeamAtRejoinRetriesWithOneBox()
 void TestLoginFlow::fullTeamRetriedWhileItsBoxIsOpen()
 {
     modals.reset(); // the box stays open
-    createWindow(loopbackOptions());
+    auto clock = std::make_shared<ManualClock>();
+    MainWindow::Options options = loopbackOptions();
+    options.clock = clock;
+    createWindow(options);
     logInAndJoin();
     service->script.join = ScriptedService::Join::Full;
     service->dropConnections();
@@ -611,7 +629,8 @@ void TestLoginFlow::fullTeamRetriedWhileItsBoxIsOpen()
     QCOMPARE(topBox()->text(),
              QStringLiteral("This team has reached its maximum number of connections."));
     service->script.join = ScriptedService::Join::Radios;
-    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 3, 15000));
+    QVERIFY(advanceToNextAttempt(*clock));
+    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 3));
     QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
     QVERIFY(waitForLabel(2, QStringLiteral("Team: Red")));
     QVERIFY(waitUntil([&] { return window->findChild<RadioTraffic *>()->isVisible(); }));
