@@ -77,18 +77,18 @@ void Session::connectWorker()
     connect(_worker, &WorkerClient::versionRefused, this, &Session::onVersionRefused);
     connect(_worker, &WorkerClient::keepaliveReceived, this, [this] { _keepalive.reset(); });
     connect(_worker, &WorkerClient::authenticationFailed, this,
-            [this] { refuse(SessionRefusal::LoginRefused); });
+            [this] { refuse(SessionState::Reason::LoginRefused); });
     connect(_worker, &WorkerClient::authenticationNoCluster, this, &Session::onNoTeam);
     connect(_worker, &WorkerClient::authenticationClusters, this, &Session::onTeams);
     connect(_worker, &WorkerClient::changePassword, this,
             [this](const QString &old) { _frontEnd.passwordChangeDemanded(old); });
     connect(_worker, &WorkerClient::clusterJoined, this, &Session::onJoined);
     connect(_worker, &WorkerClient::clusterNotFound, this,
-            [this] { refuse(SessionRefusal::TeamNotFound); });
+            [this] { refuse(SessionState::Reason::TeamNotFound); });
     connect(_worker, &WorkerClient::clusterNotYours, this,
-            [this] { refuse(SessionRefusal::TeamNotYours); });
+            [this] { refuse(SessionState::Reason::TeamNotYours); });
     connect(_worker, &WorkerClient::clusterFull, this,
-            [this] { refuse(SessionRefusal::TeamFull); });
+            [this] { refuse(SessionState::Reason::TeamFull); });
 }
 
 void Session::connectAnswers()
@@ -216,7 +216,7 @@ void Session::switchTeam(const cluster_t &team)
     _reconnectTimer.stop();
     stopRun();
     _teamName = QString::fromStdString(team.name);
-    apply({Kind::SwitchTeam, SessionRefusal::LoginRefused, team.id});
+    apply({Kind::SwitchTeam, SessionState::Reason::LoginRefused, team.id});
     // The next run joins the team; what the replaced run still reports is ignored.
     runStarted(_worker->reconnect());
 }
@@ -371,10 +371,10 @@ void Session::keepaliveTick()
 
 // --- login and team ---------------------------------------------------------
 
-void Session::refuse(SessionRefusal::Kind kind)
+void Session::refuse(SessionState::Reason reason)
 {
     SessionEvent refused{Kind::Refused};
-    refused.refusal = kind;
+    refused.refusal = reason;
     const SessionState before = apply(refused);
     if (before.ended())
         return;
@@ -431,7 +431,7 @@ void Session::chooseTeam(const std::optional<cluster_t> &team)
 void Session::joinTeam(const cluster_t &team)
 {
     _teamName = QString::fromStdString(team.name);
-    apply({Kind::TeamChosen, SessionRefusal::LoginRefused, team.id});
+    apply({Kind::TeamChosen, SessionState::Reason::LoginRefused, team.id});
     _worker->joinCluster(static_cast<uint32_t>(team.id));
 }
 

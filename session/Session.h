@@ -240,7 +240,7 @@ private:
     void takeTraffic();
     // The UDP status while the sender cannot bind its port.
     QString unboundStatus(int error) const;
-    void refuse(SessionRefusal::Kind kind);
+    void refuse(SessionState::Reason reason);
     void joinTeam(const cluster_t &team);
     void openTelemetryServer();
     void keepaliveTick();

@@ -8,45 +8,6 @@ using Phase = SessionState::Phase;
 using Reason = SessionState::Reason;
 using Kind = SessionEvent::Kind;
 
-// Each refusal and the reason it leaves in the state.
-constexpr struct
-{
-    SessionRefusal::Kind kind;
-    Reason reason;
-} REFUSAL_REASONS[] = {
-    {SessionRefusal::LoginRefused, Reason::LoginRefused},
-    {SessionRefusal::OutOfDate, Reason::OutOfDate},
-    {SessionRefusal::NoTeam, Reason::NoTeam},
-    {SessionRefusal::NoTeamChosen, Reason::NoTeamChosen},
-    {SessionRefusal::TeamNotFound, Reason::TeamNotFound},
-    {SessionRefusal::TeamNotYours, Reason::TeamNotYours},
-    {SessionRefusal::TeamFull, Reason::TeamFull},
-};
-
-Reason reasonOf(SessionRefusal::Kind kind)
-{
-    for (const auto &pair : REFUSAL_REASONS)
-        if (pair.kind == kind)
-            return pair.reason;
-    return Reason::None;
-}
-
-bool isRefusal(Reason reason)
-{
-    for (const auto &pair : REFUSAL_REASONS)
-        if (pair.reason == reason)
-            return true;
-    return false;
-}
-
-SessionRefusal::Kind kindOf(Reason reason)
-{
-    for (const auto &pair : REFUSAL_REASONS)
-        if (pair.reason == reason)
-            return pair.kind;
-    return SessionRefusal::LoginRefused;
-}
-
 // The state with a new phase and reason; the streak counts the reason in a row.
 SessionState with(SessionState state, Phase phase, Reason reason)
 {
@@ -64,12 +25,11 @@ SessionState ended(const SessionState &state, Phase phase, Reason reason)
     return next;
 }
 
-SessionState refused(const SessionState &state, SessionRefusal::Kind kind)
+SessionState refused(const SessionState &state, Reason reason)
 {
-    const Reason reason = reasonOf(kind);
     // The service may still count a dropped connection of ours: the run ends
     // and the backoff tries the same team again.
-    if (kind == SessionRefusal::TeamFull && state.joinedOnce)
+    if (reason == Reason::TeamFull && state.joinedOnce)
         return with(state, state.phase, reason);
     return ended(state, Phase::LoggedOut, reason);
 }
@@ -88,6 +48,28 @@ SessionState runEnded(const SessionState &state, const SessionEvent &event)
 }
 
 } // namespace
+
+bool isRefusal(Reason reason)
+{
+    switch (reason) {
+    case Reason::LoginRefused:
+    case Reason::OutOfDate:
+    case Reason::NoTeam:
+    case Reason::NoTeamChosen:
+    case Reason::TeamNotFound:
+    case Reason::TeamNotYours:
+    case Reason::TeamFull:
+        return true;
+    case Reason::None:
+    case Reason::LoggedOut:
+    case Reason::NotServed:
+    case Reason::InvitationsAccepted:
+    case Reason::Dropped:
+    case Reason::SwitchingTeam:
+        break;
+    }
+    return false;
+}
 
 bool SessionState::operator==(const SessionState &other) const
 {
@@ -191,7 +173,7 @@ std::optional<SessionRefusal> refusalOf(const SessionState &before, const Sessio
     if (noTeam ? after.phase != Phase::Teamless || before.phase == Phase::Teamless
                : after.reason == before.reason && after.streak == before.streak)
         return std::nullopt;
-    SessionRefusal refusal{kindOf(after.reason)};
+    SessionRefusal refusal{after.reason};
     refusal.rejoin = before.joinedOnce;
     refusal.final = after.ended();
     refusal.streak = after.streak;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "SessionFrontEnd.h"
-
 #include <QMetaType>
 #include <QObject>
 
@@ -74,6 +72,19 @@ public:
     bool operator!=(const SessionState &other) const { return !(*this == other); }
 };
 
+// What the service, or the front-end, refused at a step of the session.
+struct SessionRefusal
+{
+    // One of the reasons isRefusal() holds for.
+    SessionState::Reason reason;
+    // Refused at a rejoin after a drop, not at the first join.
+    bool rejoin = false;
+    // No further attempt follows: a fresh login is needed.
+    bool final = true;
+    // Refusals of this reason in a row, this one included (1: the first).
+    int streak = 1;
+};
+
 // What happens to a session.
 struct SessionEvent
 {
@@ -96,7 +107,7 @@ struct SessionEvent
     };
 
     Kind kind;
-    SessionRefusal::Kind refusal = SessionRefusal::LoginRefused;
+    SessionState::Reason refusal = SessionState::Reason::LoginRefused;
     int32_t team = -1;
     int attempt = 0;
     bool retry = false;
@@ -105,6 +116,10 @@ struct SessionEvent
 
 // The one transition function of the session.
 SessionState nextState(const SessionState &state, const SessionEvent &event);
+
+// The reasons that name a refusal: a login refused, a version refused, no
+// team, a team not joined.
+bool isRefusal(SessionState::Reason reason);
 
 // The refusal that the step from before to after reports; none when the step
 // refuses nothing.

@@ -19,7 +19,7 @@ using namespace kv;
 using kv::test::ScriptedService;
 using kv::test::waitUntil;
 
-Q_DECLARE_METATYPE(kv::SessionRefusal::Kind)
+Q_DECLARE_METATYPE(kv::SessionState::Reason)
 
 namespace {
 
@@ -215,7 +215,7 @@ bool TestSession::waitForState(SessionState::Phase phase)
 void TestSession::joinRefusal_data()
 {
     QTest::addColumn<int>("join");
-    QTest::addColumn<SessionRefusal::Kind>("kind");
+    QTest::addColumn<SessionState::Reason>("kind");
     QTest::addColumn<bool>("rejoin");
     QTest::addColumn<bool>("final");
     QTest::addColumn<bool>("loginNeeded");
@@ -224,17 +224,17 @@ void TestSession::joinRefusal_data()
     {
         const char *name;
         ScriptedService::Join join;
-        SessionRefusal::Kind kind;
+        SessionState::Reason kind;
     } refusals[] = {
-        {"not found", ScriptedService::Join::NotFound, SessionRefusal::TeamNotFound},
-        {"not yours", ScriptedService::Join::NotYours, SessionRefusal::TeamNotYours},
-        {"full", ScriptedService::Join::Full, SessionRefusal::TeamFull},
+        {"not found", ScriptedService::Join::NotFound, SessionState::Reason::TeamNotFound},
+        {"not yours", ScriptedService::Join::NotYours, SessionState::Reason::TeamNotYours},
+        {"full", ScriptedService::Join::Full, SessionState::Reason::TeamFull},
     };
     for (const auto &r : refusals) {
         QTest::addRow("%s at the first join", r.name)
             << int(r.join) << r.kind << false << true << false;
         // A full team at a rejoin may count our dropped connection: retried.
-        const bool full = r.kind == SessionRefusal::TeamFull;
+        const bool full = r.kind == SessionState::Reason::TeamFull;
         QTest::addRow("%s at a rejoin", r.name) << int(r.join) << r.kind << true << !full << !full;
     }
 }
@@ -242,7 +242,7 @@ void TestSession::joinRefusal_data()
 void TestSession::joinRefusal()
 {
     QFETCH(int, join);
-    QFETCH(SessionRefusal::Kind, kind);
+    QFETCH(SessionState::Reason, kind);
     QFETCH(bool, rejoin);
     QFETCH(bool, final);
     QFETCH(bool, loginNeeded);
@@ -259,7 +259,7 @@ void TestSession::joinRefusal()
     }
     QVERIFY(waitUntil([&] { return !frontEnd.refusals.isEmpty(); }));
     const SessionRefusal refusal = frontEnd.refusals.first();
-    QCOMPARE(refusal.kind, kind);
+    QCOMPARE(refusal.reason, kind);
     QCOMPARE(refusal.rejoin, rejoin);
     QCOMPARE(refusal.final, final);
     QCOMPARE(refusal.streak, 1);
@@ -332,21 +332,21 @@ void TestSession::loginAnswers_data()
 {
     QTest::addColumn<int>("login");
     QTest::addColumn<int>("choice");
-    QTest::addColumn<SessionRefusal::Kind>("kind");
+    QTest::addColumn<SessionState::Reason>("kind");
     QTest::addColumn<bool>("final");
     QTest::newRow("login refused")
-        << int(ScriptedService::Login::Goodbye) << 0 << SessionRefusal::LoginRefused << true;
+        << int(ScriptedService::Login::Goodbye) << 0 << SessionState::Reason::LoginRefused << true;
     QTest::newRow("no team") << int(ScriptedService::Login::NoCluster) << 0
-                             << SessionRefusal::NoTeam << false;
-    QTest::newRow("no team chosen")
-        << int(ScriptedService::Login::Clusters) << -1 << SessionRefusal::NoTeamChosen << false;
+                             << SessionState::Reason::NoTeam << false;
+    QTest::newRow("no team chosen") << int(ScriptedService::Login::Clusters) << -1
+                                    << SessionState::Reason::NoTeamChosen << false;
 }
 
 void TestSession::loginAnswers()
 {
     QFETCH(int, login);
     QFETCH(int, choice);
-    QFETCH(SessionRefusal::Kind, kind);
+    QFETCH(SessionState::Reason, kind);
     QFETCH(bool, final);
     service->script.login = static_cast<ScriptedService::Login>(login);
     service->script.teams = {{7, "Red"}, {9, "Blue"}};
@@ -362,7 +362,7 @@ void TestSession::loginAnswers()
     }
     logIn();
     QVERIFY(waitUntil([&] { return !frontEnd.refusals.isEmpty(); }));
-    QCOMPARE(frontEnd.refusals.first().kind, kind);
+    QCOMPARE(frontEnd.refusals.first().reason, kind);
     QCOMPARE(frontEnd.refusals.first().final, final);
     if (final) {
         QVERIFY(waitForState(SessionState::Phase::LoggedOut));
@@ -377,8 +377,8 @@ void TestSession::loginAnswers()
         QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
         QVERIFY(waitForState(SessionState::Phase::LoggedOut));
         QCOMPARE(int(session->state().reason),
-                 int(kind == SessionRefusal::NoTeam ? SessionState::Reason::NoTeam
-                                                    : SessionState::Reason::NoTeamChosen));
+                 int(kind == SessionState::Reason::NoTeam ? SessionState::Reason::NoTeam
+                                                          : SessionState::Reason::NoTeamChosen));
         QVERIFY(waitUntil([&] { return !worker()->isRunning(); }));
     }
 }
@@ -466,7 +466,7 @@ void TestSession::outOfDateUntilFreshLogin()
     QVERIFY(refused.wait(10000));
     QCOMPARE(refused.first().first().toString(), QStringLiteral("https://dl.example.org"));
     QCOMPARE(frontEnd.refusals.size(), 1);
-    QCOMPARE(frontEnd.refusals.first().kind, SessionRefusal::OutOfDate);
+    QCOMPARE(frontEnd.refusals.first().reason, SessionState::Reason::OutOfDate);
     QCOMPARE(session->phase(), SessionState::Phase::OutOfDate);
     QVERIFY(service->waitForNoConnection());
     QVERIFY(waitUntil([&] { return !worker()->isRunning(); }));
