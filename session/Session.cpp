@@ -67,12 +67,13 @@ void Session::connectWorker()
     });
     connect(_worker, &WorkerClient::error, this, [this](const QString &text, int run) {
         qCDebug(lcSession).noquote() << QStringLiteral("Client error: ") + text;
-        if (run == _run)
-            onError(text);
+        // The service closing a connection after the session ended is no error.
+        if (run == _run && !_state.ended())
+            emit connectionError(text);
     });
     connect(_worker, &WorkerClient::connectionFailed, this, [this](ConnectionCause cause, int run) {
-        if (run == _run && !_state.ended())
-            emit connectionFailed(cause);
+        if (run == _run)
+            onConnectionFailed(cause);
     });
     connect(_worker, &WorkerClient::versionRefused, this, &Session::onVersionRefused);
     connect(_worker, &WorkerClient::keepaliveReceived, this, [this] { _keepalive.reset(); });
@@ -301,12 +302,11 @@ void Session::onStatus(ConnectionStatus status)
         scheduleReconnect();
 }
 
-void Session::onError(const QString &text)
+void Session::onConnectionFailed(ConnectionCause cause)
 {
-    stopRun();
-    // The service closing a connection after the session ended is no error.
     if (!_state.ended())
-        emit connectionError(text);
+        emit connectionFailed(cause);
+    stopRun();
 }
 
 void Session::onVersionRefused(const QString &downloadAddress)
@@ -365,8 +365,7 @@ void Session::keepaliveTick()
     // The run may take a select period to end; the next run starts the watch again.
     _keepaliveTimer.stop();
     emit keepaliveLost();
-    emit connectionFailed(ConnectionCause::NoAnswer);
-    stopRun();
+    onConnectionFailed(ConnectionCause::NoAnswer);
 }
 
 // --- login and team ---------------------------------------------------------

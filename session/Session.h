@@ -166,10 +166,12 @@ signals:
     // The worker's status of the current run; what replaced runs report late
     // is not reported.
     void connectionStatus(kv::ConnectionStatus status);
-    // An error of the current run; none once the session has ended.
+    // An error of the current run, in words to show and log; none once the
+    // session has ended.
     void connectionError(const QString &text);
     // Why the current run's connection failed or ended (the keepalives
-    // unanswered included); none once the session has ended.
+    // unanswered included); the run is stopped for it. None once the session
+    // has ended.
     void connectionFailed(kv::ConnectionCause cause);
     void udpStatusChanged(const QString &status);
     // A team was joined; first is true at the session's first join.
@@ -225,7 +227,7 @@ private:
     bool endRunIfEnded();
     void setUdpStatus(const QString &status);
     void onStatus(ConnectionStatus status);
-    void onError(const QString &text);
+    void onConnectionFailed(ConnectionCause cause);
     void onVersionRefused(const QString &downloadAddress);
     void onTeams();
     void onNoTeam();

@@ -25,6 +25,14 @@ namespace {
 
 constexpr int SHORT_KEEPALIVE_MS = 40;
 
+// How a joined session loses its connection.
+enum class Loss
+{
+    Drop,
+    KeepaliveSilence,
+    GarbledPacket,
+};
+
 // Answers the session's questions by script and records what it was told.
 class ScriptedFrontEnd : public SessionFrontEnd
 {
@@ -299,27 +307,40 @@ void TestSession::joinRefusal()
 
 void TestSession::lostConnectionRejoinsSameTeam_data()
 {
-    QTest::addColumn<bool>("keepaliveSilence");
-    QTest::newRow("drop") << false;
-    QTest::newRow("keepalive loss") << true;
+    QTest::addColumn<int>("loss");
+    QTest::addColumn<ConnectionCause>("cause");
+    QTest::newRow("drop") << int(Loss::Drop) << ConnectionCause::Closed;
+    QTest::newRow("keepalive loss") << int(Loss::KeepaliveSilence) << ConnectionCause::NoAnswer;
+    // The worker reads on past a packet it cannot unpack; the session ends the run.
+    QTest::newRow("garbled packet") << int(Loss::GarbledPacket) << ConnectionCause::Garbled;
 }
 
 void TestSession::lostConnectionRejoinsSameTeam()
 {
-    QFETCH(bool, keepaliveSilence);
+    QFETCH(int, loss);
+    QFETCH(ConnectionCause, cause);
     service->script.teams = {{7, "Red"}, {9, "Blue"}};
     frontEnd.choice = 1;
-    service->script.answerKeepalive = !keepaliveSilence;
+    service->script.answerKeepalive = loss != int(Loss::KeepaliveSilence);
     createSession();
     QSignalSpy lost(session.get(), &Session::keepaliveLost);
+    QSignalSpy failed(session.get(), &Session::connectionFailed);
     QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
     logInAndJoin();
-    if (!keepaliveSilence)
+    if (loss == int(Loss::Drop)) {
         service->dropConnections();
+    } else if (loss == int(Loss::GarbledPacket)) {
+        const PackedMessage packed = Message(code(MessageType::KEEPALIVE)).pack();
+        QByteArray bytes(reinterpret_cast<const char *>(packed.data.get()), int(packed.size));
+        bytes[12] = char(bytes[12] ^ 0x01); // the CRC no longer matches
+        service->sendRaw(bytes);
+    }
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 9u);
     QVERIFY(waitForState(SessionState::Phase::Joined));
-    QCOMPARE(lost.size(), keepaliveSilence ? 1 : 0);
+    QCOMPARE(lost.size(), loss == int(Loss::KeepaliveSilence) ? 1 : 0);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().value<ConnectionCause>(), cause);
     QCOMPARE(scheduled.first().at(0).toInt(), 0);
     QCOMPARE(scheduled.first().at(1).toInt(), 1);
     QCOMPARE(frontEnd.teamQuestions, 1);
