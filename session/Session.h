@@ -220,6 +220,10 @@ protected:
 
 private:
     void connectWorker();
+    // Connects a worker signal that carries no run id to slot (a member or a
+    // functor), dropping what replaced runs emitted.
+    template <typename... Args, typename Slot>
+    void followRun(void (WorkerClient::*signal)(Args...), Slot slot);
     void connectAnswers();
     // Steps the state with the event; returns the state before.
     SessionState apply(const SessionEvent &event);
@@ -280,6 +284,10 @@ private:
     // The worker's id of the current run: the status, errors and failures
     // of other runs are late ones of runs it replaced.
     int _run = 0;
+    // The last run whose end (its Disconnected status) has been delivered. A
+    // run's signals all come before its end, so while an earlier run's end is
+    // still due, what arrives without a run id is that run's.
+    int _endedRun = 0;
     // The answer last given to the invitations.
     bool _invitationsAccepted = false;
     QString _teamName;

@@ -11,8 +11,11 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 
 using namespace kv;
@@ -121,7 +124,8 @@ private slots:
     void causeInWords_data();
     void causeInWords();
     void switchTeamJoinsTheChosenTeam();
-    void replacedRunsLateFailureIsIgnored();
+    void replacedRunsLateSignalsAreIgnored_data();
+    void replacedRunsLateSignalsAreIgnored();
     void teamListRepeatedWhileChoosing();
     void refreshBroughtForwardTakesTheCounts();
     void eachRunEndLeavesNoSenderBehind_data();
@@ -625,8 +629,18 @@ void TestSession::switchTeamJoinsTheChosenTeam()
 
 // The drop's error, failure and end arrive after the switch has started the
 // next run: they neither stop it nor reach the front-end.
-void TestSession::replacedRunsLateFailureIsIgnored()
+void TestSession::replacedRunsLateSignalsAreIgnored_data()
 {
+    QTest::addColumn<bool>("refusal");
+    // A failure and its status carry the run's id.
+    QTest::newRow("failure") << false;
+    // A refusal carries none: it came before its run's end was delivered.
+    QTest::newRow("refusal") << true;
+}
+
+void TestSession::replacedRunsLateSignalsAreIgnored()
+{
+    QFETCH(bool, refusal);
     service->script.teams = {{7, "Red"}, {9, "Blue"}};
     createSession();
     logInAndJoin();
@@ -634,13 +648,27 @@ void TestSession::replacedRunsLateFailureIsIgnored()
     QSignalSpy failures(session.get(), &Session::connectionFailed);
     QSignalSpy statuses(session.get(), &Session::connectionStatus);
     QSignalSpy joined(session.get(), &Session::joined);
-    service->dropConnections();
-    // The run has ended; what it reported is still queued for this thread.
-    QVERIFY(worker()->wait(5000));
+    if (refusal) {
+        std::atomic<bool> refused{false};
+        const QMetaObject::Connection heard = connect(
+            worker(), &WorkerClient::clusterNotFound, worker(), [&] { refused = true; },
+            Qt::DirectConnection);
+        service->send(Message(code(MessageType::CLUSTER_NOT_FOUND)));
+        // No events here: the refusal stays queued for this thread.
+        for (int i = 0; i < 1000 && !refused; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        disconnect(heard);
+        QVERIFY(refused);
+    } else {
+        service->dropConnections();
+        // The run has ended; what it reported is still queued for this thread.
+        QVERIFY(worker()->wait(5000));
+    }
     session->switchTeam(cluster_t{9, "Blue"});
     QVERIFY(joined.wait(10000));
     QVERIFY(errors.isEmpty());
     QVERIFY(failures.isEmpty());
+    QVERIFY(frontEnd.refusals.isEmpty());
     for (const QVariantList &status : statuses)
         QVERIFY(status.at(0).value<ConnectionStatus>() != ConnectionStatus::Disconnected);
     QCOMPARE(session->phase(), SessionState::Phase::Joined);
