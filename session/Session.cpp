@@ -290,23 +290,24 @@ void Session::shutdown()
 void Session::onStatus(ConnectionStatus status)
 {
     switch (status) {
+    case ConnectionStatus::Connecting:
+        apply({Kind::RunConnecting});
+        return;
     case ConnectionStatus::Connected:
         _keepalive.reset();
         _keepaliveTimer.start(_config.keepaliveInterval, this);
         if (_state.phase == Phase::Connecting && _state.attempt > 0)
             ++_reconnections;
-        break;
+        apply({Kind::RunConnected});
+        return;
     case ConnectionStatus::Disconnected:
         _keepaliveTimer.stop();
         stopRun();
         if (_state.phase != Phase::OutOfDate)
             setUdpStatus(tr("Offline"));
         break;
-    default:
-        break;
     }
-    emit connectionStatus(status);
-    if (status != ConnectionStatus::Disconnected || _state.ended())
+    if (_state.ended())
         return;
     SessionEvent ended{Kind::RunEnded};
     ended.attempt = _backoff.attempts() + 1;

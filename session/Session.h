@@ -163,9 +163,6 @@ signals:
     // The step from before to state; refusalOf(before, state) is what it
     // refused, if anything.
     void stateChanged(const kv::SessionState &state, const kv::SessionState &before);
-    // The worker's status of the current run; what replaced runs report late
-    // is not reported.
-    void connectionStatus(kv::ConnectionStatus status);
     // An error of the current run, in words to show and log; none once the
     // session has ended.
     void connectionError(const QString &text);

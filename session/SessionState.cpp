@@ -22,6 +22,9 @@ SessionState ended(const SessionState &state, Phase phase, Reason reason)
     SessionState next = with(state, phase, reason);
     next.team = -1;
     next.attempt = 0;
+    // The run of a session that has ended is being stopped.
+    if (next.ended())
+        next.connection = ConnectionStatus::Disconnected;
     return next;
 }
 
@@ -36,12 +39,13 @@ SessionState refused(const SessionState &state, Reason reason)
 
 SessionState runEnded(const SessionState &state, const SessionEvent &event)
 {
-    if (!state.joinedOnce && !event.retry)
-        return with(state, Phase::Disconnected, Reason::Dropped);
     SessionState next = state;
+    next.connection = ConnectionStatus::Disconnected;
+    if (!state.joinedOnce && !event.retry)
+        return with(next, Phase::Disconnected, Reason::Dropped);
     // A full team's streak counts its refusals, not the runs they end.
     if (state.reason != Reason::TeamFull)
-        next = with(state, Phase::Reconnecting, Reason::Dropped);
+        next = with(next, Phase::Reconnecting, Reason::Dropped);
     next.phase = Phase::Reconnecting;
     next.attempt = event.attempt;
     return next;
@@ -74,7 +78,8 @@ bool isRefusal(Reason reason)
 bool SessionState::operator==(const SessionState &other) const
 {
     return phase == other.phase && reason == other.reason && team == other.team &&
-           attempt == other.attempt && streak == other.streak && joinedOnce == other.joinedOnce;
+           attempt == other.attempt && streak == other.streak && joinedOnce == other.joinedOnce &&
+           connection == other.connection;
 }
 
 SessionState nextState(const SessionState &state, const SessionEvent &event)
@@ -138,6 +143,13 @@ SessionState nextState(const SessionState &state, const SessionEvent &event)
             return state;
         return ended(state, Phase::LoggedOut,
                      event.accepted ? Reason::InvitationsAccepted : state.reason);
+    case Kind::RunConnecting:
+    case Kind::RunConnected: {
+        SessionState next = state;
+        next.connection = event.kind == Kind::RunConnecting ? ConnectionStatus::Connecting
+                                                            : ConnectionStatus::Connected;
+        return next;
+    }
     case Kind::RunEnded:
         return runEnded(state, event);
     case Kind::ReconnectStarted:

@@ -64,6 +64,9 @@ public:
     int streak = 0;
     // A team was joined since the login: drops are followed by reconnections.
     bool joinedOnce = false;
+    // The connection of the run under way; Disconnected between runs and
+    // once the session has ended.
+    ConnectionStatus connection = ConnectionStatus::Disconnected;
 
     // No reconnection follows until a fresh login.
     bool ended() const { return phase == Phase::LoggedOut || phase == Phase::OutOfDate; }
@@ -101,6 +104,8 @@ struct SessionEvent
         VersionRefused,
         NotServed,
         InvitationsEnded, // accepted: whether they were accepted
+        RunConnecting,    // the run's connection is being made
+        RunConnected,     // the run's connection is made; the login follows
         RunEnded,         // attempt: the one scheduled; retry: retried before a first join
         ReconnectStarted,
         SwitchTeam, // team: the one to join

@@ -646,7 +646,7 @@ void TestSession::replacedRunsLateSignalsAreIgnored()
     logInAndJoin();
     QSignalSpy errors(session.get(), &Session::connectionError);
     QSignalSpy failures(session.get(), &Session::connectionFailed);
-    QSignalSpy statuses(session.get(), &Session::connectionStatus);
+    QSignalSpy steps(session.get(), &Session::stateChanged);
     QSignalSpy joined(session.get(), &Session::joined);
     if (refusal) {
         std::atomic<bool> refused{false};
@@ -669,8 +669,8 @@ void TestSession::replacedRunsLateSignalsAreIgnored()
     QVERIFY(errors.isEmpty());
     QVERIFY(failures.isEmpty());
     QVERIFY(frontEnd.refusals.isEmpty());
-    for (const QVariantList &status : statuses)
-        QVERIFY(status.at(0).value<ConnectionStatus>() != ConnectionStatus::Disconnected);
+    for (const QVariantList &step : steps)
+        QVERIFY(step.at(0).value<SessionState>().connection != ConnectionStatus::Disconnected);
     QCOMPARE(session->phase(), SessionState::Phase::Joined);
     QCOMPARE(session->teamId(), 9);
     QCOMPARE(session->reconnections(), 0);

@@ -70,7 +70,8 @@ QByteArray describe(const SessionState &s)
     return QByteArray(QMetaEnum::fromType<Phase>().valueToKey(int(s.phase))) + '/' +
            QMetaEnum::fromType<Reason>().valueToKey(int(s.reason)) + " team " +
            QByteArray::number(s.team) + " attempt " + QByteArray::number(s.attempt) + " streak " +
-           QByteArray::number(s.streak) + (s.joinedOnce ? " joined once" : "");
+           QByteArray::number(s.streak) + (s.joinedOnce ? " joined once" : "") + " connection " +
+           QByteArray::number(int(s.connection));
 }
 
 } // namespace
@@ -190,6 +191,35 @@ void TestSessionState::transitions_data()
     QTest::newRow("switch team") << joined() << toBlue
                                  << state(Phase::Connecting, Reason::SwitchingTeam, 9, 0, 1, true);
     QTest::newRow("switch team while reconnecting") << rejoining << toBlue << rejoining;
+
+    // The run's connection: made, kept through the login's steps, gone with
+    // the run or as the session ends.
+    const auto over = [](SessionState s, ConnectionStatus connection) {
+        s.connection = connection;
+        return s;
+    };
+    QTest::newRow("connection being made") << connecting << happens(Kind::RunConnecting)
+                                           << over(connecting, ConnectionStatus::Connecting);
+    QTest::newRow("connection made")
+        << over(rejoining, ConnectionStatus::Connecting) << happens(Kind::RunConnected)
+        << over(rejoining, ConnectionStatus::Connected);
+    QTest::newRow("joined on the connection")
+        << over(state(Phase::Connecting, Reason::None, 7), ConnectionStatus::Connected)
+        << happens(Kind::Joined) << over(joined(), ConnectionStatus::Connected);
+    QTest::newRow("teamless on the connection")
+        << over(connecting, ConnectionStatus::Connected) << happens(Kind::NoTeam)
+        << over(state(Phase::Teamless, Reason::NoTeam, -1, 0, 1), ConnectionStatus::Connected);
+    QTest::newRow("connection gone with the run")
+        << over(joined(), ConnectionStatus::Connected) << runEnded(1)
+        << state(Phase::Reconnecting, Reason::Dropped, 7, 1, 1, true);
+    QTest::newRow("connection given up with a refusal")
+        << over(connecting, ConnectionStatus::Connected) << refused(Reason::LoginRefused)
+        << state(Phase::LoggedOut, Reason::LoginRefused, -1, 0, 1);
+    QTest::newRow("connection given up out of date")
+        << over(connecting, ConnectionStatus::Connected) << happens(Kind::VersionRefused)
+        << outOfDate;
+    QTest::newRow("connection after the end")
+        << outOfDate << happens(Kind::RunConnected) << outOfDate;
 }
 
 void TestSessionState::transitions()

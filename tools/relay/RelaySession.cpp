@@ -73,11 +73,6 @@ RelaySession::RelaySession(const RelayOptions &options, const InterfaceEntry &in
 
 void RelaySession::connectSession()
 {
-    connect(&_session, &Session::connectionStatus, this, [this](ConnectionStatus status) {
-        const QString text = statusText(status);
-        if (!text.isEmpty())
-            _print(QStringLiteral("status: %1").arg(text));
-    });
     // The session tries again: a notice, as the worker words it for a user.
     connect(&_session, &Session::connectionError, this, [this](const QString &text) {
         _print(QStringLiteral("connection: %1").arg(withoutInternalName(text)));
@@ -126,6 +121,8 @@ void RelaySession::connectSession()
     connect(&_session, &Session::invitations, this, &RelaySession::onInvites);
     connect(&_session, &Session::stateChanged, this,
             [this](const SessionState &state, const SessionState &before) {
+                if (state.connection != before.connection)
+                    _print(QStringLiteral("status: %1").arg(statusText(state.connection)));
                 if (const std::optional<SessionRefusal> refusal = refusalOf(before, state))
                     reportRefusal(*refusal);
                 // An account this client cannot serve: nothing more comes of this login.
