@@ -318,21 +318,17 @@ void TestLoginFlow::refusalBoxClosesBeforeLoginForm()
     createWindow(loopbackOptions());
     QString boxText;
     bool formShownUnderBox = false;
-    bool runEnded = false;
     bool runEndedUnderBox = false;
     QTimer poll;
-    connect(session(), &Session::connectionStatus, &poll, [&](ConnectionStatus status) {
-        runEnded = runEnded || status == ConnectionStatus::Disconnected;
-    });
     poll.setInterval(5);
     connect(&poll, &QTimer::timeout, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !boxText.isEmpty())
             return;
         boxText = box->text();
-        // The service closes the connection while the box is up, and the
-        // run's end arrives then.
-        runEndedUnderBox = waitUntil([&] { return runEnded; });
+        // The service closes the connection while the box is up, and what
+        // the run reported to its end arrives then.
+        runEndedUnderBox = waitForWorkerStopped();
         QCoreApplication::processEvents();
         formShownUnderBox = loginDialog()->isVisible();
         QMetaObject::invokeMethod(box->defaultButton(), &QAbstractButton::click,
