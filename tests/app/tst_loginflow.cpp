@@ -87,17 +87,14 @@ void TestLoginFlow::unreachableServiceAtFirstLogin()
     service->stopListening();
     DebugCapture debug;
     createWindow(loopbackOptions());
-    QSignalSpy statuses(worker(), &WorkerClient::status);
+    QSignalSpy statuses(session(), &Session::connectionStatus);
     logIn();
     QVERIFY(waitUntil([&] { return statuses.size() == 2; }));
-    QVERIFY(waitForWorkerStopped());
-    // The spy counts on the worker thread; the window's queued slots may still be due.
-    QVERIFY(waitUntil([&] {
-        return debug.contains(QStringLiteral("Client Status: 1")) &&
-               debug.contains(QStringLiteral("Client Status: 3")) &&
-               debug.contains(QStringLiteral("Client error: "));
-    }));
-    // No team was joined: nothing restarts the worker; the login dialog says why.
+    QVERIFY(waitForRunEnded());
+    QVERIFY(debug.contains(QStringLiteral("Client Status: 1")));
+    QVERIFY(debug.contains(QStringLiteral("Client Status: 3")));
+    QVERIFY(debug.contains(QStringLiteral("Client error: ")));
+    // No team was joined: nothing starts another connection; the login dialog says why.
     QCOMPARE(session()->phase(), SessionState::Phase::Disconnected);
     QCOMPARE(statuses.size(), 2);
     QVERIFY(modals->seen().isEmpty());
@@ -213,7 +210,7 @@ void TestLoginFlow::deadEndsComeBackToLogin()
     logIn();
     QVERIFY(waitUntil([&] { return !loginDialog()->isConnecting(); }, 20000));
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     QCOMPARE(modals->titles(), titles);
     QVERIFY2(message.isEmpty() ? loginDialog()->message().isEmpty()
                                : loginDialog()->message().startsWith(message),
@@ -244,7 +241,7 @@ void TestLoginFlow::connectingShowsProgressAndCancels()
     QVERIFY(!loginDialog()->isConnecting());
     QVERIFY(loginDialog()->message().isEmpty());
     QVERIFY(loginForm(*loginDialog())._leUsername->isEnabled());
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     QVERIFY(service->waitForNoConnection());
 }
 
@@ -284,7 +281,7 @@ void TestLoginFlow::noTeamEndsAfterInvitations()
     // Filled in for the new login.
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
     QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
 }
 
 void TestLoginFlow::refusedLoginShowsDialogAgain()
@@ -304,7 +301,7 @@ void TestLoginFlow::refusedLoginShowsDialogAgain()
     QCOMPARE(loginForm(*loginDialog())._lePassword->selectedText(), QStringLiteral("Demo-pass1"));
     QVERIFY(loginDialog()->shouldOpenServer());
     QCOMPARE(loginDialog()->interfaceIndex(), 0);
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
     QCOMPARE(service->connectionsAccepted(), 1);
 }
@@ -347,7 +344,7 @@ void TestLoginFlow::refusedReconnectionWaitsForFreshLogin()
     QVERIFY(modals->waitForCount(1));
     QCOMPARE(modals->seen().first().text, QStringLiteral("Authentication failed."));
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     // No further attempt with the refused credentials.
     QVERIFY(session()->state().ended());
     QCOMPARE(service->connectionsAccepted(), 2);
@@ -407,7 +404,7 @@ void TestLoginFlow::escOnInvitationReviewAsks()
     QCOMPARE(question.text, QStringLiteral("Reject the invitations?"));
     QCOMPARE(question.defaultButton, QMessageBox::No);
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     const QList<Message> answers = service->receivedOf(MessageType::CLUSTER_INVITES_ACT);
     if (rejected) {
         QCOMPARE(answers.size(), 1);
@@ -428,7 +425,7 @@ void TestLoginFlow::oneTeamJoinedWithoutDialog()
     QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Started"));
     QCOMPARE(statusLabel(3)->text(), QStringLiteral("Interface: test-lo [127.0.0.1]"));
     QCOMPARE(statusLabel(4)->text(), QStringLiteral("Service: 127.0.0.1:%1").arg(service->port()));
-    QCOMPARE(statusLabel(0)->styleSheet(), StatusColours::labelStyle(StatusColours::connected()));
+    QVERIFY(showsColours(statusLabel(0), StatusColours::connected()));
     QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
     auto *traffic = window->findChild<RadioTraffic *>();
     QVERIFY(traffic->isVisible());
@@ -491,7 +488,7 @@ void TestLoginFlow::teamChoiceLogsOut()
     QVERIFY(modals->waitForCount(1));
     QVERIFY(
         waitUntil([&] { return loginDialog()->isVisible() && !loginDialog()->isConnecting(); }));
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
     QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
 }
@@ -523,7 +520,7 @@ void TestLoginFlow::joinRefused()
     QCOMPARE(modals->seen().first().kind, QStringLiteral("warning"));
     QCOMPARE(modals->seen().first().title, QStringLiteral("Team"));
     QCOMPARE(modals->seen().first().text, text);
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     QVERIFY(service->waitForNoConnection());
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
     QCOMPARE(service->connectionsAccepted(), 1);
@@ -558,7 +555,7 @@ void TestLoginFlow::refusedRejoinAsksForLogin()
     QCOMPARE(modals->seen().at(1).title, QStringLiteral("Team"));
     QCOMPARE(modals->seen().at(1).text, text);
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
     // No attempt at the backoff's next step: the session has ended.
     QVERIFY(session()->state().ended());
@@ -575,6 +572,8 @@ void TestLoginFlow::refusedRejoinAsksForLogin()
     QVERIFY(waitForLabel(2, QStringLiteral("Team: Red")));
 }
 
+// The retries and the rejoin are the session's (tst_session joinRefusal);
+// the window shows the streak as one box and the countdown's reason.
 void TestLoginFlow::fullTeamAtRejoinRetriesWithOneBox()
 {
     createWindow(loopbackOptions());
@@ -592,11 +591,6 @@ void TestLoginFlow::fullTeamAtRejoinRetriesWithOneBox()
     QCOMPARE(modals->seen().first().text,
              QStringLiteral("This team has reached its maximum number of connections."));
     QVERIFY(!loginDialog()->isVisible());
-
-    service->script.join = ScriptedService::Join::Radios;
-    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 4, 15000));
-    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
-    QCOMPARE(modals->titles(), QStringList{"Team"});
 }
 
 // Nobody answers the full team's box: the session rejoins all the same.
@@ -660,8 +654,8 @@ void TestLoginFlow::outOfDateServiceVersion()
     QCOMPARE(modals->seen().first().text,
              QStringLiteral("The client software is out of date. Please update the client."));
     QVERIFY(waitForLabel(0, QStringLiteral("Client is out of date")));
-    QCOMPARE(statusLabel(0)->styleSheet(), StatusColours::labelStyle(StatusColours::outOfDate()));
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(showsColours(statusLabel(0), StatusColours::outOfDate()));
+    QVERIFY(waitForRunEnded());
     QVERIFY(
         waitUntil([&] { return loginDialog()->isVisible() && !loginDialog()->isConnecting(); }));
     QCOMPARE(statusLabel(0)->text(), QStringLiteral("Client is out of date"));
@@ -692,7 +686,7 @@ void TestLoginFlow::logOutReturnsToLoginDialog()
     QVERIFY(loginDialog()->password().isEmpty());
     QVERIFY(!loginForm(*loginDialog()).okButton->isEnabled());
     QCOMPARE(loginDialog()->focusWidget(), loginForm(*loginDialog())._lePassword);
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     QVERIFY(service->waitForNoConnection());
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
     QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Offline"));
