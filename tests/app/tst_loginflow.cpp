@@ -35,7 +35,7 @@ private slots:
     void escOnInvitationReviewAsks_data();
     void escOnInvitationReviewAsks();
     void oneTeamJoinedWithoutDialog();
-    void twoTeamsChoiceSurvivesReconnect();
+    void twoTeamsAskWhichToJoin();
     void teamChoiceLogsOut();
     void emptyTeamListJoinsNothing();
     void joinRefused_data();
@@ -442,7 +442,9 @@ void TestLoginFlow::oneTeamJoinedWithoutDialog()
     QVERIFY(traffic->_chart->isVisibleTo(window.get()));
 }
 
-void TestLoginFlow::twoTeamsChoiceSurvivesReconnect()
+// The chosen team is joined; the rejoin after a drop keeps it without
+// asking (tst_session lostConnectionRejoinsSameTeam).
+void TestLoginFlow::twoTeamsAskWhichToJoin()
 {
     service->script.teams = {{7, "Red"}, {9, "Blue"}};
     modals->setDialogHandler([](QWidget *dialog) {
@@ -461,13 +463,6 @@ void TestLoginFlow::twoTeamsChoiceSurvivesReconnect()
     QCOMPARE(modals->seen().first().title, QStringLiteral("Select Team"));
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).first().getU32("cluster"), 9u);
     QVERIFY(waitForLabel(2, QStringLiteral("Team: Blue")));
-
-    service->dropConnections();
-    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
-    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 9u);
-    QCOMPARE(modals->seen().size(), 1);
-    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
-    QCOMPARE(statusLabel(2)->text(), QStringLiteral("Team: Blue"));
 }
 
 // Log Out in the team choice goes back to the login form; nothing is joined.
@@ -642,8 +637,8 @@ void TestLoginFlow::invitationsAcceptedAndRejected()
     QCOMPARE(modals->seen().last().text, text);
 }
 
-// Refused once, the version is shown as out of date until a fresh login;
-// that login's session reconnects after a drop.
+// Refused once, the version is shown as out of date until a fresh login
+// (whose session rejoins after a drop: tst_session).
 void TestLoginFlow::outOfDateServiceVersion()
 {
     service->script.version = 0x30000;
@@ -664,9 +659,7 @@ void TestLoginFlow::outOfDateServiceVersion()
     QTest::mouseClick(loginForm(*loginDialog()).okButton, Qt::LeftButton);
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
     QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
-    service->dropConnections();
-    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
-    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QVERIFY(showsColours(statusLabel(0), StatusColours::connected()));
     QCOMPARE(modals->titles(), QStringList{"Out of Date"});
 }
 
