@@ -263,6 +263,11 @@ void TestSessionState::stepsThatRefuseNothing_data()
         << state(Phase::LoggedOut, Reason::LoginRefused, -1, 0, 1)
         << refused(SessionRefusal::TeamNotFound);
     QTest::newRow("not served") << state(Phase::Connecting) << happens(Kind::NotServed);
+    // The service repeating its answer: the login became teamless once.
+    QTest::newRow("no team again")
+        << state(Phase::Teamless, Reason::NoTeam, -1, 0, 1) << happens(Kind::NoTeam);
+    QTest::newRow("no team after the end")
+        << state(Phase::LoggedOut, Reason::NoTeam, -1, 0, 2) << happens(Kind::NoTeam);
 }
 
 void TestSessionState::stepsThatRefuseNothing()
