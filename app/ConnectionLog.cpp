@@ -12,27 +12,31 @@ namespace kv {
 ConnectionLog::ConnectionLog(Session &session, QObject *parent)
     : QObject(parent), _session(session), _clock([] { return QTime::currentTime(); })
 {
-    connect(&session, &Session::connectionStatus, this, [this](ConnectionStatus status) {
-        const int attempt = _session.state().attempt;
-        if (status == ConnectionStatus::Connecting)
-            add(attempt > 0
-                    ? tr("Reconnecting to %1 (attempt %2)").arg(serviceEndpoint()).arg(attempt)
-                    : tr("Connecting to %1").arg(serviceEndpoint()));
-        else if (status == ConnectionStatus::Connected)
-            add(tr("Connected"));
-    });
     connect(&session, &Session::connectionFailed, this, [this](ConnectionCause cause) {
         add(tr("Failed: %1").arg(_session.causeText(cause)));
     });
     connect(&session, &Session::joined, this,
             [this] { add(tr("Joined the team %1").arg(_session.teamName())); });
-    connect(&session, &Session::stateChanged, this, [this](const SessionState &state) {
-        const bool loggingOut = state.reason == SessionState::Reason::LoggedOut &&
-                                state.phase == SessionState::Phase::LoggedOut;
-        if (loggingOut && !_loggedOut)
-            add(tr("Logged out"));
-        _loggedOut = loggingOut;
-    });
+    connect(&session, &Session::stateChanged, this, &ConnectionLog::onState);
+}
+
+void ConnectionLog::onState(const SessionState &state, const SessionState &before)
+{
+    if (state.connection != before.connection) {
+        if (state.connection == ConnectionStatus::Connecting)
+            add(state.attempt > 0 ? tr("Reconnecting to %1 (attempt %2)")
+                                        .arg(serviceEndpoint())
+                                        .arg(state.attempt)
+                                  : tr("Connecting to %1").arg(serviceEndpoint()));
+        else if (state.connection == ConnectionStatus::Connected)
+            add(tr("Connected"));
+    }
+    const auto loggedOut = [](const SessionState &s) {
+        return s.reason == SessionState::Reason::LoggedOut &&
+               s.phase == SessionState::Phase::LoggedOut;
+    };
+    if (loggedOut(state) && !loggedOut(before))
+        add(tr("Logged out"));
 }
 
 QString ConnectionLog::serviceEndpoint() const

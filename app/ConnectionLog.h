@@ -12,6 +12,7 @@ class QPlainTextEdit;
 namespace kv {
 
 class Session;
+struct SessionState;
 
 // What the session's connections did, for the user to read: one line per
 // attempt and per outcome, each with the local time ("09:05:03"), the
@@ -35,12 +36,11 @@ signals:
 
 private:
     QString serviceEndpoint() const;
+    void onState(const SessionState &state, const SessionState &before);
 
     Session &_session;
     Clock _clock;
     QStringList _lines;
-    // The last state was a log-out: its repeats add no line.
-    bool _loggedOut = false;
 };
 
 // View > Connection Log: the log's lines, kept up to date while shown.

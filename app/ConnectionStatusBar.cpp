@@ -38,12 +38,6 @@ ConnectionStatusBar::ConnectionStatusBar(Session &session, QStatusBar *bar,
     bar->addWidget(_service, 0);
 
     connect(_countdown, &ReconnectCountdown::retryRequested, &session, &Session::retryNow);
-    connect(&session, &Session::connectionStatus, this, [this](ConnectionStatus status) {
-        if (_session.phase() == Phase::OutOfDate)
-            showOutOfDate();
-        else
-            showConnection(status);
-    });
     connect(&session, &Session::connectionFailed, this,
             [this](ConnectionCause cause) { _cause = _session.causeText(cause); });
     connect(&session, &Session::udpStatusChanged, this, &ConnectionStatusBar::setUdpStatus);
@@ -97,19 +91,21 @@ void ConnectionStatusBar::showService(const QString &endpoint)
     _service->setText(tr("Service: %1").arg(endpoint));
 }
 
-void ConnectionStatusBar::onState(const SessionState &state)
+void ConnectionStatusBar::onState(const SessionState &state, const SessionState &before)
 {
     if (state.phase == Phase::Connecting)
         showService(serviceAddressText(_session.serviceHost(), _session.servicePort()));
     if (state.phase != Phase::Reconnecting)
         _countdown->stop();
-    if (state.phase == Phase::OutOfDate)
-        showOutOfDate();
-    else if (state.reason == SessionState::Reason::LoggedOut) {
+    const bool loggedOut = state.reason == SessionState::Reason::LoggedOut;
+    if (loggedOut) {
         clearTeam();
         _cause.clear();
-        showConnection(ConnectionStatus::Disconnected);
     }
+    if (state.phase == Phase::OutOfDate)
+        showOutOfDate();
+    else if (state.connection != before.connection || loggedOut)
+        showConnection(state.connection);
 }
 
 void ConnectionStatusBar::onJoined(bool first)

@@ -29,7 +29,7 @@ private:
     void showOutOfDate();
     void showService(const QString &endpoint);
     void setUdpStatus(const QString &text);
-    void onState(const SessionState &state);
+    void onState(const SessionState &state, const SessionState &before);
     void onJoined(bool first);
     void clearTeam();
 

@@ -169,34 +169,36 @@ void LoginFlow::showPendingForm()
 void LoginFlow::showRefusal(const SessionRefusal &refusal)
 {
     loginAnswered();
-    switch (refusal.kind) {
-    case SessionRefusal::LoginRefused:
+    switch (refusal.reason) {
+    case Reason::LoginRefused:
         _notices.show(NOTICE_REFUSAL, QMessageBox::Warning, tr("Login"),
                       tr("Authentication failed."));
         break;
-    case SessionRefusal::OutOfDate:
+    case Reason::OutOfDate:
         _notices.show(NOTICE_OUT_OF_DATE, QMessageBox::Warning, tr("Out of Date"),
                       tr("The client software is out of date. Please update the client."));
         break;
-    case SessionRefusal::NoTeam:
-    case SessionRefusal::NoTeamChosen:
+    case Reason::NoTeam:
+    case Reason::NoTeamChosen:
         // The connection stays for the invitations: with some, their
         // question comes instead of this box.
         _noTeamNoticeDue = true;
         break;
-    case SessionRefusal::TeamNotFound:
+    case Reason::TeamNotFound:
         _notices.show(NOTICE_REFUSAL, QMessageBox::Warning, tr("Team"), tr("Team not found."));
         break;
-    case SessionRefusal::TeamNotYours:
+    case Reason::TeamNotYours:
         _notices.show(NOTICE_REFUSAL, QMessageBox::Warning, tr("Team"),
                       tr("You do not have access to this team. Contact the team manager "
                          "to request access."));
         break;
-    case SessionRefusal::TeamFull:
+    case Reason::TeamFull:
         // One box per streak of full answers; the status bar shows the retry.
         if (refusal.streak == 1)
             _notices.show(NOTICE_REFUSAL, QMessageBox::Warning, tr("Team"),
                           tr("This team has reached its maximum number of connections."));
+        break;
+    default: // refusalOf() gives refusals only
         break;
     }
 }

@@ -182,8 +182,7 @@ void WorkerClient::run()
     if (!_connection.open(failure, cause)) {
         // A stop() that ended the attempt is no failure to report.
         if (!failure.empty()) {
-            emit error(QString::fromStdString(failure), _run);
-            emit connectionFailed(cause, _run);
+            fail(QString::fromStdString(failure), cause);
         }
         _intake.runEnded();
         emit status(Disconnected, _run);
@@ -202,8 +201,7 @@ void WorkerClient::run()
     case WorkerConnection::End::WaitFailed: {
         const int code = platform::lastError();
         log(QStringLiteral("Socket error"));
-        emit error(tr("Socket error."), _run);
-        emit connectionFailed(ConnectionCause::SocketFailed, _run);
+        fail(tr("Socket error."), ConnectionCause::SocketFailed);
         qCDebug(lcClient) << code;
         break;
     }
@@ -242,7 +240,7 @@ bool WorkerClient::processIncoming(MessageReceiver &receiver)
     case ReceiveResult::Incomplete:
         return true;
     case ReceiveResult::UnpackFailed:
-        emit error(tr("Error unpacking data -- format error."), _run);
+        fail(tr("Error unpacking data -- format error."), ConnectionCause::Garbled);
         return true;
     case ReceiveResult::BadMagic: {
         QMutexLocker locker(&_lock);
@@ -259,19 +257,23 @@ bool WorkerClient::processIncoming(MessageReceiver &receiver)
     }
     const int code = platform::lastError();
     log(QStringLiteral("processIncoming: %1").arg(QString::fromStdString(receiver.errorText())));
-    emit error(tr("processIncoming: Socket error"), _run);
-    emit connectionFailed(result == ReceiveResult::ConnectionLost ? ConnectionCause::Closed
-                                                                  : ConnectionCause::Garbled,
-                          _run);
+    fail(tr("processIncoming: Socket error"), result == ReceiveResult::ConnectionLost
+                                                  ? ConnectionCause::Closed
+                                                  : ConnectionCause::Garbled);
     qCDebug(lcClient) << code;
     stop();
     return false;
 }
 
+void WorkerClient::fail(const QString &text, ConnectionCause cause)
+{
+    emit error(text, _run);
+    emit connectionFailed(cause, _run);
+}
+
 void WorkerClient::reportWriteFailure()
 {
-    emit error(WRITE_FAILED, _run);
-    emit connectionFailed(ConnectionCause::SendFailed, _run);
+    fail(WRITE_FAILED, ConnectionCause::SendFailed);
     stop();
 }
 
@@ -477,7 +479,8 @@ void WorkerClient::onVersion(const Message &m)
             sendMessage(*authenticate);
         break;
     case LoginHandshake::VersionVerdict::MissingFields:
-        emit error(tr("Failed to get authentication information from the service."), _run);
+        fail(tr("Failed to get authentication information from the service."),
+             ConnectionCause::Garbled);
         break;
     case LoginHandshake::VersionVerdict::OutOfDate: {
         QString address;
@@ -491,7 +494,7 @@ void WorkerClient::onVersion(const Message &m)
         break;
     }
     case LoginHandshake::VersionVerdict::BadChallenge:
-        emit error(tr("Invalid authentication message received."), _run);
+        fail(tr("Invalid authentication message received."), ConnectionCause::Garbled);
         break;
     }
 }

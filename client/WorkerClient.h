@@ -109,9 +109,11 @@ signals:
     // run: the runId() of the run that emitted; those of a replaced run may
     // arrive after the next run has started.
     void status(kv::WorkerClient::Status status, int run);
+    // A fault's words, to show and log. What the fault means follows as
+    // connectionFailed, or versionRefused for an out-of-date client.
     void error(QString str, int run);
-    // Why the connection could not be made or ended, as it happened; the
-    // error's text is the log's.
+    // Why the connection could not be made, ended, or can no longer serve
+    // the login: the run is to be stopped.
     void connectionFailed(kv::ConnectionCause cause, int run);
     // The service speaks another protocol version; the client is out of date.
     void versionRefused(QString downloadAddress);
@@ -150,6 +152,7 @@ private:
     bool processIncoming(MessageReceiver &receiver);
     // Queues the message for the worker thread and wipes its blobs.
     void sendMessage(Message &message);
+    void fail(const QString &text, ConnectionCause cause);
     void reportWriteFailure();
     bool launch(const std::function<bool()> &prepare, const QString &logLine);
     bool runningFlag() const;

@@ -58,57 +58,72 @@ Session::~Session()
     _worker->wait();
 }
 
+template <typename... Args, typename Slot>
+void Session::followRun(void (WorkerClient::*signal)(Args...), Slot slot)
+{
+    connect(_worker, signal, this, [this, slot](Args... args) {
+        if (_endedRun < _run - 1)
+            return;
+        if constexpr (std::is_member_function_pointer_v<Slot>)
+            (this->*slot)(args...);
+        else
+            slot(args...);
+    });
+}
+
 void Session::connectWorker()
 {
     connect(_worker, &WorkerClient::status, this, [this](WorkerClient::Status status, int run) {
         qCDebug(lcSession).noquote() << QStringLiteral("Client Status: %1").arg(int32_t(status));
         if (run == _run)
             onStatus(statusOf(status));
+        if (status == WorkerClient::Disconnected)
+            _endedRun = run;
     });
     connect(_worker, &WorkerClient::error, this, [this](const QString &text, int run) {
         qCDebug(lcSession).noquote() << QStringLiteral("Client error: ") + text;
-        if (run == _run)
-            onError(text);
+        // The service closing a connection after the session ended is no error.
+        if (run == _run && !_state.ended())
+            emit connectionError(text);
     });
     connect(_worker, &WorkerClient::connectionFailed, this, [this](ConnectionCause cause, int run) {
-        if (run == _run && !_state.ended())
-            emit connectionFailed(cause);
+        if (run == _run)
+            onConnectionFailed(cause);
     });
-    connect(_worker, &WorkerClient::versionRefused, this, &Session::onVersionRefused);
-    connect(_worker, &WorkerClient::keepaliveReceived, this, [this] { _keepalive.reset(); });
-    connect(_worker, &WorkerClient::authenticationFailed, this,
-            [this] { refuse(SessionRefusal::LoginRefused); });
-    connect(_worker, &WorkerClient::authenticationNoCluster, this, &Session::onNoTeam);
-    connect(_worker, &WorkerClient::authenticationClusters, this, &Session::onTeams);
-    connect(_worker, &WorkerClient::changePassword, this,
-            [this](const QString &old) { _frontEnd.passwordChangeDemanded(old); });
-    connect(_worker, &WorkerClient::clusterJoined, this, &Session::onJoined);
-    connect(_worker, &WorkerClient::clusterNotFound, this,
-            [this] { refuse(SessionRefusal::TeamNotFound); });
-    connect(_worker, &WorkerClient::clusterNotYours, this,
-            [this] { refuse(SessionRefusal::TeamNotYours); });
-    connect(_worker, &WorkerClient::clusterFull, this,
-            [this] { refuse(SessionRefusal::TeamFull); });
+    followRun(&WorkerClient::versionRefused, &Session::onVersionRefused);
+    followRun(&WorkerClient::keepaliveReceived, [this] { _keepalive.reset(); });
+    followRun(&WorkerClient::authenticationFailed,
+              [this] { refuse(SessionState::Reason::LoginRefused); });
+    followRun(&WorkerClient::authenticationNoCluster, &Session::onNoTeam);
+    followRun(&WorkerClient::authenticationClusters, &Session::onTeams);
+    followRun(&WorkerClient::changePassword,
+              [this](const QString &old) { _frontEnd.passwordChangeDemanded(old); });
+    followRun(&WorkerClient::clusterJoined, &Session::onJoined);
+    followRun(&WorkerClient::clusterNotFound,
+              [this] { refuse(SessionState::Reason::TeamNotFound); });
+    followRun(&WorkerClient::clusterNotYours,
+              [this] { refuse(SessionState::Reason::TeamNotYours); });
+    followRun(&WorkerClient::clusterFull, [this] { refuse(SessionState::Reason::TeamFull); });
 }
 
 void Session::connectAnswers()
 {
-    connect(_worker, &WorkerClient::ack, this, &Session::onAck);
-    connect(_worker, &WorkerClient::requestFailed, this, &Session::onFailed);
-    connect(_worker, &WorkerClient::clusterInvites, this, &Session::onInvitations);
-    connect(_worker, &WorkerClient::admin, this, &Session::onNotServed);
-    connect(_worker, &WorkerClient::notAllowed, this, &Session::notAllowed);
-    connect(_worker, &WorkerClient::message, this, &Session::serviceMessage);
-    connect(_worker, &WorkerClient::changedPassword, this, &Session::passwordChanged);
-    connect(_worker, &WorkerClient::clusterUsers, this, &Session::teamMembers);
-    connect(_worker, &WorkerClient::clusterUserRemoved, this, &Session::memberRemoved);
-    connect(_worker, &WorkerClient::clusterUserUpdated, this, &Session::memberLevelSet);
-    connect(_worker, &WorkerClient::passwordReset, this, &Session::passwordWasReset);
-    connect(_worker, &WorkerClient::clusterUserRadios, this, &Session::memberRadios);
-    connect(_worker, &WorkerClient::clusterUserRadioAssigned, this, &Session::radioAssigned);
-    connect(_worker, &WorkerClient::clusterUserRadioUnassigned, this, &Session::radioUnassigned);
-    connect(_worker, &WorkerClient::clusterUserExists, this, &Session::userLookedUp);
-    connect(_worker, &WorkerClient::userAddResponse, this, &Session::userRegistered);
+    followRun(&WorkerClient::ack, &Session::onAck);
+    followRun(&WorkerClient::requestFailed, &Session::onFailed);
+    followRun(&WorkerClient::clusterInvites, &Session::onInvitations);
+    followRun(&WorkerClient::admin, &Session::onNotServed);
+    followRun(&WorkerClient::notAllowed, [this](uint32_t) { emit notAllowed(); });
+    followRun(&WorkerClient::message, &Session::serviceMessage);
+    followRun(&WorkerClient::changedPassword, &Session::passwordChanged);
+    followRun(&WorkerClient::clusterUsers, &Session::teamMembers);
+    followRun(&WorkerClient::clusterUserRemoved, &Session::memberRemoved);
+    followRun(&WorkerClient::clusterUserUpdated, &Session::memberLevelSet);
+    followRun(&WorkerClient::passwordReset, &Session::passwordWasReset);
+    followRun(&WorkerClient::clusterUserRadios, &Session::memberRadios);
+    followRun(&WorkerClient::clusterUserRadioAssigned, &Session::radioAssigned);
+    followRun(&WorkerClient::clusterUserRadioUnassigned, &Session::radioUnassigned);
+    followRun(&WorkerClient::clusterUserExists, &Session::userLookedUp);
+    followRun(&WorkerClient::userAddResponse, &Session::userRegistered);
 }
 
 uint64_t Session::udpSendFailures() const
@@ -216,7 +231,7 @@ void Session::switchTeam(const cluster_t &team)
     _reconnectTimer.stop();
     stopRun();
     _teamName = QString::fromStdString(team.name);
-    apply({Kind::SwitchTeam, SessionRefusal::LoginRefused, team.id});
+    apply({Kind::SwitchTeam, SessionState::Reason::LoginRefused, team.id});
     // The next run joins the team; what the replaced run still reports is ignored.
     runStarted(_worker->reconnect());
 }
@@ -275,23 +290,24 @@ void Session::shutdown()
 void Session::onStatus(ConnectionStatus status)
 {
     switch (status) {
+    case ConnectionStatus::Connecting:
+        apply({Kind::RunConnecting});
+        return;
     case ConnectionStatus::Connected:
         _keepalive.reset();
         _keepaliveTimer.start(_config.keepaliveInterval, this);
         if (_state.phase == Phase::Connecting && _state.attempt > 0)
             ++_reconnections;
-        break;
+        apply({Kind::RunConnected});
+        return;
     case ConnectionStatus::Disconnected:
         _keepaliveTimer.stop();
         stopRun();
         if (_state.phase != Phase::OutOfDate)
             setUdpStatus(tr("Offline"));
         break;
-    default:
-        break;
     }
-    emit connectionStatus(status);
-    if (status != ConnectionStatus::Disconnected || _state.ended())
+    if (_state.ended())
         return;
     SessionEvent ended{Kind::RunEnded};
     ended.attempt = _backoff.attempts() + 1;
@@ -301,12 +317,11 @@ void Session::onStatus(ConnectionStatus status)
         scheduleReconnect();
 }
 
-void Session::onError(const QString &text)
+void Session::onConnectionFailed(ConnectionCause cause)
 {
-    stopRun();
-    // The service closing a connection after the session ended is no error.
     if (!_state.ended())
-        emit connectionError(text);
+        emit connectionFailed(cause);
+    stopRun();
 }
 
 void Session::onVersionRefused(const QString &downloadAddress)
@@ -365,16 +380,15 @@ void Session::keepaliveTick()
     // The run may take a select period to end; the next run starts the watch again.
     _keepaliveTimer.stop();
     emit keepaliveLost();
-    emit connectionFailed(ConnectionCause::NoAnswer);
-    stopRun();
+    onConnectionFailed(ConnectionCause::NoAnswer);
 }
 
 // --- login and team ---------------------------------------------------------
 
-void Session::refuse(SessionRefusal::Kind kind)
+void Session::refuse(SessionState::Reason reason)
 {
     SessionEvent refused{Kind::Refused};
-    refused.refusal = kind;
+    refused.refusal = reason;
     const SessionState before = apply(refused);
     if (before.ended())
         return;
@@ -431,7 +445,7 @@ void Session::chooseTeam(const std::optional<cluster_t> &team)
 void Session::joinTeam(const cluster_t &team)
 {
     _teamName = QString::fromStdString(team.name);
-    apply({Kind::TeamChosen, SessionRefusal::LoginRefused, team.id});
+    apply({Kind::TeamChosen, SessionState::Reason::LoginRefused, team.id});
     _worker->joinCluster(static_cast<uint32_t>(team.id));
 }
 

@@ -163,13 +163,12 @@ signals:
     // The step from before to state; refusalOf(before, state) is what it
     // refused, if anything.
     void stateChanged(const kv::SessionState &state, const kv::SessionState &before);
-    // The worker's status of the current run; what replaced runs report late
-    // is not reported.
-    void connectionStatus(kv::ConnectionStatus status);
-    // An error of the current run; none once the session has ended.
+    // An error of the current run, in words to show and log; none once the
+    // session has ended.
     void connectionError(const QString &text);
     // Why the current run's connection failed or ended (the keepalives
-    // unanswered included); none once the session has ended.
+    // unanswered included); the run is stopped for it. None once the session
+    // has ended.
     void connectionFailed(kv::ConnectionCause cause);
     void udpStatusChanged(const QString &status);
     // A team was joined; first is true at the session's first join.
@@ -218,6 +217,10 @@ protected:
 
 private:
     void connectWorker();
+    // Connects a worker signal that carries no run id to slot (a member or a
+    // functor), dropping what replaced runs emitted.
+    template <typename... Args, typename Slot>
+    void followRun(void (WorkerClient::*signal)(Args...), Slot slot);
     void connectAnswers();
     // Steps the state with the event; returns the state before.
     SessionState apply(const SessionEvent &event);
@@ -225,7 +228,7 @@ private:
     bool endRunIfEnded();
     void setUdpStatus(const QString &status);
     void onStatus(ConnectionStatus status);
-    void onError(const QString &text);
+    void onConnectionFailed(ConnectionCause cause);
     void onVersionRefused(const QString &downloadAddress);
     void onTeams();
     void onNoTeam();
@@ -240,7 +243,7 @@ private:
     void takeTraffic();
     // The UDP status while the sender cannot bind its port.
     QString unboundStatus(int error) const;
-    void refuse(SessionRefusal::Kind kind);
+    void refuse(SessionState::Reason reason);
     void joinTeam(const cluster_t &team);
     void openTelemetryServer();
     void keepaliveTick();
@@ -278,6 +281,10 @@ private:
     // The worker's id of the current run: the status, errors and failures
     // of other runs are late ones of runs it replaced.
     int _run = 0;
+    // The last run whose end (its Disconnected status) has been delivered. A
+    // run's signals all come before its end, so while an earlier run's end is
+    // still due, what arrives without a run id is that run's.
+    int _endedRun = 0;
     // The answer last given to the invitations.
     bool _invitationsAccepted = false;
     QString _teamName;

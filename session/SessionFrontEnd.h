@@ -6,29 +6,6 @@
 
 namespace kv {
 
-// Why the service, or the front-end, ended a step of the session.
-struct SessionRefusal
-{
-    enum Kind
-    {
-        LoginRefused, // the user name or password was refused
-        OutOfDate,    // the service refused this client's protocol version
-        NoTeam,       // the account belongs to no team
-        NoTeamChosen, // the front-end chose none of the account's teams
-        TeamNotFound,
-        TeamNotYours,
-        TeamFull,
-    };
-
-    Kind kind;
-    // Refused at a rejoin after a drop, not at the first join.
-    bool rejoin = false;
-    // No further attempt follows: a fresh login is needed.
-    bool final = true;
-    // Refusals of this kind in a row, this one included (1: the first).
-    int streak = 1;
-};
-
 // The decisions the session leaves to whoever shows it: a window asks the
 // user, the headless relay follows its options. Refusals are steps of the
 // session's state (Session::stateChanged, refusalOf()). Called on the session's

@@ -8,45 +8,6 @@ using Phase = SessionState::Phase;
 using Reason = SessionState::Reason;
 using Kind = SessionEvent::Kind;
 
-// Each refusal and the reason it leaves in the state.
-constexpr struct
-{
-    SessionRefusal::Kind kind;
-    Reason reason;
-} REFUSAL_REASONS[] = {
-    {SessionRefusal::LoginRefused, Reason::LoginRefused},
-    {SessionRefusal::OutOfDate, Reason::OutOfDate},
-    {SessionRefusal::NoTeam, Reason::NoTeam},
-    {SessionRefusal::NoTeamChosen, Reason::NoTeamChosen},
-    {SessionRefusal::TeamNotFound, Reason::TeamNotFound},
-    {SessionRefusal::TeamNotYours, Reason::TeamNotYours},
-    {SessionRefusal::TeamFull, Reason::TeamFull},
-};
-
-Reason reasonOf(SessionRefusal::Kind kind)
-{
-    for (const auto &pair : REFUSAL_REASONS)
-        if (pair.kind == kind)
-            return pair.reason;
-    return Reason::None;
-}
-
-bool isRefusal(Reason reason)
-{
-    for (const auto &pair : REFUSAL_REASONS)
-        if (pair.reason == reason)
-            return true;
-    return false;
-}
-
-SessionRefusal::Kind kindOf(Reason reason)
-{
-    for (const auto &pair : REFUSAL_REASONS)
-        if (pair.reason == reason)
-            return pair.kind;
-    return SessionRefusal::LoginRefused;
-}
-
 // The state with a new phase and reason; the streak counts the reason in a row.
 SessionState with(SessionState state, Phase phase, Reason reason)
 {
@@ -61,27 +22,30 @@ SessionState ended(const SessionState &state, Phase phase, Reason reason)
     SessionState next = with(state, phase, reason);
     next.team = -1;
     next.attempt = 0;
+    // The run of a session that has ended is being stopped.
+    if (next.ended())
+        next.connection = ConnectionStatus::Disconnected;
     return next;
 }
 
-SessionState refused(const SessionState &state, SessionRefusal::Kind kind)
+SessionState refused(const SessionState &state, Reason reason)
 {
-    const Reason reason = reasonOf(kind);
     // The service may still count a dropped connection of ours: the run ends
     // and the backoff tries the same team again.
-    if (kind == SessionRefusal::TeamFull && state.joinedOnce)
+    if (reason == Reason::TeamFull && state.joinedOnce)
         return with(state, state.phase, reason);
     return ended(state, Phase::LoggedOut, reason);
 }
 
 SessionState runEnded(const SessionState &state, const SessionEvent &event)
 {
-    if (!state.joinedOnce && !event.retry)
-        return with(state, Phase::Disconnected, Reason::Dropped);
     SessionState next = state;
+    next.connection = ConnectionStatus::Disconnected;
+    if (!state.joinedOnce && !event.retry)
+        return with(next, Phase::Disconnected, Reason::Dropped);
     // A full team's streak counts its refusals, not the runs they end.
     if (state.reason != Reason::TeamFull)
-        next = with(state, Phase::Reconnecting, Reason::Dropped);
+        next = with(next, Phase::Reconnecting, Reason::Dropped);
     next.phase = Phase::Reconnecting;
     next.attempt = event.attempt;
     return next;
@@ -89,10 +53,33 @@ SessionState runEnded(const SessionState &state, const SessionEvent &event)
 
 } // namespace
 
+bool isRefusal(Reason reason)
+{
+    switch (reason) {
+    case Reason::LoginRefused:
+    case Reason::OutOfDate:
+    case Reason::NoTeam:
+    case Reason::NoTeamChosen:
+    case Reason::TeamNotFound:
+    case Reason::TeamNotYours:
+    case Reason::TeamFull:
+        return true;
+    case Reason::None:
+    case Reason::LoggedOut:
+    case Reason::NotServed:
+    case Reason::InvitationsAccepted:
+    case Reason::Dropped:
+    case Reason::SwitchingTeam:
+        break;
+    }
+    return false;
+}
+
 bool SessionState::operator==(const SessionState &other) const
 {
     return phase == other.phase && reason == other.reason && team == other.team &&
-           attempt == other.attempt && streak == other.streak && joinedOnce == other.joinedOnce;
+           attempt == other.attempt && streak == other.streak && joinedOnce == other.joinedOnce &&
+           connection == other.connection;
 }
 
 SessionState nextState(const SessionState &state, const SessionEvent &event)
@@ -156,6 +143,13 @@ SessionState nextState(const SessionState &state, const SessionEvent &event)
             return state;
         return ended(state, Phase::LoggedOut,
                      event.accepted ? Reason::InvitationsAccepted : state.reason);
+    case Kind::RunConnecting:
+    case Kind::RunConnected: {
+        SessionState next = state;
+        next.connection = event.kind == Kind::RunConnecting ? ConnectionStatus::Connecting
+                                                            : ConnectionStatus::Connected;
+        return next;
+    }
     case Kind::RunEnded:
         return runEnded(state, event);
     case Kind::ReconnectStarted:
@@ -191,7 +185,7 @@ std::optional<SessionRefusal> refusalOf(const SessionState &before, const Sessio
     if (noTeam ? after.phase != Phase::Teamless || before.phase == Phase::Teamless
                : after.reason == before.reason && after.streak == before.streak)
         return std::nullopt;
-    SessionRefusal refusal{kindOf(after.reason)};
+    SessionRefusal refusal{after.reason};
     refusal.rejoin = before.joinedOnce;
     refusal.final = after.ended();
     refusal.streak = after.streak;

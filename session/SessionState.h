@@ -1,7 +1,5 @@
 #pragma once
 
-#include "SessionFrontEnd.h"
-
 #include <QMetaType>
 #include <QObject>
 
@@ -66,12 +64,28 @@ public:
     int streak = 0;
     // A team was joined since the login: drops are followed by reconnections.
     bool joinedOnce = false;
+    // The connection of the run under way; Disconnected between runs and
+    // once the session has ended.
+    ConnectionStatus connection = ConnectionStatus::Disconnected;
 
     // No reconnection follows until a fresh login.
     bool ended() const { return phase == Phase::LoggedOut || phase == Phase::OutOfDate; }
 
     bool operator==(const SessionState &other) const;
     bool operator!=(const SessionState &other) const { return !(*this == other); }
+};
+
+// What the service, or the front-end, refused at a step of the session.
+struct SessionRefusal
+{
+    // One of the reasons isRefusal() holds for.
+    SessionState::Reason reason;
+    // Refused at a rejoin after a drop, not at the first join.
+    bool rejoin = false;
+    // No further attempt follows: a fresh login is needed.
+    bool final = true;
+    // Refusals of this reason in a row, this one included (1: the first).
+    int streak = 1;
 };
 
 // What happens to a session.
@@ -90,13 +104,15 @@ struct SessionEvent
         VersionRefused,
         NotServed,
         InvitationsEnded, // accepted: whether they were accepted
+        RunConnecting,    // the run's connection is being made
+        RunConnected,     // the run's connection is made; the login follows
         RunEnded,         // attempt: the one scheduled; retry: retried before a first join
         ReconnectStarted,
         SwitchTeam, // team: the one to join
     };
 
     Kind kind;
-    SessionRefusal::Kind refusal = SessionRefusal::LoginRefused;
+    SessionState::Reason refusal = SessionState::Reason::LoginRefused;
     int32_t team = -1;
     int attempt = 0;
     bool retry = false;
@@ -105,6 +121,10 @@ struct SessionEvent
 
 // The one transition function of the session.
 SessionState nextState(const SessionState &state, const SessionEvent &event);
+
+// The reasons that name a refusal: a login refused, a version refused, no
+// team, a team not joined.
+bool isRefusal(SessionState::Reason reason);
 
 // The refusal that the step from before to after reports; none when the step
 // refuses nothing.

@@ -83,8 +83,10 @@ void ScriptedService::write(QTcpSocket *socket, const Message &message)
 
 void ScriptedService::send(const Message &message)
 {
-    for (auto it = _buffers.cbegin(); it != _buffers.cend(); ++it)
+    for (auto it = _buffers.cbegin(); it != _buffers.cend(); ++it) {
         write(it.key(), message);
+        it.key()->flush();
+    }
 }
 
 void ScriptedService::sendRaw(const QByteArray &bytes)

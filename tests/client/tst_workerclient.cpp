@@ -191,6 +191,8 @@ void TestWorkerClient::framingFaults()
         QVERIFY(f.peer.sendRaw(keepalive()));
         QVERIFY(f.recorder.waitFor("keepaliveReceived"));
         QCOMPARE(errors(f.recorder), error.isEmpty() ? QStringList() : QStringList{error});
+        // An error is a failure to the session, which stops the run for it.
+        QCOMPARE(f.recorder.count("connectionFailed"), error.isEmpty() ? 0 : 1);
         if (!logLine.isEmpty())
             QVERIFY2(log.texts().contains(logLine), qPrintable(log.texts().join('|')));
         QVERIFY(!log.texts().contains(QStringLiteral("Drop connection")));

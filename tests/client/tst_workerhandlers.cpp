@@ -193,12 +193,15 @@ void TestWorkerHandlers::handlers_data()
                             << failed(6, QStringLiteral("Größe"));
     QTest::newRow("FAILED bare") << QByteArray(Msg(MessageType::FAILED)) << failed(0, QString());
 
+    // What the client cannot read fails the login's connection.
+    const QString garbled =
+        QStringLiteral("connectionFailed(%1, 1)").arg(int(ConnectionCause::Garbled));
+    const QStringList missingFields{
+        "error(\"Failed to get authentication information from the service.\", 1)", garbled};
     QTest::newRow("VERSION without version")
-        << QByteArray(Msg(MessageType::VERSION).blob("_", challenge))
-        << QStringList{"error(\"Failed to get authentication information from the service.\", 1)"};
+        << QByteArray(Msg(MessageType::VERSION).blob("_", challenge)) << missingFields;
     QTest::newRow("VERSION without challenge")
-        << QByteArray(Msg(MessageType::VERSION).u32("version", 0x20000))
-        << QStringList{"error(\"Failed to get authentication information from the service.\", 1)"};
+        << QByteArray(Msg(MessageType::VERSION).u32("version", 0x20000)) << missingFields;
     const QStringList outOfDate{"versionRefused(\"https://downloads.example.org/\")",
                                 "error(\"Client is out of date. Please download the latest "
                                 "version on https://downloads.example.org/\", 1)"};
@@ -208,7 +211,8 @@ void TestWorkerHandlers::handlers_data()
     QTest::newRow("VERSION older")
         << QByteArray(Msg(MessageType::VERSION).u32("version", 0x10000).blob("_", challenge))
         << outOfDate;
-    const QStringList badChallenge{"error(\"Invalid authentication message received.\", 1)"};
+    const QStringList badChallenge{"error(\"Invalid authentication message received.\", 1)",
+                                   garbled};
     QTest::newRow("VERSION 31-byte challenge")
         << QByteArray(
                Msg(MessageType::VERSION).u32("version", 0x20000).blob("_", challenge.left(31)))

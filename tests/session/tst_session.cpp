@@ -11,19 +11,30 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 
 using namespace kv;
 using kv::test::ScriptedService;
 using kv::test::waitUntil;
 
-Q_DECLARE_METATYPE(kv::SessionRefusal::Kind)
+Q_DECLARE_METATYPE(kv::SessionState::Reason)
 
 namespace {
 
 constexpr int SHORT_KEEPALIVE_MS = 40;
+
+// How a joined session loses its connection.
+enum class Loss
+{
+    Drop,
+    KeepaliveSilence,
+    GarbledPacket,
+};
 
 // Answers the session's questions by script and records what it was told.
 class ScriptedFrontEnd : public SessionFrontEnd
@@ -113,7 +124,8 @@ private slots:
     void causeInWords_data();
     void causeInWords();
     void switchTeamJoinsTheChosenTeam();
-    void replacedRunsLateFailureIsIgnored();
+    void replacedRunsLateSignalsAreIgnored_data();
+    void replacedRunsLateSignalsAreIgnored();
     void teamListRepeatedWhileChoosing();
     void refreshBroughtForwardTakesTheCounts();
     void eachRunEndLeavesNoSenderBehind_data();
@@ -215,7 +227,7 @@ bool TestSession::waitForState(SessionState::Phase phase)
 void TestSession::joinRefusal_data()
 {
     QTest::addColumn<int>("join");
-    QTest::addColumn<SessionRefusal::Kind>("kind");
+    QTest::addColumn<SessionState::Reason>("kind");
     QTest::addColumn<bool>("rejoin");
     QTest::addColumn<bool>("final");
     QTest::addColumn<bool>("loginNeeded");
@@ -224,17 +236,17 @@ void TestSession::joinRefusal_data()
     {
         const char *name;
         ScriptedService::Join join;
-        SessionRefusal::Kind kind;
+        SessionState::Reason kind;
     } refusals[] = {
-        {"not found", ScriptedService::Join::NotFound, SessionRefusal::TeamNotFound},
-        {"not yours", ScriptedService::Join::NotYours, SessionRefusal::TeamNotYours},
-        {"full", ScriptedService::Join::Full, SessionRefusal::TeamFull},
+        {"not found", ScriptedService::Join::NotFound, SessionState::Reason::TeamNotFound},
+        {"not yours", ScriptedService::Join::NotYours, SessionState::Reason::TeamNotYours},
+        {"full", ScriptedService::Join::Full, SessionState::Reason::TeamFull},
     };
     for (const auto &r : refusals) {
         QTest::addRow("%s at the first join", r.name)
             << int(r.join) << r.kind << false << true << false;
         // A full team at a rejoin may count our dropped connection: retried.
-        const bool full = r.kind == SessionRefusal::TeamFull;
+        const bool full = r.kind == SessionState::Reason::TeamFull;
         QTest::addRow("%s at a rejoin", r.name) << int(r.join) << r.kind << true << !full << !full;
     }
 }
@@ -242,7 +254,7 @@ void TestSession::joinRefusal_data()
 void TestSession::joinRefusal()
 {
     QFETCH(int, join);
-    QFETCH(SessionRefusal::Kind, kind);
+    QFETCH(SessionState::Reason, kind);
     QFETCH(bool, rejoin);
     QFETCH(bool, final);
     QFETCH(bool, loginNeeded);
@@ -259,7 +271,7 @@ void TestSession::joinRefusal()
     }
     QVERIFY(waitUntil([&] { return !frontEnd.refusals.isEmpty(); }));
     const SessionRefusal refusal = frontEnd.refusals.first();
-    QCOMPARE(refusal.kind, kind);
+    QCOMPARE(refusal.reason, kind);
     QCOMPARE(refusal.rejoin, rejoin);
     QCOMPARE(refusal.final, final);
     QCOMPARE(refusal.streak, 1);
@@ -299,27 +311,40 @@ void TestSession::joinRefusal()
 
 void TestSession::lostConnectionRejoinsSameTeam_data()
 {
-    QTest::addColumn<bool>("keepaliveSilence");
-    QTest::newRow("drop") << false;
-    QTest::newRow("keepalive loss") << true;
+    QTest::addColumn<int>("loss");
+    QTest::addColumn<ConnectionCause>("cause");
+    QTest::newRow("drop") << int(Loss::Drop) << ConnectionCause::Closed;
+    QTest::newRow("keepalive loss") << int(Loss::KeepaliveSilence) << ConnectionCause::NoAnswer;
+    // The worker reads on past a packet it cannot unpack; the session ends the run.
+    QTest::newRow("garbled packet") << int(Loss::GarbledPacket) << ConnectionCause::Garbled;
 }
 
 void TestSession::lostConnectionRejoinsSameTeam()
 {
-    QFETCH(bool, keepaliveSilence);
+    QFETCH(int, loss);
+    QFETCH(ConnectionCause, cause);
     service->script.teams = {{7, "Red"}, {9, "Blue"}};
     frontEnd.choice = 1;
-    service->script.answerKeepalive = !keepaliveSilence;
+    service->script.answerKeepalive = loss != int(Loss::KeepaliveSilence);
     createSession();
     QSignalSpy lost(session.get(), &Session::keepaliveLost);
+    QSignalSpy failed(session.get(), &Session::connectionFailed);
     QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
     logInAndJoin();
-    if (!keepaliveSilence)
+    if (loss == int(Loss::Drop)) {
         service->dropConnections();
+    } else if (loss == int(Loss::GarbledPacket)) {
+        const PackedMessage packed = Message(code(MessageType::KEEPALIVE)).pack();
+        QByteArray bytes(reinterpret_cast<const char *>(packed.data.get()), int(packed.size));
+        bytes[12] = char(bytes[12] ^ 0x01); // the CRC no longer matches
+        service->sendRaw(bytes);
+    }
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 9u);
     QVERIFY(waitForState(SessionState::Phase::Joined));
-    QCOMPARE(lost.size(), keepaliveSilence ? 1 : 0);
+    QCOMPARE(lost.size(), loss == int(Loss::KeepaliveSilence) ? 1 : 0);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().value<ConnectionCause>(), cause);
     QCOMPARE(scheduled.first().at(0).toInt(), 0);
     QCOMPARE(scheduled.first().at(1).toInt(), 1);
     QCOMPARE(frontEnd.teamQuestions, 1);
@@ -332,21 +357,21 @@ void TestSession::loginAnswers_data()
 {
     QTest::addColumn<int>("login");
     QTest::addColumn<int>("choice");
-    QTest::addColumn<SessionRefusal::Kind>("kind");
+    QTest::addColumn<SessionState::Reason>("kind");
     QTest::addColumn<bool>("final");
     QTest::newRow("login refused")
-        << int(ScriptedService::Login::Goodbye) << 0 << SessionRefusal::LoginRefused << true;
+        << int(ScriptedService::Login::Goodbye) << 0 << SessionState::Reason::LoginRefused << true;
     QTest::newRow("no team") << int(ScriptedService::Login::NoCluster) << 0
-                             << SessionRefusal::NoTeam << false;
-    QTest::newRow("no team chosen")
-        << int(ScriptedService::Login::Clusters) << -1 << SessionRefusal::NoTeamChosen << false;
+                             << SessionState::Reason::NoTeam << false;
+    QTest::newRow("no team chosen") << int(ScriptedService::Login::Clusters) << -1
+                                    << SessionState::Reason::NoTeamChosen << false;
 }
 
 void TestSession::loginAnswers()
 {
     QFETCH(int, login);
     QFETCH(int, choice);
-    QFETCH(SessionRefusal::Kind, kind);
+    QFETCH(SessionState::Reason, kind);
     QFETCH(bool, final);
     service->script.login = static_cast<ScriptedService::Login>(login);
     service->script.teams = {{7, "Red"}, {9, "Blue"}};
@@ -362,7 +387,7 @@ void TestSession::loginAnswers()
     }
     logIn();
     QVERIFY(waitUntil([&] { return !frontEnd.refusals.isEmpty(); }));
-    QCOMPARE(frontEnd.refusals.first().kind, kind);
+    QCOMPARE(frontEnd.refusals.first().reason, kind);
     QCOMPARE(frontEnd.refusals.first().final, final);
     if (final) {
         QVERIFY(waitForState(SessionState::Phase::LoggedOut));
@@ -377,8 +402,8 @@ void TestSession::loginAnswers()
         QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
         QVERIFY(waitForState(SessionState::Phase::LoggedOut));
         QCOMPARE(int(session->state().reason),
-                 int(kind == SessionRefusal::NoTeam ? SessionState::Reason::NoTeam
-                                                    : SessionState::Reason::NoTeamChosen));
+                 int(kind == SessionState::Reason::NoTeam ? SessionState::Reason::NoTeam
+                                                          : SessionState::Reason::NoTeamChosen));
         QVERIFY(waitUntil([&] { return !worker()->isRunning(); }));
     }
 }
@@ -466,7 +491,7 @@ void TestSession::outOfDateUntilFreshLogin()
     QVERIFY(refused.wait(10000));
     QCOMPARE(refused.first().first().toString(), QStringLiteral("https://dl.example.org"));
     QCOMPARE(frontEnd.refusals.size(), 1);
-    QCOMPARE(frontEnd.refusals.first().kind, SessionRefusal::OutOfDate);
+    QCOMPARE(frontEnd.refusals.first().reason, SessionState::Reason::OutOfDate);
     QCOMPARE(session->phase(), SessionState::Phase::OutOfDate);
     QVERIFY(service->waitForNoConnection());
     QVERIFY(waitUntil([&] { return !worker()->isRunning(); }));
@@ -604,24 +629,48 @@ void TestSession::switchTeamJoinsTheChosenTeam()
 
 // The drop's error, failure and end arrive after the switch has started the
 // next run: they neither stop it nor reach the front-end.
-void TestSession::replacedRunsLateFailureIsIgnored()
+void TestSession::replacedRunsLateSignalsAreIgnored_data()
 {
+    QTest::addColumn<bool>("refusal");
+    // A failure and its status carry the run's id.
+    QTest::newRow("failure") << false;
+    // A refusal carries none: it came before its run's end was delivered.
+    QTest::newRow("refusal") << true;
+}
+
+void TestSession::replacedRunsLateSignalsAreIgnored()
+{
+    QFETCH(bool, refusal);
     service->script.teams = {{7, "Red"}, {9, "Blue"}};
     createSession();
     logInAndJoin();
     QSignalSpy errors(session.get(), &Session::connectionError);
     QSignalSpy failures(session.get(), &Session::connectionFailed);
-    QSignalSpy statuses(session.get(), &Session::connectionStatus);
+    QSignalSpy steps(session.get(), &Session::stateChanged);
     QSignalSpy joined(session.get(), &Session::joined);
-    service->dropConnections();
-    // The run has ended; what it reported is still queued for this thread.
-    QVERIFY(worker()->wait(5000));
+    if (refusal) {
+        std::atomic<bool> refused{false};
+        const QMetaObject::Connection heard = connect(
+            worker(), &WorkerClient::clusterNotFound, worker(), [&] { refused = true; },
+            Qt::DirectConnection);
+        service->send(Message(code(MessageType::CLUSTER_NOT_FOUND)));
+        // No events here: the refusal stays queued for this thread.
+        for (int i = 0; i < 1000 && !refused; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        disconnect(heard);
+        QVERIFY(refused);
+    } else {
+        service->dropConnections();
+        // The run has ended; what it reported is still queued for this thread.
+        QVERIFY(worker()->wait(5000));
+    }
     session->switchTeam(cluster_t{9, "Blue"});
     QVERIFY(joined.wait(10000));
     QVERIFY(errors.isEmpty());
     QVERIFY(failures.isEmpty());
-    for (const QVariantList &status : statuses)
-        QVERIFY(status.at(0).value<ConnectionStatus>() != ConnectionStatus::Disconnected);
+    QVERIFY(frontEnd.refusals.isEmpty());
+    for (const QVariantList &step : steps)
+        QVERIFY(step.at(0).value<SessionState>().connection != ConnectionStatus::Disconnected);
     QCOMPARE(session->phase(), SessionState::Phase::Joined);
     QCOMPARE(session->teamId(), 9);
     QCOMPARE(session->reconnections(), 0);

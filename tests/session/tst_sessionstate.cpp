@@ -36,10 +36,10 @@ SessionEvent happens(Kind kind)
     return SessionEvent{kind};
 }
 
-SessionEvent refused(SessionRefusal::Kind kind)
+SessionEvent refused(Reason reason)
 {
     SessionEvent e{Kind::Refused};
-    e.refusal = kind;
+    e.refusal = reason;
     return e;
 }
 
@@ -70,7 +70,8 @@ QByteArray describe(const SessionState &s)
     return QByteArray(QMetaEnum::fromType<Phase>().valueToKey(int(s.phase))) + '/' +
            QMetaEnum::fromType<Reason>().valueToKey(int(s.reason)) + " team " +
            QByteArray::number(s.team) + " attempt " + QByteArray::number(s.attempt) + " streak " +
-           QByteArray::number(s.streak) + (s.joinedOnce ? " joined once" : "");
+           QByteArray::number(s.streak) + (s.joinedOnce ? " joined once" : "") + " connection " +
+           QByteArray::number(int(s.connection));
 }
 
 } // namespace
@@ -137,20 +138,19 @@ void TestSessionState::transitions_data()
         << joined() << invitationsEnded(true) << joined();
 
     // Refusals.
-    QTest::newRow("login refused") << connecting << refused(SessionRefusal::LoginRefused)
+    QTest::newRow("login refused") << connecting << refused(Reason::LoginRefused)
                                    << state(Phase::LoggedOut, Reason::LoginRefused, -1, 0, 1);
     QTest::newRow("login refused at a rejoin")
-        << rejoining << refused(SessionRefusal::LoginRefused)
+        << rejoining << refused(Reason::LoginRefused)
         << state(Phase::LoggedOut, Reason::LoginRefused, -1, 0, 1, true);
     QTest::newRow("team full at the first join")
-        << state(Phase::Connecting, Reason::None, 7) << refused(SessionRefusal::TeamFull)
+        << state(Phase::Connecting, Reason::None, 7) << refused(Reason::TeamFull)
         << state(Phase::LoggedOut, Reason::TeamFull, -1, 0, 1);
-    QTest::newRow("team full at a rejoin")
-        << rejoining << refused(SessionRefusal::TeamFull) << fullOnce;
-    QTest::newRow("team full again") << fullOnce << refused(SessionRefusal::TeamFull)
+    QTest::newRow("team full at a rejoin") << rejoining << refused(Reason::TeamFull) << fullOnce;
+    QTest::newRow("team full again") << fullOnce << refused(Reason::TeamFull)
                                      << state(Phase::Connecting, Reason::TeamFull, 7, 1, 2, true);
     QTest::newRow("team not yours at a rejoin")
-        << rejoining << refused(SessionRefusal::TeamNotYours)
+        << rejoining << refused(Reason::TeamNotYours)
         << state(Phase::LoggedOut, Reason::TeamNotYours, -1, 0, 1, true);
     QTest::newRow("version refused") << connecting << happens(Kind::VersionRefused) << outOfDate;
     QTest::newRow("version refused after a join")
@@ -164,7 +164,7 @@ void TestSessionState::transitions_data()
     QTest::newRow("run ends after out of date") << outOfDate << runEnded(1, true) << outOfDate;
     QTest::newRow("join after out of date") << outOfDate << happens(Kind::Joined) << outOfDate;
     QTest::newRow("refusal after logout")
-        << state(Phase::LoggedOut, Reason::LoggedOut, -1, 0, 1) << refused(SessionRefusal::TeamFull)
+        << state(Phase::LoggedOut, Reason::LoggedOut, -1, 0, 1) << refused(Reason::TeamFull)
         << state(Phase::LoggedOut, Reason::LoggedOut, -1, 0, 1);
 
     // Drops and reconnections.
@@ -191,6 +191,35 @@ void TestSessionState::transitions_data()
     QTest::newRow("switch team") << joined() << toBlue
                                  << state(Phase::Connecting, Reason::SwitchingTeam, 9, 0, 1, true);
     QTest::newRow("switch team while reconnecting") << rejoining << toBlue << rejoining;
+
+    // The run's connection: made, kept through the login's steps, gone with
+    // the run or as the session ends.
+    const auto over = [](SessionState s, ConnectionStatus connection) {
+        s.connection = connection;
+        return s;
+    };
+    QTest::newRow("connection being made") << connecting << happens(Kind::RunConnecting)
+                                           << over(connecting, ConnectionStatus::Connecting);
+    QTest::newRow("connection made")
+        << over(rejoining, ConnectionStatus::Connecting) << happens(Kind::RunConnected)
+        << over(rejoining, ConnectionStatus::Connected);
+    QTest::newRow("joined on the connection")
+        << over(state(Phase::Connecting, Reason::None, 7), ConnectionStatus::Connected)
+        << happens(Kind::Joined) << over(joined(), ConnectionStatus::Connected);
+    QTest::newRow("teamless on the connection")
+        << over(connecting, ConnectionStatus::Connected) << happens(Kind::NoTeam)
+        << over(state(Phase::Teamless, Reason::NoTeam, -1, 0, 1), ConnectionStatus::Connected);
+    QTest::newRow("connection gone with the run")
+        << over(joined(), ConnectionStatus::Connected) << runEnded(1)
+        << state(Phase::Reconnecting, Reason::Dropped, 7, 1, 1, true);
+    QTest::newRow("connection given up with a refusal")
+        << over(connecting, ConnectionStatus::Connected) << refused(Reason::LoginRefused)
+        << state(Phase::LoggedOut, Reason::LoginRefused, -1, 0, 1);
+    QTest::newRow("connection given up out of date")
+        << over(connecting, ConnectionStatus::Connected) << happens(Kind::VersionRefused)
+        << outOfDate;
+    QTest::newRow("connection after the end")
+        << outOfDate << happens(Kind::RunConnected) << outOfDate;
 }
 
 void TestSessionState::transitions()
@@ -213,18 +242,18 @@ void TestSessionState::refusalReported_data()
 
     QTest::newRow("login refused")
         << state(Phase::Connecting) << state(Phase::LoggedOut, Reason::LoginRefused, -1, 0, 1)
-        << int(SessionRefusal::LoginRefused) << false << true << 1;
+        << int(Reason::LoginRefused) << false << true << 1;
     QTest::newRow("second full answer at a rejoin")
         << state(Phase::Connecting, Reason::TeamFull, 7, 2, 1, true)
-        << state(Phase::Connecting, Reason::TeamFull, 7, 2, 2, true)
-        << int(SessionRefusal::TeamFull) << true << false << 2;
+        << state(Phase::Connecting, Reason::TeamFull, 7, 2, 2, true) << int(Reason::TeamFull)
+        << true << false << 2;
     QTest::newRow("no team") << state(Phase::Connecting)
                              << state(Phase::Teamless, Reason::NoTeam, -1, 0, 1)
-                             << int(SessionRefusal::NoTeam) << false << false << 1;
+                             << int(Reason::NoTeam) << false << false << 1;
     QTest::newRow("out of date after a join")
         << state(Phase::Connecting, Reason::Dropped, 7, 1, 1, true)
-        << state(Phase::OutOfDate, Reason::OutOfDate, -1, 0, 1, true)
-        << int(SessionRefusal::OutOfDate) << true << true << 1;
+        << state(Phase::OutOfDate, Reason::OutOfDate, -1, 0, 1, true) << int(Reason::OutOfDate)
+        << true << true << 1;
 }
 
 void TestSessionState::refusalReported()
@@ -238,7 +267,7 @@ void TestSessionState::refusalReported()
     const std::optional<SessionRefusal> reported = refusalOf(before, after);
     QVERIFY(reported);
     const SessionRefusal refusal = *reported;
-    QCOMPARE(int(refusal.kind), kind);
+    QCOMPARE(int(refusal.reason), kind);
     QCOMPARE(refusal.rejoin, rejoin);
     QCOMPARE(refusal.final, final);
     QCOMPARE(refusal.streak, streak);
@@ -260,8 +289,7 @@ void TestSessionState::stepsThatRefuseNothing_data()
     QTest::newRow("teamless login ends with its invitations")
         << state(Phase::Teamless, Reason::NoTeam, -1, 0, 1) << happens(Kind::InvitationsEnded);
     QTest::newRow("refused after the end")
-        << state(Phase::LoggedOut, Reason::LoginRefused, -1, 0, 1)
-        << refused(SessionRefusal::TeamNotFound);
+        << state(Phase::LoggedOut, Reason::LoginRefused, -1, 0, 1) << refused(Reason::TeamNotFound);
     QTest::newRow("not served") << state(Phase::Connecting) << happens(Kind::NotServed);
     // The service repeating its answer: the login became teamless once.
     QTest::newRow("no team again")

@@ -73,11 +73,6 @@ RelaySession::RelaySession(const RelayOptions &options, const InterfaceEntry &in
 
 void RelaySession::connectSession()
 {
-    connect(&_session, &Session::connectionStatus, this, [this](ConnectionStatus status) {
-        const QString text = statusText(status);
-        if (!text.isEmpty())
-            _print(QStringLiteral("status: %1").arg(text));
-    });
     // The session tries again: a notice, as the worker words it for a user.
     connect(&_session, &Session::connectionError, this, [this](const QString &text) {
         _print(QStringLiteral("connection: %1").arg(withoutInternalName(text)));
@@ -126,6 +121,8 @@ void RelaySession::connectSession()
     connect(&_session, &Session::invitations, this, &RelaySession::onInvites);
     connect(&_session, &Session::stateChanged, this,
             [this](const SessionState &state, const SessionState &before) {
+                if (state.connection != before.connection)
+                    _print(QStringLiteral("status: %1").arg(statusText(state.connection)));
                 if (const std::optional<SessionRefusal> refusal = refusalOf(before, state))
                     reportRefusal(*refusal);
                 // An account this client cannot serve: nothing more comes of this login.
@@ -176,39 +173,41 @@ void RelaySession::passwordChangeDemanded(const QString &)
 
 void RelaySession::reportRefusal(const SessionRefusal &refusal)
 {
-    switch (refusal.kind) {
-    case SessionRefusal::LoginRefused:
+    switch (refusal.reason) {
+    case SessionState::Reason::LoginRefused:
         _print(QStringLiteral("Login: Authentication failed."));
         finish(ExitLoginRefused);
         return;
-    case SessionRefusal::OutOfDate:
+    case SessionState::Reason::OutOfDate:
         finish(ExitLoginRefused);
         return;
-    case SessionRefusal::NoTeam:
+    case SessionState::Reason::NoTeam:
         _print(QStringLiteral("Login: Login successful, however you are not assigned as a user "
                               "in a team. Please contact your team administrator."));
         break;
-    case SessionRefusal::NoTeamChosen:
+    case SessionState::Reason::NoTeamChosen:
         _print(QStringLiteral("Team: %1").arg(_noTeamReason));
         break;
-    case SessionRefusal::TeamNotFound:
+    case SessionState::Reason::TeamNotFound:
         _print(QStringLiteral("Team: Team not found."));
         break;
-    case SessionRefusal::TeamNotYours:
+    case SessionState::Reason::TeamNotYours:
         _print(QStringLiteral("Team: You do not have access to this team. Contact the team "
                               "manager to request access."));
         break;
-    case SessionRefusal::TeamFull:
+    case SessionState::Reason::TeamFull:
         _print(QStringLiteral("Team: Maximum connections to this team has been exceeded."));
         break;
+    default: // refusalOf() gives refusals only
+        break;
     }
-    if (refusal.kind == SessionRefusal::NoTeam) {
+    if (refusal.reason == SessionState::Reason::NoTeam) {
         // The session asks for the invitations next; the answer ends the relay.
         _awaitingInvites = true;
         _invitesTimer.start(INVITES_WAIT_MS, this);
         return;
     }
-    if (refusal.final || refusal.kind == SessionRefusal::NoTeamChosen)
+    if (refusal.final || refusal.reason == SessionState::Reason::NoTeamChosen)
         finish(ExitNoTeam);
 }
 
