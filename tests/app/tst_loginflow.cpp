@@ -87,10 +87,18 @@ void TestLoginFlow::unreachableServiceAtFirstLogin()
     service->stopListening();
     DebugCapture debug;
     createWindow(loopbackOptions());
-    QSignalSpy statuses(session(), &Session::connectionStatus);
+    QList<ConnectionStatus> statuses;
+    const QObject recording; // the connection ends with this test
+    connect(session(), &Session::stateChanged, &recording,
+            [&statuses](const SessionState &state, const SessionState &before) {
+                if (state.connection != before.connection)
+                    statuses << state.connection;
+            });
     logIn();
     QVERIFY(waitUntil([&] { return statuses.size() == 2; }));
     QVERIFY(waitForRunEnded());
+    QCOMPARE(statuses, (QList<ConnectionStatus>{ConnectionStatus::Connecting,
+                                                ConnectionStatus::Disconnected}));
     QVERIFY(debug.contains(QStringLiteral("Client Status: 1")));
     QVERIFY(debug.contains(QStringLiteral("Client Status: 3")));
     QVERIFY(debug.contains(QStringLiteral("Client error: ")));

@@ -364,9 +364,8 @@ void TestMainWindow::repeatsWhileOpenShowOneBox()
             button->click();
     });
     answerer.start(5);
-    const Message message = serviceNotice(notice, what);
-    for (int i = 0; i <= repeats; ++i)
-        service->send(message);
+    // In one write: the admin notice ends the run, so its repeats come with it.
+    service->sendRepeated(serviceNotice(notice, what), repeats + 1);
     QVERIFY(waitUntil([&] { return delivered.size() == repeats + 1 && !topBox(); }));
     QCOMPARE(closedBoxes, closed);
 }
