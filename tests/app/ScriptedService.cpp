@@ -89,6 +89,13 @@ void ScriptedService::send(const Message &message)
     }
 }
 
+void ScriptedService::sendRepeated(const Message &message, int count)
+{
+    const PackedMessage packed = message.pack();
+    const QByteArray one(reinterpret_cast<const char *>(packed.data.get()), int(packed.size));
+    sendRaw(one.repeated(count));
+}
+
 void ScriptedService::sendRaw(const QByteArray &bytes)
 {
     for (auto it = _buffers.cbegin(); it != _buffers.cend(); ++it)

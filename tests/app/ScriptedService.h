@@ -79,6 +79,8 @@ public:
     uint16_t port() const { return _port; }
 
     void send(const Message &message);
+    // The message count times over, in one write to every connection.
+    void sendRepeated(const Message &message, int count);
     // Bytes as they are, to every connection.
     void sendRaw(const QByteArray &bytes);
     void dropConnections();

@@ -85,6 +85,27 @@ QMessageBox *topBox()
     return found;
 }
 
+bool showsColours(QWidget *widget, const ColourPair &colours)
+{
+    const QImage image = widget->grab().toImage();
+    if (image.isNull())
+        return false;
+    const int right = image.width() - 1;
+    const int bottom = image.height() - 1;
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
+        if (image.pixelColor(corner) != colours.background)
+            return false;
+    }
+    for (int y = 0; y <= bottom; ++y) {
+        for (int x = 0; x <= right; ++x) {
+            if (image.pixelColor(x, y) == colours.text)
+                return true;
+        }
+    }
+    return false;
+}
+
 qint64 residentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -169,9 +190,9 @@ bool WindowFixture::advanceToNextAttempt(ManualClock &clock)
     return true;
 }
 
-bool WindowFixture::waitForWorkerStopped()
+bool WindowFixture::waitForRunEnded()
 {
-    return waitUntil([&] { return !worker()->isRunning(); });
+    return waitUntil([&] { return !session()->isConnected(); });
 }
 
 int WindowFixture::count(const QString &title) const
@@ -201,31 +222,6 @@ void WindowFixture::logInAndJoin(bool openServer)
     logIn(openServer);
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
     QVERIFY(waitUntil([&] { return window->findChild<RadioTraffic *>() != nullptr; }));
-}
-
-void WindowFixture::emitNotice(const QString &signal, uint what)
-{
-    WorkerClient *client = worker();
-    if (signal == QLatin1String("ack"))
-        emit client->ack(what);
-    else if (signal == QLatin1String("failed"))
-        emit client->requestFailed(what, QStringLiteral("reason"));
-    else if (signal == QLatin1String("notAllowed"))
-        emit client->notAllowed(what);
-    else if (signal == QLatin1String("admin"))
-        emit client->admin();
-    else if (signal == QLatin1String("noTeam"))
-        emit client->authenticationNoCluster();
-    else if (signal == QLatin1String("loginRefused"))
-        emit client->authenticationFailed();
-    else if (signal == QLatin1String("teamFull"))
-        emit client->clusterFull();
-    else if (signal == QLatin1String("invites"))
-        emit client->clusterInvites({{8, "Blue"}});
-    else if (signal == QLatin1String("changed"))
-        emit client->changedPassword();
-    else
-        emit client->message(QStringLiteral("reason"));
 }
 
 } // namespace kv::test

@@ -13,10 +13,10 @@
 #include "Session.h"
 #include "Settings.h"
 #include "Socket.h"
+#include "StatusColours.h"
 #include "TempConfigDir.h"
 #include "TrayIcon.h"
 #include "WaitUntil.h"
-#include "WorkerClient.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -78,6 +78,10 @@ ModalWatcher::DialogHandler answerInvitations(bool accept);
 // refusal's box may sit under the login dialog).
 QMessageBox *topBox();
 
+// The widget as it shows on the screen is drawn in the pair's colours: its
+// background throughout, the text in the text colour.
+bool showsColours(QWidget *widget, const ColourPair &colours);
+
 // The process's resident set in KiB, 0 where /proc is not there.
 qint64 residentKiB();
 
@@ -96,7 +100,6 @@ protected:
     void createWindow(MainWindow::Options options = {});
     MainWindow::Options loopbackOptions() const;
     LoginDialog *loginDialog() const { return window->findChild<LoginDialog *>(); }
-    WorkerClient *worker() const { return window->findChild<WorkerClient *>(); }
     Session *session() const { return window->findChild<Session *>(); }
     // Nothing restarts the connection by itself: the session has ended, or its
     // connection ended before a join.
@@ -109,12 +112,11 @@ protected:
     // Logs in and waits until the window has joined the team of the script.
     void logInAndJoin(bool openServer = false);
     bool waitForLabel(int index, const QString &text);
-    bool waitForWorkerStopped();
+    // The connection of the session's run has ended and its thread with it.
+    bool waitForRunEnded();
     int count(const QString &title) const;
     // "kind|title|text" of each box seen, in order.
     QStringList boxes() const;
-    // Emits the worker's signal that answerBoxes' rows name.
-    void emitNotice(const QString &signal, uint what);
 
     std::unique_ptr<TempConfigDir> config;
     std::unique_ptr<ScriptedService> service;

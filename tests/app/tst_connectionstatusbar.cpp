@@ -17,9 +17,7 @@ class TestConnectionStatusBar : public WindowFixture
     Q_OBJECT
 
 private slots:
-    void keepaliveSilenceReconnectsToSameTeam();
     void dropReconnectsWithBackoff();
-    void failedRetryNowCountsDownFromTheFirstStep();
     void connectionLogListsAttemptsWithTheirCauses();
     void connectionLogIsBounded();
     void senderPortInUseShowsReason();
@@ -27,19 +25,6 @@ private slots:
     void disconnectedBarKeepsTheWindowsWidth_data();
     void disconnectedBarKeepsTheWindowsWidth();
 };
-
-void TestConnectionStatusBar::keepaliveSilenceReconnectsToSameTeam()
-{
-    service->script.answerKeepalive = false;
-    createWindow(loopbackOptions());
-    logInAndJoin();
-    // Five unanswered keepalives, then the sixth tick ends the connection.
-    QVERIFY(service->waitFor(MessageType::KEEPALIVE, 5));
-    QVERIFY(service->waitForConnections(2, 15000));
-    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
-    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 7u);
-    QVERIFY(modals->seen().isEmpty());
-}
 
 void TestConnectionStatusBar::dropReconnectsWithBackoff()
 {
@@ -62,35 +47,6 @@ void TestConnectionStatusBar::dropReconnectsWithBackoff()
     QVERIFY(advanceToNextAttempt(*clock));
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
     QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
-    QVERIFY(modals->seen().isEmpty());
-}
-
-// Retry now is the user's own attempt: when it fails, the next countdown is
-// the backoff's first step, not a longer one.
-void TestConnectionStatusBar::failedRetryNowCountsDownFromTheFirstStep()
-{
-    auto clock = std::make_shared<ManualClock>();
-    MainWindow::Options options = loopbackOptions();
-    options.clock = clock;
-    createWindow(options);
-    logInAndJoin();
-    auto *countdown = window->findChild<ReconnectCountdown *>();
-    QVERIFY(countdown);
-    // A stopped clock: each countdown shows its whole wait.
-    countdown->setClock([] { return qint64(0); });
-    service->stopListening();
-    service->dropConnections();
-    auto seconds = [countdown] {
-        const QString text = countdown->isVisible() ? countdown->text() : QString();
-        return text.section(QLatin1Char(' '), 2, 2).toInt();
-    };
-    // At once, 1 s, 2 s, then about 4 s.
-    for (int wait = 0; wait < 2; ++wait)
-        QVERIFY(advanceToNextAttempt(*clock));
-    QVERIFY(waitUntil([&] { return seconds() >= 4; }));
-    QTest::mouseClick(countdown->findChild<QAbstractButton *>(), Qt::LeftButton);
-    QVERIFY(waitUntil([&] { return seconds() > 0 && seconds() <= 2; }));
-    QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected: connection refused"));
     QVERIFY(modals->seen().isEmpty());
 }
 

@@ -255,7 +255,7 @@ void TestDesktopIntegration::trayQuitWhileHiddenQuitsAndLogsOut()
     QCOMPARE(quitFromTray(tray), 0);
     // The session ends as at File > Quit.
     QCOMPARE(tray->state(), TrayIcon::State::Offline);
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
 }
 
 void TestDesktopIntegration::startMinimised_data()

@@ -4,6 +4,7 @@
 #include "LoginForm.h"
 #include "ReconnectCountdown.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -58,13 +59,36 @@ template <typename T> T *child(QObject *parent, const char *name)
     return found;
 }
 
+// Each visible part of the dialog gets the room it asks for, within the
+// dialog: nothing is cut or squeezed. A scrolling part asks for its least
+// room only.
+bool showsWholeContent(QWidget *dialog)
+{
+    bool whole = true;
+    for (QWidget *part : dialog->findChildren<QWidget *>()) {
+        if (!part->isVisibleTo(dialog) || part->isWindow())
+            continue;
+        const QRect shown(part->mapTo(dialog, QPoint(0, 0)), part->size());
+        const QSize wanted = qobject_cast<QAbstractScrollArea *>(part)
+                                 ? part->minimumSizeHint()
+                                 : part->sizeHint().expandedTo(part->minimumSizeHint());
+        if (!dialog->rect().contains(shown) || part->width() < wanted.width() ||
+            part->height() < wanted.height()) {
+            qWarning("%s %s: %dx%d at %d,%d, wants %dx%d", part->metaObject()->className(),
+                     qPrintable(part->objectName()), part->width(), part->height(), shown.x(),
+                     shown.y(), wanted.width(), wanted.height());
+            whole = false;
+        }
+    }
+    return whole;
+}
+
 } // namespace
 
 void TestDialogs::loginStartsUncheckedAndEmpty()
 {
     LoginDialog dialog(nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Login"));
-    QCOMPARE(dialog.size(), QSize(470, 256));
     QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
     QVERIFY(!dialog.shouldOpenServer());
     QCOMPARE(dialog.interfaceIndex(), -1);
@@ -154,7 +178,7 @@ void TestDialogs::loginFitsItsContent()
     dialog.show();
     QCOMPARE(loginForm(dialog).frame->height(), loginForm(dialog).frame->sizeHint().height());
     const QSize opened = dialog.size();
-    QCOMPARE(opened, QSize(470, 256));
+    QVERIFY(showsWholeContent(&dialog));
     dialog.showForm(QStringLiteral("The service at 127.0.0.1:1 does not answer."));
     dialog.showForm(QString());
     // No band where the message was, none under the form's fields.
@@ -281,8 +305,8 @@ void TestDialogs::countdownFollowsInjectedClock()
 void TestDialogs::selectionJoinMode()
 {
     ClusterSelectionDialog dialog(twoTeams(), nullptr, ClusterSelectionDialog::JoinMode);
-    QCOMPARE(dialog.size(), QSize(316, 202));
     dialog.show();
+    QVERIFY(showsWholeContent(&dialog));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Team"));
     QVERIFY(child<QPushButton>(&dialog, "pbAccept")->isVisible());
     QVERIFY(child<QPushButton>(&dialog, "pbAccept")->isDefault());

@@ -36,7 +36,7 @@ private slots:
     void escOnInvitationReviewAsks_data();
     void escOnInvitationReviewAsks();
     void oneTeamJoinedWithoutDialog();
-    void twoTeamsChoiceSurvivesReconnect();
+    void twoTeamsAskWhichToJoin();
     void teamChoiceLogsOut();
     void emptyTeamListJoinsNothing();
     void joinRefused_data();
@@ -88,17 +88,22 @@ void TestLoginFlow::unreachableServiceAtFirstLogin()
     service->stopListening();
     DebugCapture debug;
     createWindow(loopbackOptions());
-    QSignalSpy statuses(worker(), &WorkerClient::status);
+    QList<ConnectionStatus> statuses;
+    const QObject recording; // the connection ends with this test
+    connect(session(), &Session::stateChanged, &recording,
+            [&statuses](const SessionState &state, const SessionState &before) {
+                if (state.connection != before.connection)
+                    statuses << state.connection;
+            });
     logIn();
     QVERIFY(waitUntil([&] { return statuses.size() == 2; }));
-    QVERIFY(waitForWorkerStopped());
-    // The spy counts on the worker thread; the window's queued slots may still be due.
-    QVERIFY(waitUntil([&] {
-        return debug.contains(QStringLiteral("Client Status: 1")) &&
-               debug.contains(QStringLiteral("Client Status: 3")) &&
-               debug.contains(QStringLiteral("Client error: "));
-    }));
-    // No team was joined: nothing restarts the worker; the login dialog says why.
+    QVERIFY(waitForRunEnded());
+    QCOMPARE(statuses, (QList<ConnectionStatus>{ConnectionStatus::Connecting,
+                                                ConnectionStatus::Disconnected}));
+    QVERIFY(debug.contains(QStringLiteral("Client Status: 1")));
+    QVERIFY(debug.contains(QStringLiteral("Client Status: 3")));
+    QVERIFY(debug.contains(QStringLiteral("Client error: ")));
+    // No team was joined: nothing starts another connection; the login dialog says why.
     QCOMPARE(session()->phase(), SessionState::Phase::Disconnected);
     QCOMPARE(statuses.size(), 2);
     QVERIFY(modals->seen().isEmpty());
@@ -214,7 +219,7 @@ void TestLoginFlow::deadEndsComeBackToLogin()
     logIn();
     QVERIFY(waitUntil([&] { return !loginDialog()->isConnecting(); }, 20000));
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     QCOMPARE(modals->titles(), titles);
     QVERIFY2(message.isEmpty() ? loginDialog()->message().isEmpty()
                                : loginDialog()->message().startsWith(message),
@@ -245,7 +250,7 @@ void TestLoginFlow::connectingShowsProgressAndCancels()
     QVERIFY(!loginDialog()->isConnecting());
     QVERIFY(loginDialog()->message().isEmpty());
     QVERIFY(loginForm(*loginDialog())._leUsername->isEnabled());
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     QVERIFY(service->waitForNoConnection());
 }
 
@@ -285,7 +290,7 @@ void TestLoginFlow::noTeamEndsAfterInvitations()
     // Filled in for the new login.
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
     QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
 }
 
 void TestLoginFlow::refusedLoginShowsDialogAgain()
@@ -305,7 +310,7 @@ void TestLoginFlow::refusedLoginShowsDialogAgain()
     QCOMPARE(loginForm(*loginDialog())._lePassword->selectedText(), QStringLiteral("Demo-pass1"));
     QVERIFY(loginDialog()->shouldOpenServer());
     QCOMPARE(loginDialog()->interfaceIndex(), 0);
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
     QCOMPARE(service->connectionsAccepted(), 1);
 }
@@ -328,7 +333,7 @@ void TestLoginFlow::refusalBoxClosesBeforeLoginForm()
         boxText = box->text();
         // The service closes the connection while the box is up, and what
         // the run reported to its end arrives then.
-        runEndedUnderBox = waitForWorkerStopped();
+        runEndedUnderBox = waitForRunEnded();
         QCoreApplication::processEvents();
         formShownUnderBox = loginDialog()->isVisible();
         QMetaObject::invokeMethod(box->defaultButton(), &QAbstractButton::click,
@@ -353,7 +358,7 @@ void TestLoginFlow::refusedReconnectionWaitsForFreshLogin()
     QVERIFY(modals->waitForCount(1));
     QCOMPARE(modals->seen().first().text, QStringLiteral("Authentication failed."));
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     // No further attempt with the refused credentials.
     QVERIFY(session()->state().ended());
     QCOMPARE(service->connectionsAccepted(), 2);
@@ -413,7 +418,7 @@ void TestLoginFlow::escOnInvitationReviewAsks()
     QCOMPARE(question.text, QStringLiteral("Reject the invitations?"));
     QCOMPARE(question.defaultButton, QMessageBox::No);
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     const QList<Message> answers = service->receivedOf(MessageType::CLUSTER_INVITES_ACT);
     if (rejected) {
         QCOMPARE(answers.size(), 1);
@@ -434,7 +439,7 @@ void TestLoginFlow::oneTeamJoinedWithoutDialog()
     QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Started"));
     QCOMPARE(statusLabel(3)->text(), QStringLiteral("Interface: test-lo [127.0.0.1]"));
     QCOMPARE(statusLabel(4)->text(), QStringLiteral("Service: 127.0.0.1:%1").arg(service->port()));
-    QCOMPARE(statusLabel(0)->styleSheet(), StatusColours::labelStyle(StatusColours::connected()));
+    QVERIFY(showsColours(statusLabel(0), StatusColours::connected()));
     QVERIFY(service->waitFor(MessageType::CLUSTER_INVITES));
     auto *traffic = window->findChild<RadioTraffic *>();
     QVERIFY(traffic->isVisible());
@@ -451,7 +456,9 @@ void TestLoginFlow::oneTeamJoinedWithoutDialog()
     QVERIFY(traffic->_chart->isVisibleTo(window.get()));
 }
 
-void TestLoginFlow::twoTeamsChoiceSurvivesReconnect()
+// The chosen team is joined; the rejoin after a drop keeps it without
+// asking (tst_session lostConnectionRejoinsSameTeam).
+void TestLoginFlow::twoTeamsAskWhichToJoin()
 {
     service->script.teams = {{7, "Red"}, {9, "Blue"}};
     modals->setDialogHandler([](QWidget *dialog) {
@@ -470,13 +477,6 @@ void TestLoginFlow::twoTeamsChoiceSurvivesReconnect()
     QCOMPARE(modals->seen().first().title, QStringLiteral("Select Team"));
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).first().getU32("cluster"), 9u);
     QVERIFY(waitForLabel(2, QStringLiteral("Team: Blue")));
-
-    service->dropConnections();
-    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
-    QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 9u);
-    QCOMPARE(modals->seen().size(), 1);
-    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
-    QCOMPARE(statusLabel(2)->text(), QStringLiteral("Team: Blue"));
 }
 
 // Log Out in the team choice goes back to the login form; nothing is joined.
@@ -497,7 +497,7 @@ void TestLoginFlow::teamChoiceLogsOut()
     QVERIFY(modals->waitForCount(1));
     QVERIFY(
         waitUntil([&] { return loginDialog()->isVisible() && !loginDialog()->isConnecting(); }));
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     QVERIFY(service->receivedOf(MessageType::JOIN_CLUSTER).isEmpty());
     QCOMPARE(loginDialog()->password(), QStringLiteral("Demo-pass1"));
 }
@@ -529,7 +529,7 @@ void TestLoginFlow::joinRefused()
     QCOMPARE(modals->seen().first().kind, QStringLiteral("warning"));
     QCOMPARE(modals->seen().first().title, QStringLiteral("Team"));
     QCOMPARE(modals->seen().first().text, text);
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     QVERIFY(service->waitForNoConnection());
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
     QCOMPARE(service->connectionsAccepted(), 1);
@@ -564,7 +564,7 @@ void TestLoginFlow::refusedRejoinAsksForLogin()
     QCOMPARE(modals->seen().at(1).title, QStringLiteral("Team"));
     QCOMPARE(modals->seen().at(1).text, text);
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
     // No attempt at the backoff's next step: the session has ended.
     QVERIFY(session()->state().ended());
@@ -581,6 +581,8 @@ void TestLoginFlow::refusedRejoinAsksForLogin()
     QVERIFY(waitForLabel(2, QStringLiteral("Team: Red")));
 }
 
+// The retries and the rejoin are the session's (tst_session joinRefusal);
+// the window shows the streak as one box and the countdown's reason.
 void TestLoginFlow::fullTeamAtRejoinRetriesWithOneBox()
 {
     auto clock = std::make_shared<ManualClock>();
@@ -602,12 +604,6 @@ void TestLoginFlow::fullTeamAtRejoinRetriesWithOneBox()
     QCOMPARE(modals->seen().first().text,
              QStringLiteral("This team has reached its maximum number of connections."));
     QVERIFY(!loginDialog()->isVisible());
-
-    service->script.join = ScriptedService::Join::Radios;
-    QVERIFY(advanceToNextAttempt(*clock));
-    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 4));
-    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
-    QCOMPARE(modals->titles(), QStringList{"Team"});
 }
 
 // Nobody answers the full team's box: the session rejoins all the same.
@@ -663,8 +659,8 @@ void TestLoginFlow::invitationsAcceptedAndRejected()
     QCOMPARE(modals->seen().last().text, text);
 }
 
-// Refused once, the version is shown as out of date until a fresh login;
-// that login's session reconnects after a drop.
+// Refused once, the version is shown as out of date until a fresh login
+// (whose session rejoins after a drop: tst_session).
 void TestLoginFlow::outOfDateServiceVersion()
 {
     service->script.version = 0x30000;
@@ -675,8 +671,8 @@ void TestLoginFlow::outOfDateServiceVersion()
     QCOMPARE(modals->seen().first().text,
              QStringLiteral("The client software is out of date. Please update the client."));
     QVERIFY(waitForLabel(0, QStringLiteral("Client is out of date")));
-    QCOMPARE(statusLabel(0)->styleSheet(), StatusColours::labelStyle(StatusColours::outOfDate()));
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(showsColours(statusLabel(0), StatusColours::outOfDate()));
+    QVERIFY(waitForRunEnded());
     QVERIFY(
         waitUntil([&] { return loginDialog()->isVisible() && !loginDialog()->isConnecting(); }));
     QCOMPARE(statusLabel(0)->text(), QStringLiteral("Client is out of date"));
@@ -685,9 +681,7 @@ void TestLoginFlow::outOfDateServiceVersion()
     QTest::mouseClick(loginForm(*loginDialog()).okButton, Qt::LeftButton);
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER));
     QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
-    service->dropConnections();
-    QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2, 15000));
-    QVERIFY(waitForLabel(0, QStringLiteral("Connected")));
+    QVERIFY(showsColours(statusLabel(0), StatusColours::connected()));
     QCOMPARE(modals->titles(), QStringList{"Out of Date"});
 }
 
@@ -707,7 +701,7 @@ void TestLoginFlow::logOutReturnsToLoginDialog()
     QVERIFY(loginDialog()->password().isEmpty());
     QVERIFY(!loginForm(*loginDialog()).okButton->isEnabled());
     QCOMPARE(loginDialog()->focusWidget(), loginForm(*loginDialog())._lePassword);
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     QVERIFY(service->waitForNoConnection());
     QVERIFY(waitForLabel(0, QStringLiteral("Disconnected")));
     QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Offline"));

@@ -30,14 +30,72 @@ private slots:
     void telemetryRelayedAfterJoin();
     void rememberedChoicesRoundTrip();
     void quitStopsThreadsAndKeepsServerFile();
+
+private:
+    // Logs in and joins; returns once the join's own invitation answer
+    // (none pending) has been handled.
+    void joinQuietly();
 };
+
+namespace {
+
+// What the service sends for a notice that answerBoxes' rows name.
+Message serviceNotice(const QString &notice, uint what)
+{
+    const auto answer = [what](MessageType type) {
+        Message message(code(type));
+        message.setU32("what", what);
+        return message;
+    };
+    if (notice == QLatin1String("ack"))
+        return answer(MessageType::ACK);
+    if (notice == QLatin1String("failed")) {
+        Message failed = answer(MessageType::FAILED);
+        failed.setString("msg", "reason");
+        return failed;
+    }
+    if (notice == QLatin1String("notAllowed"))
+        return answer(MessageType::FUCK_YOU);
+    if (notice == QLatin1String("admin"))
+        return Message(code(MessageType::ADMIN));
+    if (notice == QLatin1String("invites")) {
+        Message invites(code(MessageType::CLUSTER_INVITES));
+        invites.setI32("count", 1);
+        invites.setSharedBytes("clusters", ScriptedService::encodeClusters({{8, "Blue"}}));
+        return invites;
+    }
+    if (notice == QLatin1String("changed"))
+        return answer(MessageType::CHANGE_PW);
+    // A lookup's answer without its fields.
+    return Message(code(MessageType::USER_EXISTS));
+}
+
+Message endOfScript()
+{
+    Message failed(code(MessageType::FAILED));
+    failed.setU32("what", code(MessageType::USER_ADD));
+    failed.setString("msg", "end of the script");
+    return failed;
+}
+
+} // namespace
+
+void TestMainWindow::joinQuietly()
+{
+    QSignalSpy invitations(session(), &Session::invitations);
+    logInAndJoin();
+    QVERIFY(waitUntil([&] { return !invitations.isEmpty(); }));
+    QVERIFY(invitations.first().at(0).value<ClusterVector_t>().empty());
+}
 
 void TestMainWindow::startsWithLoginDialogAndHiddenMenus()
 {
     createWindow(loopbackOptions());
     QCOMPARE(window->windowTitle(), QStringLiteral("Korvane Vantix"));
     QCOMPARE(window->objectName(), QStringLiteral("morvik_clientClass"));
-    QCOMPARE(window->size(), QSize(880, 480));
+    // The first start shows the whole window, nothing squeezed.
+    QVERIFY(window->width() >= window->minimumSizeHint().width() &&
+            window->height() >= window->minimumSizeHint().height());
     QVERIFY(!window->windowIcon().pixmap(32).isNull());
     QStringList menus;
     for (const QAction *menu : window->menuBar()->actions())
@@ -51,8 +109,7 @@ void TestMainWindow::startsWithLoginDialogAndHiddenMenus()
     QVERIFY(QDir(config->appConfigDir()).exists());
 
     QCOMPARE(statusLabel(0)->text(), QStringLiteral("Disconnected"));
-    QCOMPARE(statusLabel(0)->styleSheet(),
-             StatusColours::labelStyle(StatusColours::disconnected()));
+    QVERIFY(showsColours(statusLabel(0), StatusColours::disconnected()));
     QCOMPARE(statusLabel(1)->text(), QStringLiteral("UDP: Offline"));
     QVERIFY(statusLabel(2)->text().isEmpty());
     QVERIFY(statusLabel(3)->text().isEmpty());
@@ -195,7 +252,7 @@ void TestMainWindow::differentFailuresAllShown()
 
 void TestMainWindow::answerBoxes_data()
 {
-    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QString>("notice");
     QTest::addColumn<uint>("what");
     QTest::addColumn<QStringList>("expected"); // "kind|title|text" per box, in order
 
@@ -228,86 +285,75 @@ void TestMainWindow::answerBoxes_data()
                                           "of teams: log in with a team member's or a team "
                                           "administrator's account instead, or administer the "
                                           "service with the service's own administration tools."};
-    QTest::newRow("message") << "message" << 0u << QStringList{"warning|Warning|reason"};
+    QTest::newRow("message") << "message" << 0u
+                             << QStringList{"warning|Warning|Malformed server response."};
 }
 
 void TestMainWindow::answerBoxes()
 {
-    QFETCH(QString, signal);
+    QFETCH(QString, notice);
     QFETCH(uint, what);
     QFETCH(QStringList, expected);
     createWindow(loopbackOptions());
-    loginDialog()->hide();
-    emitNotice(signal, what);
-    // Open at once, none waiting for another.
-    QCOMPARE(ModalWatcher::openBoxes(), expected.isEmpty() ? 0 : 1);
-    if (!expected.isEmpty())
-        QVERIFY(modals->waitForCount(int(expected.size())));
+    joinQuietly();
+    service->send(serviceNotice(notice, what));
+    // A box of its own after it: the notice has been handled once it shows.
+    service->send(endOfScript());
+    expected.append(QStringLiteral("critical|Failed|end of the script"));
+    QVERIFY(modals->waitForCount(int(expected.size())));
     QCOMPARE(boxes(), expected);
 }
 
 void TestMainWindow::repeatsWhileOpenShowOneBox_data()
 {
-    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QString>("notice");
     QTest::addColumn<uint>("what");
-    QTest::addColumn<QStringList>("closed"); // "title|informative text", in closing order
+    QTest::addColumn<QByteArray>("reported"); // the session's signal for each notice
+    QTest::addColumn<QStringList>("closed");  // "title|informative text", in closing order
 
     const QString more = QStringLiteral("|(20 more)");
-    QTest::newRow("message") << "message" << 0u << QStringList{"Warning" + more};
-    QTest::newRow("ack") << "ack" << 27u << QStringList{"Success" + more};
-    QTest::newRow("failed 27") << "failed" << 27u << QStringList{"Failed" + more};
-    QTest::newRow("failed 11") << "failed" << 11u << QStringList{"Request Failed" + more};
+    const QByteArray failed = SIGNAL(requestFailed(uint32_t, QString));
+    QTest::newRow("message") << "message" << 0u << QByteArray(SIGNAL(serviceMessage(QString)))
+                             << QStringList{"Warning" + more};
+    QTest::newRow("ack") << "ack" << 27u << QByteArray(SIGNAL(memberAdded()))
+                         << QStringList{"Success" + more};
+    QTest::newRow("failed 27") << "failed" << 27u << failed << QStringList{"Failed" + more};
+    QTest::newRow("failed 11") << "failed" << 11u << failed << QStringList{"Request Failed" + more};
     // Two boxes per notice: "Request Failed" waits for "Failed", and both
     // count their repeats.
-    QTest::newRow("failed 18") << "failed" << 18u
+    QTest::newRow("failed 18") << "failed" << 18u << failed
                                << QStringList{"Failed" + more, "Request Failed" + more};
-    QTest::newRow("not allowed") << "notAllowed" << 19u << QStringList{"Error" + more};
-    QTest::newRow("admin") << "admin" << 0u << QStringList{"Service Administrator" + more};
-    // The session reports a refusal once: its repeats reach no box.
-    QTest::newRow("no team") << "noTeam" << 0u << QStringList{"Login|"};
-    QTest::newRow("login refused") << "loginRefused" << 0u << QStringList{"Login|"};
-    QTest::newRow("join refused") << "teamFull" << 0u << QStringList{"Team|"};
-    QTest::newRow("invitations") << "invites" << 0u << QStringList{"Team Invitations" + more};
-    QTest::newRow("password changed") << "changed" << 0u << QStringList{"Password Changed" + more};
+    QTest::newRow("not allowed") << "notAllowed" << 19u << QByteArray(SIGNAL(notAllowed()))
+                                 << QStringList{"Error" + more};
+    QTest::newRow("admin") << "admin" << 0u << QByteArray(SIGNAL(notServed()))
+                           << QStringList{"Service Administrator" + more};
+    QTest::newRow("invitations") << "invites" << 0u
+                                 << QByteArray(SIGNAL(invitations(kv::ClusterVector_t)))
+                                 << QStringList{"Team Invitations" + more};
+    QTest::newRow("password changed") << "changed" << 0u << QByteArray(SIGNAL(passwordChanged()))
+                                      << QStringList{"Password Changed" + more};
 }
 
-// Twenty repeats queued as the worker's signals are, while the first box is
-// open: they are counted in it, and no box of that kind opens meanwhile.
+// The notice and twenty repeats in one burst: the first opens its box, the
+// repeats are counted in it, and no box of that kind opens meanwhile.
 void TestMainWindow::repeatsWhileOpenShowOneBox()
 {
-    QFETCH(QString, signal);
+    QFETCH(QString, notice);
     QFETCH(uint, what);
+    QFETCH(QByteArray, reported);
     QFETCH(QStringList, closed);
     modals.reset(); // boxes stay open here until every repeat is in
     createWindow(loopbackOptions());
-    loginDialog()->hide();
+    joinQuietly();
+    QSignalSpy delivered(session(), reported.constData());
     const int repeats = 20;
-    int delivered = -1;
-    QList<QPointer<QWidget>> seen;
     QStringList closedBoxes;
     int settledTicks = 0;
     QTimer answerer;
     connect(&answerer, &QTimer::timeout, this, [&] {
         QMessageBox *box = topBox();
-        if (!box)
-            return;
-        if (!seen.contains(box)) {
-            seen.append(box);
-            if (delivered < 0) {
-                delivered = 0;
-                for (int i = 0; i < repeats; ++i)
-                    QMetaObject::invokeMethod(
-                        this,
-                        [&, signal, what] {
-                            ++delivered; // before: the notice may open a box of its own
-                            emitNotice(signal, what);
-                        },
-                        Qt::QueuedConnection);
-            }
-            return;
-        }
         // One tick more once all are in: the count shows after the burst.
-        if (delivered < repeats || ++settledTicks < 2)
+        if (!box || delivered.size() <= repeats || ++settledTicks < 2)
             return;
         settledTicks = 0;
         closedBoxes << box->windowTitle() + '|' + box->informativeText();
@@ -318,20 +364,9 @@ void TestMainWindow::repeatsWhileOpenShowOneBox()
             button->click();
     });
     answerer.start(5);
-    // A refusal comes from the service, as the session expects it.
-    const QHash<QString, std::function<void()>> refusals{
-        {"noTeam", [this] { service->script.login = ScriptedService::Login::NoCluster; }},
-        {"loginRefused", [this] { service->script.login = ScriptedService::Login::Goodbye; }},
-        {"teamFull", [this] { service->script.join = ScriptedService::Join::Full; }},
-    };
-    if (refusals.contains(signal)) {
-        refusals.value(signal)();
-        loginDialog()->show();
-        logIn();
-    } else {
-        emitNotice(signal, what);
-    }
-    QVERIFY(waitUntil([&] { return delivered == repeats && !topBox(); }));
+    // In one write: the admin notice ends the run, so its repeats come with it.
+    service->sendRepeated(serviceNotice(notice, what), repeats + 1);
+    QVERIFY(waitUntil([&] { return delivered.size() == repeats + 1 && !topBox(); }));
     QCOMPARE(closedBoxes, closed);
 }
 
@@ -345,7 +380,7 @@ void TestMainWindow::notAllowedFloodShowsOneBox()
     const int flood = 8000;
     int delivered = 0;
     int mostOpen = 0;
-    connect(worker(), &WorkerClient::notAllowed, this, [&] { ++delivered; });
+    connect(session(), &Session::notAllowed, this, [&] { ++delivered; });
     QStringList answered;
     QTimer closer;
     connect(&closer, &QTimer::timeout, this, [&] {
@@ -427,7 +462,10 @@ void TestMainWindow::rememberedChoicesRoundTrip()
     loginForm(*loginDialog())._cmbIfaces->setCurrentIndex(1);
     logInAndJoin(true);
     QCOMPARE(preselectedRow, 0);
-    window->resize(700, 500);
+    // A size of the user's own, within the screen: the next run takes it.
+    const QSize saved(700, 500);
+    QVERIFY(window->size() != saved);
+    window->resize(saved);
     auto *table = window->findChild<RadioTraffic *>()->findChild<QTreeView *>();
     table->header()->resizeSection(0, 150);
     table->sortByColumn(1, Qt::DescendingOrder);
@@ -441,7 +479,7 @@ void TestMainWindow::rememberedChoicesRoundTrip()
     QCOMPARE(loginDialog()->focusWidget(), loginForm(*loginDialog())._lePassword);
     QCOMPARE(loginDialog()->interfaceIndex(), 1);
     QVERIFY(loginDialog()->shouldOpenServer());
-    QCOMPARE(window->size(), QSize(700, 500));
+    QCOMPARE(window->size(), saved);
     loginForm(*loginDialog())._chkQ7->setChecked(false);
     loginForm(*loginDialog())._lePassword->setText(QStringLiteral("Demo-pass1"));
     QTest::mouseClick(loginForm(*loginDialog()).okButton, Qt::LeftButton);

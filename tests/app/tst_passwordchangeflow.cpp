@@ -122,7 +122,7 @@ void TestPasswordChangeFlow::forcedPasswordChangeLogOut()
     logIn();
     QVERIFY(modals->waitForCount(1));
     QVERIFY(waitUntil([&] { return loginDialog()->isVisible(); }));
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     QCOMPARE(loginDialog()->username(), QStringLiteral("Ada@Example.org"));
     QCOMPARE(loginDialog()->focusWidget(), loginForm(*loginDialog())._lePassword);
     // Nothing sent, no loop back into the dialog, no reconnection.

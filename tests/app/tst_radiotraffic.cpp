@@ -183,9 +183,9 @@ private slots:
         RadioTraffic view;
         QCOMPARE(view.objectName(), QStringLiteral("RadioTrafficClass"));
         QCOMPARE(view.windowTitle(), QStringLiteral("RadioTraffic"));
-        QCOMPARE(view.size(), QSize(600, 400));
-        QCOMPARE(view.horizontalLayout->spacing(), 0);
-        QCOMPARE(view.horizontalLayout->contentsMargins(), QMargins());
+        view.show();
+        // The table fills the view, edge to edge.
+        QCOMPARE(view._treeView->geometry(), view.rect());
         QCOMPARE(view._treeView->editTriggers(), QAbstractItemView::NoEditTriggers);
         QVERIFY(view._treeView->isSortingEnabled());
         QVERIFY(view._treeView->alternatingRowColors());

@@ -7,10 +7,10 @@
 #include "RadioSecurity.h"
 #include "RadioTraffic.h"
 #include "ServiceProcess.h"
+#include "Session.h"
 #include "Settings.h"
 #include "TempConfigDir.h"
 #include "WaitUntil.h"
-#include "WorkerClient.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -27,6 +27,7 @@
 #include <QNetworkProxyFactory>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -39,8 +40,8 @@ using namespace kv::test;
 
 namespace {
 
-// Long enough that no keepalive is sent unless a test asks for one.
-constexpr int QUIET_KEEPALIVE_MS = 600000;
+// The session's keepalives mark how far the requests have come (flushRequests).
+constexpr int MARKING_KEEPALIVE_MS = 40;
 const QString ADMIN = QStringLiteral("ada@team.example");
 const QString ADMIN_PASSWORD = QStringLiteral("Pw-ada-1");
 
@@ -125,7 +126,7 @@ private slots:
     void lookupsInARowEachAnswered();
 
 private:
-    WorkerClient *worker() const { return window->findChild<WorkerClient *>(); }
+    Session *session() const { return window->findChild<Session *>(); }
     ClusterAdmin *usersView() const { return window->findChild<ClusterAdmin *>(); }
     RadioSecurity *radioView() const { return window->findChild<RadioSecurity *>(); }
     QAbstractItemModel *rows() const;
@@ -168,7 +169,7 @@ void TestTeamAdministration::init()
     modals = std::make_unique<ModalWatcher>();
 
     MainWindow::Options options;
-    options.keepaliveInterval = QUIET_KEEPALIVE_MS;
+    options.keepaliveInterval = MARKING_KEEPALIVE_MS;
     options.hostInterfaces = QList<HostInterface>{}; // no telemetry sender
     window = std::make_unique<MainWindow>(options);
     window->show();
@@ -246,15 +247,11 @@ void TestTeamAdministration::triggerMenu(const char *action)
 bool TestTeamAdministration::flushRequests()
 {
     // The service writes each request to the file before it answers, and
-    // answers in order.
-    // Counted on this thread: the answer may come before a spy's wait() starts.
-    int answers = 0;
-    const QMetaObject::Connection counting =
-        connect(worker(), &WorkerClient::keepaliveReceived, this, [&answers] { ++answers; });
-    worker()->sendKeepalive();
-    const bool answered = waitUntil([&answers] { return answers > 0; }, 10000);
-    disconnect(counting);
-    return answered;
+    // reads them in order. A keepalive sent after this call, the second
+    // from now, comes behind every request sent so far.
+    const qsizetype sent = requests(QStringLiteral("KEEPALIVE")).size();
+    return waitUntil([&] { return requests(QStringLiteral("KEEPALIVE")).size() >= sent + 2; },
+                     10000);
 }
 
 QList<Request> TestTeamAdministration::requests(const QString &type) const
@@ -391,8 +388,10 @@ void TestTeamAdministration::levelChangeShownOnNotice()
 void TestTeamAdministration::radioAssignment()
 {
     // Confirmations before the view exists have nowhere to go.
-    emit worker()->clusterUserRadioAssigned(2, 12);
-    emit worker()->clusterUserRadioUnassigned(2, 11);
+    QSignalSpy unassigned(session(), &Session::radioUnassigned);
+    session()->assignRadio(2, 12);
+    session()->unassignRadio(2, 12);
+    QVERIFY(unassigned.wait());
     QVERIFY(!radioView());
 
     // Levels above Normal see every radio: the action is disabled and says why.
@@ -425,7 +424,9 @@ void TestTeamAdministration::radioAssignment()
     QVERIFY(waitUntil([&] { return entries(assigned) == QStringList{"13"}; }));
     QCOMPARE(entries(available), (QStringList{"12", "14", "11"}));
     QCOMPARE(requests(QStringLiteral("CLUSTER_USER_RADIO_SEC")),
-             (QList<Request>{{{"user", 2}, {"radio", 13}, {"cmd", 30}},
+             (QList<Request>{{{"user", 2}, {"radio", 12}, {"cmd", 30}},
+                             {{"user", 2}, {"radio", 12}, {"cmd", 44}},
+                             {{"user", 2}, {"radio", 13}, {"cmd", 30}},
                              {{"user", 2}, {"radio", 11}, {"cmd", 44}}}));
 
     triggerTool(QStringLiteral("Back"));

@@ -111,7 +111,7 @@ void TestTeamCommands::logOutLeavesTheUsersView()
     window->findChild<QAction *>(QStringLiteral("actFileLogOut"))->trigger();
     QVERIFY(!usersView->isVisible());
     QVERIFY(window->findChild<QToolBar *>(QStringLiteral("mainToolBar"))->isHidden());
-    QVERIFY(waitForWorkerStopped());
+    QVERIFY(waitForRunEnded());
     loginForm(*loginDialog())._lePassword->setText(QStringLiteral("Demo-pass1"));
     QTest::mouseClick(loginForm(*loginDialog()).okButton, Qt::LeftButton);
     QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
@@ -263,7 +263,7 @@ void TestTeamCommands::memberBoxClosedWhenSessionEnds()
         service->dropConnections();
     QVERIFY(waitUntil([&dialog] { return dialog.isNull(); }));
     if (logOut)
-        QVERIFY(waitForWorkerStopped());
+        QVERIFY(waitForRunEnded());
     else
         QVERIFY(service->waitFor(MessageType::JOIN_CLUSTER, 2));
     QVERIFY(service->receivedOf(MessageType::CLUSTER_USER_REMOVE).isEmpty());

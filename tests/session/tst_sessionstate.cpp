@@ -291,6 +291,11 @@ void TestSessionState::stepsThatRefuseNothing_data()
     QTest::newRow("refused after the end")
         << state(Phase::LoggedOut, Reason::LoginRefused, -1, 0, 1) << refused(Reason::TeamNotFound);
     QTest::newRow("not served") << state(Phase::Connecting) << happens(Kind::NotServed);
+    // The service repeating its answer: the login became teamless once.
+    QTest::newRow("no team again")
+        << state(Phase::Teamless, Reason::NoTeam, -1, 0, 1) << happens(Kind::NoTeam);
+    QTest::newRow("no team after the end")
+        << state(Phase::LoggedOut, Reason::NoTeam, -1, 0, 2) << happens(Kind::NoTeam);
 }
 
 void TestSessionState::stepsThatRefuseNothing()
