@@ -3,7 +3,6 @@
 #include "ClusterAdmin.h"
 #include "ClusterUserSecurity.h"
 #include "ModalWatcher.h"
-#include "WorkerClient.h"
 
 #include <QAction>
 #include <QApplication>
@@ -146,7 +145,6 @@ private:
     // Leaves the view's boxes open for the test to answer.
     void holdDialogs();
 
-    std::unique_ptr<kv::WorkerClient> _worker;
     std::unique_ptr<QWidget> _host;
     QToolBar *_toolBar = nullptr;
     ClusterAdmin *_view = nullptr;
@@ -165,18 +163,10 @@ void TestClusterAdmin::initTestCase()
 void TestClusterAdmin::init()
 {
     _sent.clear();
-    _worker = std::make_unique<kv::WorkerClient>();
     _host = std::make_unique<QWidget>();
     _toolBar = new QToolBar(_host.get());
     _toolBar->addAction(QStringLiteral("Existing"));
     _view = new ClusterAdmin(std::make_unique<RecordingRequests>(&_sent), _toolBar, _host.get());
-    connect(_worker.get(), &kv::WorkerClient::clusterUsers, _view, &ClusterAdmin::on_clusterUsers);
-    connect(_worker.get(), &kv::WorkerClient::clusterUserRemoved, _view,
-            &ClusterAdmin::on_clusterUserRemoved);
-    connect(_worker.get(), &kv::WorkerClient::clusterUserUpdated, _view,
-            &ClusterAdmin::on_clusterUserUpdated);
-    connect(_worker.get(), &kv::WorkerClient::passwordReset, _view,
-            &ClusterAdmin::on_passwordReset);
     _tree = _view->findChild<QTreeView *>(QStringLiteral("_tvUsers"));
     QVERIFY(_tree);
     _proxy = qobject_cast<QSortFilterProxyModel *>(_tree->model());
@@ -195,12 +185,11 @@ void TestClusterAdmin::init()
 void TestClusterAdmin::cleanup()
 {
     _host.reset();
-    _worker.reset();
 }
 
 void TestClusterAdmin::loadTeam()
 {
-    emit _worker->clusterUsers(
+    _view->on_clusterUsers(
         ME, {user(ME, "ada", 1), user(NORMAL, "bo", 0), user(SUPERVISOR, "cy", 2, 1)},
         {user(INVITE, "di", 0), user(INVITE_ADMIN, "ed", 1)});
 }
@@ -321,14 +310,14 @@ void TestClusterAdmin::showsMembersAndInvitations()
 
 void TestClusterAdmin::levelOutsideRangeIsReadable()
 {
-    emit _worker->clusterUsers(ME, {user(30, "high", 5), user(31, "low", -1)}, {});
+    _view->on_clusterUsers(ME, {user(30, "high", 5), user(31, "low", -1)}, {});
     QCOMPARE(cell(30, Level), QStringLiteral("Level 5"));
     QCOMPARE(cell(31, Level), QStringLiteral("Level -1"));
 }
 
 void TestClusterAdmin::sortsAscendingByNameFirst()
 {
-    emit _worker->clusterUsers(ME, {user(3, "zoe", 0), user(ME, "Mia", 1)}, {user(2, "al", 0)});
+    _view->on_clusterUsers(ME, {user(3, "zoe", 0), user(ME, "Mia", 1)}, {user(2, "al", 0)});
     QCOMPARE(_tree->header()->sortIndicatorSection(), int(Name));
     QCOMPARE(_tree->header()->sortIndicatorOrder(), Qt::AscendingOrder);
     QCOMPARE(shownOrder(), (QList<int32_t>{2, ME, 3}));
@@ -353,7 +342,7 @@ void TestClusterAdmin::sortRoles()
     QFETCH(int, column);
     QFETCH(QList<int32_t>, ascending);
 
-    emit _worker->clusterUsers(ME,
+    _view->on_clusterUsers(ME,
                                {user(3, "zoe", 0, 0), user(ME, "Mia", 1), user(4, "Nils", 2, 0)},
                                {user(2, "al", 0, 1)});
     _tree->sortByColumn(column, Qt::AscendingOrder);
@@ -373,7 +362,7 @@ void TestClusterAdmin::sortRoles()
 
 void TestClusterAdmin::columnsFitTheirContents()
 {
-    emit _worker->clusterUsers(ME, {user(ME, "Maximilian Longname-Fitzgerald", 1)},
+    _view->on_clusterUsers(ME, {user(ME, "Maximilian Longname-Fitzgerald", 1)},
                                {user(2, "a-very-long-mailbox-name-that-would-be-cut", 0)});
     _host->resize(1200, 400);
     _view->resize(1200, 400);
@@ -440,19 +429,19 @@ void TestClusterAdmin::actionsFollowNotices()
     select(NORMAL);
     QAction *radios = action(QStringLiteral("Radios"));
     QVERIFY(radios->isEnabled());
-    emit _worker->clusterUserUpdated(NORMAL, kv::SecurityAdmin);
+    _view->on_clusterUserUpdated(NORMAL, kv::SecurityAdmin);
     QVERIFY(!radios->isEnabled());
-    emit _worker->clusterUserUpdated(NORMAL, kv::SecurityNormal);
+    _view->on_clusterUserUpdated(NORMAL, kv::SecurityNormal);
     QVERIFY(radios->isEnabled());
 
     // The current row's removal leaves no current row behind, or another valid one.
-    emit _worker->clusterUserRemoved(NORMAL);
+    _view->on_clusterUserRemoved(NORMAL);
     const bool anyCurrent = _tree->selectionModel()->currentIndex().isValid();
     QCOMPARE(action(QStringLiteral("Remove"))->isEnabled(), anyCurrent);
 
     // A new list with no row current disables them again.
     _tree->selectionModel()->clearCurrentIndex();
-    emit _worker->clusterUsers(ME, {user(ME, "ada", 1)}, {});
+    _view->on_clusterUsers(ME, {user(ME, "ada", 1)}, {});
     QVERIFY(!action(QStringLiteral("Remove"))->isEnabled());
     QVERIFY(!radios->isEnabled());
 }
@@ -460,7 +449,7 @@ void TestClusterAdmin::actionsFollowNotices()
 void TestClusterAdmin::secondListReplacesFirst()
 {
     loadTeam();
-    emit _worker->clusterUsers(7, {user(7, "fay", 1)}, {user(8, "gus", 0)});
+    _view->on_clusterUsers(7, {user(7, "fay", 1)}, {user(8, "gus", 0)});
     const QAbstractItemModel *model = _proxy->sourceModel();
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(cell(7, Name), QStringLiteral("fay"));
@@ -468,9 +457,9 @@ void TestClusterAdmin::secondListReplacesFirst()
     QCOMPARE(sourceRow(NORMAL), -1);
 
     // Notices for ids of the old list only change nothing.
-    emit _worker->clusterUserUpdated(NORMAL, kv::SecurityAdmin);
-    emit _worker->passwordReset(NORMAL, QStringLiteral("Xy7!secret"));
-    emit _worker->clusterUserRemoved(SUPERVISOR);
+    _view->on_clusterUserUpdated(NORMAL, kv::SecurityAdmin);
+    _view->on_passwordReset(NORMAL, QStringLiteral("Xy7!secret"));
+    _view->on_clusterUserRemoved(SUPERVISOR);
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
     QVERIFY(_watcher->seen().isEmpty());
@@ -485,20 +474,20 @@ void TestClusterAdmin::secondListReplacesFirst()
 
 void TestClusterAdmin::removalNoticeRemovesTheRightRow()
 {
-    emit _worker->clusterUsers(ME, {user(12, "twelve", 0), user(1, "one", 1)},
+    _view->on_clusterUsers(ME, {user(12, "twelve", 0), user(1, "one", 1)},
                                {user(112, "invite", 0)});
-    emit _worker->clusterUserRemoved(1);
+    _view->on_clusterUserRemoved(1);
     const QAbstractItemModel *model = _proxy->sourceModel();
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(cell(12, Name), QStringLiteral("twelve"));
     QCOMPARE(cell(112, Name), QStringLiteral("invite"));
     QCOMPARE(sourceRow(1), -1);
 
-    emit _worker->clusterUserRemoved(99);
-    emit _worker->clusterUserRemoved(1);
+    _view->on_clusterUserRemoved(99);
+    _view->on_clusterUserRemoved(1);
     QCOMPARE(model->rowCount(), 2);
 
-    emit _worker->clusterUserRemoved(112);
+    _view->on_clusterUserRemoved(112);
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(cell(12, Name), QStringLiteral("twelve"));
 }
@@ -506,11 +495,11 @@ void TestClusterAdmin::removalNoticeRemovesTheRightRow()
 void TestClusterAdmin::updateNoticeChangesOnlyTheLevel()
 {
     loadTeam();
-    emit _worker->clusterUserUpdated(NORMAL, kv::SecuritySupervisor);
+    _view->on_clusterUserUpdated(NORMAL, kv::SecuritySupervisor);
     QCOMPARE(cell(NORMAL, Level), QStringLiteral("Supervisor"));
     QCOMPARE(cell(NORMAL, Name), QStringLiteral("bo"));
 
-    emit _worker->clusterUserUpdated(INVITE, kv::SecurityAdmin);
+    _view->on_clusterUserUpdated(INVITE, kv::SecurityAdmin);
     QCOMPARE(cell(INVITE, Level), QStringLiteral("Admin"));
     QCOMPARE(_proxy->sourceModel()->index(sourceRow(INVITE), Name).data(Qt::BackgroundRole),
              QVariant(QBrush(Qt::cyan)));
@@ -526,11 +515,11 @@ void TestClusterAdmin::updateNoticeChangesOnlyTheLevel()
 void TestClusterAdmin::resetNotice()
 {
     loadTeam();
-    emit _worker->passwordReset(99, QStringLiteral("Unknown1!"));
+    _view->on_passwordReset(99, QStringLiteral("Unknown1!"));
     QVERIFY(_watcher->seen().isEmpty());
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
 
-    emit _worker->passwordReset(NORMAL, QStringLiteral("Fresh9#pw"));
+    _view->on_passwordReset(NORMAL, QStringLiteral("Fresh9#pw"));
     QCOMPARE(cell(NORMAL, Reset), QStringLiteral("Yes"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Fresh9#pw"));
     waitAnswered(1);
@@ -549,7 +538,7 @@ void TestClusterAdmin::resetNoticeThroughNoticeBox()
     QStringList shown;
     _view->setNoticeBox(
         [&shown](const QString &title, const QString &text) { shown << title << text; });
-    emit _worker->passwordReset(NORMAL, QStringLiteral("Fresh9#pw"));
+    _view->on_passwordReset(NORMAL, QStringLiteral("Fresh9#pw"));
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0), QStringLiteral("Password Reset"));
     QVERIFY(shown.at(1).contains(QStringLiteral("\"Fresh9#pw\"")));
@@ -648,7 +637,7 @@ void TestClusterAdmin::removeFlow()
     QFETCH(QString, text);
     QFETCH(QStringList, sent);
 
-    emit _worker->clusterUsers(ME, {user(ME, "ada", 1), user(NORMAL, "bo", 0)},
+    _view->on_clusterUsers(ME, {user(ME, "ada", 1), user(NORMAL, "bo", 0)},
                                {user(INVITE, "di", 0), user(NAMELESS, "", 0)});
     select(id);
     _watcher->setBoxAnswer(static_cast<QMessageBox::StandardButton>(answer));
@@ -677,7 +666,7 @@ void TestClusterAdmin::removeActsOnSortedRow()
     waitAnswered(1);
     QCOMPARE(_sent, QStringList{"remove 12"});
 
-    emit _worker->clusterUserRemoved(NORMAL);
+    _view->on_clusterUserRemoved(NORMAL);
     QCOMPARE(_proxy->rowCount(), 4);
     QCOMPARE(sourceRow(NORMAL), -1);
     QCOMPARE(cell(SUPERVISOR, Name), QStringLiteral("cy"));
@@ -797,7 +786,7 @@ void TestClusterAdmin::teamSecurityDialog()
     QFETCH(int, preset);
     QFETCH(QStringList, sent);
 
-    emit _worker->clusterUsers(ME, {user(ME, "ada", 1), user(40, "hal", rowLevel)}, {});
+    _view->on_clusterUsers(ME, {user(ME, "ada", 1), user(40, "hal", rowLevel)}, {});
     _view->setTeamName(QStringLiteral("North"));
     int seenPreset = -2;
     QString seenSubject;
@@ -840,7 +829,7 @@ void TestClusterAdmin::teamSecurityChangeShownOnNotice()
     waitAnswered(1);
     QCOMPARE(_sent, QStringList{"update 12 1"});
     QCOMPARE(cell(NORMAL, Level), QStringLiteral("Normal"));
-    emit _worker->clusterUserUpdated(NORMAL, kv::SecurityAdmin);
+    _view->on_clusterUserUpdated(NORMAL, kv::SecurityAdmin);
     QCOMPARE(cell(NORMAL, Level), QStringLiteral("Admin"));
 }
 
@@ -923,7 +912,7 @@ void TestClusterAdmin::answerGoesToTheUserTheBoxNamed()
     kv::ClusterUserVector_t members{user(SUPERVISOR, "cy", 2), user(ME, "ada", 1)};
     if (stillListed)
         members.push_back(user(NORMAL, "bo", 0));
-    emit _worker->clusterUsers(ME, members, {user(INVITE, "di", 0)});
+    _view->on_clusterUsers(ME, members, {user(INVITE, "di", 0)});
     QCOMPARE(_proxy->rowCount(), int(members.size()) + 1);
     QCOMPARE(sourceRow(NORMAL) >= 0, stillListed);
     select(SUPERVISOR);
@@ -944,7 +933,7 @@ void TestClusterAdmin::levelComparedWithTheListedOne()
     QVERIFY(dialog);
     QCOMPARE(dialog->selectedLevel(), int(kv::SecurityNormal));
     // Another administrator makes bo an Admin meanwhile; this one keeps Normal.
-    emit _worker->clusterUserUpdated(NORMAL, kv::SecurityAdmin);
+    _view->on_clusterUserUpdated(NORMAL, kv::SecurityAdmin);
     QCOMPARE(cell(NORMAL, Level), QStringLiteral("Admin"));
     dialog->accept();
     QCOMPARE(_sent, QStringList{"update 12 0"});
