@@ -307,11 +307,10 @@ private slots:
         sender->open();
         QVERIFY(sender->isOpen());
         queue(*sender, 3, {"next run"});
-        // What left before the end is a prefix of the queue, in order; the
-        // packet of the closed run never leaves.
+        // The receiver had room for the whole queue, so all of it left
+        // before the end, in order; the packet of the closed run never leaves.
         const QList<QByteArray> received = receiveUntil(ports.receiver(3), "next run");
-        QCOMPARE(received.last(), QByteArray("next run"));
-        QCOMPARE(received.mid(0, received.size() - 1), queued.mid(0, received.size() - 1));
+        QCOMPARE(received, queued + QList<QByteArray>{"next run"});
     }
 
 private:
