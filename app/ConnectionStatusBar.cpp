@@ -44,10 +44,6 @@ ConnectionStatusBar::ConnectionStatusBar(Session &session, QStatusBar *bar,
     connect(&session, &Session::stateChanged, this, &ConnectionStatusBar::onState);
     connect(&session, &Session::joined, this,
             [this](const Int32List_t &, cluster_security_level, bool first) { onJoined(first); });
-    connect(&session, &Session::reconnectScheduled, this, [this](int delayMs, int attempt) {
-        _countdown->start(delayMs, attempt,
-                          _session.state().reason == SessionState::Reason::TeamFull);
-    });
 }
 
 void ConnectionStatusBar::setUdpStatus(const QString &text)
@@ -97,6 +93,9 @@ void ConnectionStatusBar::onState(const SessionState &state, const SessionState 
         showService(serviceAddressText(_session.serviceHost(), _session.servicePort()));
     if (state.phase != Phase::Reconnecting)
         _countdown->stop();
+    else if (schedulesAttempt(before, state))
+        _countdown->start(int(_session.reconnectRemainingMs(state)), state.attempt,
+                          state.reason == SessionState::Reason::TeamFull);
     const bool loggedOut = state.reason == SessionState::Reason::LoggedOut;
     if (loggedOut) {
         clearTeam();

@@ -51,7 +51,6 @@ DesktopIntegration::DesktopIntegration(QMainWindow &window, Session &session,
         _tray->show();
     }
     connect(&session, &Session::stateChanged, this, &DesktopIntegration::onState);
-    connect(&session, &Session::reconnectScheduled, this, &DesktopIntegration::updateTray);
     updateTray();
 }
 

@@ -315,6 +315,9 @@ void Session::onStatus(ConnectionStatus status)
     SessionEvent ended{Kind::RunEnded};
     ended.attempt = _backoff.attempts() + 1;
     ended.retry = _config.retryBeforeFirstJoin;
+    // The step that schedules the attempt carries its time.
+    if (nextState(_state, ended).phase == Phase::Reconnecting)
+        ended.reconnectAt = _config.clock->now() + _backoff.nextDelay();
     apply(ended);
     if (_state.phase == Phase::Reconnecting)
         scheduleReconnect();
@@ -339,21 +342,18 @@ void Session::onVersionRefused(const QString &downloadAddress)
 
 void Session::scheduleReconnect()
 {
-    const int delay = _backoff.nextDelay();
-    if (delay > 0) {
-        _reconnectAt = _config.clock->now() + delay;
-        _reconnectTimer->start(delay);
-    }
-    emit reconnectScheduled(delay, _state.attempt);
-    if (delay == 0)
+    const qint64 delay = reconnectRemainingMs();
+    if (delay > 0)
+        _reconnectTimer->start(int(delay));
+    else
         reconnectNow();
 }
 
-qint64 Session::reconnectRemainingMs() const
+qint64 Session::reconnectRemainingMs(const SessionState &state) const
 {
-    if (!_reconnectTimer->isActive())
+    if (state.reconnectAt < 0)
         return -1;
-    return std::max<qint64>(_reconnectAt - _config.clock->now(), 0);
+    return std::max<qint64>(state.reconnectAt - _config.clock->now(), 0);
 }
 
 void Session::reconnectNow()

@@ -114,9 +114,10 @@ public:
     QString udpStatus() const { return _udpStatus; }
     // Connections that followed a drop since the session began.
     int reconnections() const { return _reconnections; }
-    // Milliseconds until the scheduled reconnection attempt; -1 while none is
-    // scheduled.
-    qint64 reconnectRemainingMs() const;
+    // Milliseconds until the reconnection attempt that state schedules
+    // (SessionState::reconnectAt, on this session's clock); -1 for none.
+    qint64 reconnectRemainingMs(const SessionState &state) const;
+    qint64 reconnectRemainingMs() const { return reconnectRemainingMs(_state); }
     // Packets the sender could not send.
     uint64_t udpSendFailures() const;
 
@@ -175,8 +176,6 @@ signals:
     // A team was joined; first is true at the session's first join.
     void joined(kv::Int32List_t radios, kv::cluster_security_level level, bool first);
     void keepaliveLost();
-    // The attempt-th reconnection follows in delayMs.
-    void reconnectScheduled(int delayMs, int attempt);
     // The telemetry server was started with this configuration file.
     void telemetryServerOpened(const QString &program, const QString &configFile);
     // The telemetry server could not be opened; the text says why.
@@ -272,8 +271,6 @@ private:
     std::unique_ptr<SessionClock::Timer> _keepaliveTimer;
     ReconnectBackoff _backoff;
     std::unique_ptr<SessionClock::Timer> _reconnectTimer;
-    // When the scheduled reconnection attempt is due, on the clock.
-    qint64 _reconnectAt = 0;
     // Takes the worker's counters while a run is under way.
     std::unique_ptr<SessionClock::Timer> _refreshTimer;
     int _reconnections = 0;

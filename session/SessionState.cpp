@@ -48,41 +48,11 @@ SessionState runEnded(const SessionState &state, const SessionEvent &event)
         next = with(next, Phase::Reconnecting, Reason::Dropped);
     next.phase = Phase::Reconnecting;
     next.attempt = event.attempt;
+    next.reconnectAt = event.reconnectAt;
     return next;
 }
 
-} // namespace
-
-bool isRefusal(Reason reason)
-{
-    switch (reason) {
-    case Reason::LoginRefused:
-    case Reason::OutOfDate:
-    case Reason::NoTeam:
-    case Reason::NoTeamChosen:
-    case Reason::TeamNotFound:
-    case Reason::TeamNotYours:
-    case Reason::TeamFull:
-        return true;
-    case Reason::None:
-    case Reason::LoggedOut:
-    case Reason::NotServed:
-    case Reason::InvitationsAccepted:
-    case Reason::Dropped:
-    case Reason::SwitchingTeam:
-        break;
-    }
-    return false;
-}
-
-bool SessionState::operator==(const SessionState &other) const
-{
-    return phase == other.phase && reason == other.reason && team == other.team &&
-           attempt == other.attempt && streak == other.streak && joinedOnce == other.joinedOnce &&
-           connection == other.connection;
-}
-
-SessionState nextState(const SessionState &state, const SessionEvent &event)
+SessionState step(const SessionState &state, const SessionEvent &event)
 {
     if (event.kind == Kind::LogIn) {
         SessionState fresh;
@@ -173,6 +143,51 @@ SessionState nextState(const SessionState &state, const SessionEvent &event)
         break;
     }
     return state;
+}
+
+} // namespace
+
+bool isRefusal(Reason reason)
+{
+    switch (reason) {
+    case Reason::LoginRefused:
+    case Reason::OutOfDate:
+    case Reason::NoTeam:
+    case Reason::NoTeamChosen:
+    case Reason::TeamNotFound:
+    case Reason::TeamNotYours:
+    case Reason::TeamFull:
+        return true;
+    case Reason::None:
+    case Reason::LoggedOut:
+    case Reason::NotServed:
+    case Reason::InvitationsAccepted:
+    case Reason::Dropped:
+    case Reason::SwitchingTeam:
+        break;
+    }
+    return false;
+}
+
+bool SessionState::operator==(const SessionState &other) const
+{
+    return phase == other.phase && reason == other.reason && team == other.team &&
+           attempt == other.attempt && streak == other.streak && joinedOnce == other.joinedOnce &&
+           connection == other.connection && reconnectAt == other.reconnectAt;
+}
+
+SessionState nextState(const SessionState &state, const SessionEvent &event)
+{
+    SessionState next = step(state, event);
+    // Only a scheduled attempt has a time.
+    if (next.phase != Phase::Reconnecting)
+        next.reconnectAt = -1;
+    return next;
+}
+
+bool schedulesAttempt(const SessionState &before, const SessionState &after)
+{
+    return after.reconnectAt >= 0 && after.reconnectAt != before.reconnectAt;
 }
 
 std::optional<SessionRefusal> refusalOf(const SessionState &before, const SessionState &after)

@@ -67,6 +67,9 @@ public:
     // The connection of the run under way; Disconnected between runs and
     // once the session has ended.
     ConnectionStatus connection = ConnectionStatus::Disconnected;
+    // When the scheduled reconnection attempt is due, in milliseconds on the
+    // session's clock; -1 unless the phase is Reconnecting.
+    int64_t reconnectAt = -1;
 
     // No reconnection follows until a fresh login.
     bool ended() const { return phase == Phase::LoggedOut || phase == Phase::OutOfDate; }
@@ -106,7 +109,8 @@ struct SessionEvent
         InvitationsEnded, // accepted: whether they were accepted
         RunConnecting,    // the run's connection is being made
         RunConnected,     // the run's connection is made; the login follows
-        RunEnded,         // attempt: the one scheduled; retry: retried before a first join
+        RunEnded, // attempt: the one scheduled, due at reconnectAt; retry: retried before a first
+                  // join
         ReconnectStarted,
         SwitchTeam, // team: the one to join
     };
@@ -115,6 +119,7 @@ struct SessionEvent
     SessionState::Reason refusal = SessionState::Reason::LoginRefused;
     int32_t team = -1;
     int attempt = 0;
+    int64_t reconnectAt = -1;
     bool retry = false;
     bool accepted = false;
 };
@@ -125,6 +130,10 @@ SessionState nextState(const SessionState &state, const SessionEvent &event);
 // The reasons that name a refusal: a login refused, a version refused, no
 // team, a team not joined.
 bool isRefusal(SessionState::Reason reason);
+
+// Whether the step from before to after schedules a reconnection attempt,
+// due at after.reconnectAt.
+bool schedulesAttempt(const SessionState &before, const SessionState &after);
 
 // The refusal that the step from before to after reports; none when the step
 // refuses nothing.

@@ -38,6 +38,35 @@ enum class Loss
     GarbledPacket,
 };
 
+// The reconnection attempts the session's steps schedule, in order.
+class ScheduledAttempts : public QObject
+{
+public:
+    struct Attempt
+    {
+        int delayMs;
+        int attempt;
+    };
+
+    explicit ScheduledAttempts(const Session &session)
+    {
+        connect(&session, &Session::stateChanged, this,
+                [this, &session](const SessionState &state, const SessionState &before) {
+                    if (schedulesAttempt(before, state))
+                        _attempts.append({int(session.reconnectRemainingMs(state)), state.attempt});
+                });
+    }
+
+    qsizetype size() const { return _attempts.size(); }
+    bool isEmpty() const { return _attempts.isEmpty(); }
+    const Attempt &first() const { return _attempts.first(); }
+    const Attempt &last() const { return _attempts.last(); }
+    const Attempt &at(qsizetype i) const { return _attempts.at(i); }
+
+private:
+    QList<Attempt> _attempts;
+};
+
 // Answers the session's questions by script and records what it was told.
 class ScriptedFrontEnd : public SessionFrontEnd
 {
@@ -282,7 +311,7 @@ void TestSession::joinRefusal()
     QFETCH(bool, loginNeeded);
     service->script.teams = {{7, "Red"}, {9, "Blue"}};
     createSession();
-    QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
+    ScheduledAttempts scheduled(*session);
     if (rejoin) {
         logInAndJoin();
         service->script.join = static_cast<ScriptedService::Join>(join);
@@ -312,11 +341,11 @@ void TestSession::joinRefusal()
     QVERIFY(waitUntil([&] { return scheduled.size() == 2; }));
     QCOMPARE(session->phase(), SessionState::Phase::Reconnecting);
     QCOMPARE(session->state().reason, SessionState::Reason::TeamFull);
-    const int delay = scheduled.at(1).at(0).toInt();
+    const int delay = scheduled.at(1).delayMs;
     QVERIFY2(delay >= ReconnectBackoff::INITIAL_DELAY_MS * 8 / 10 &&
                  delay <= ReconnectBackoff::INITIAL_DELAY_MS * 12 / 10,
              qPrintable(QString::number(delay)));
-    QCOMPARE(scheduled.at(1).at(1).toInt(), 2);
+    QCOMPARE(scheduled.at(1).attempt, 2);
     clock->advance(delay - 1);
     QCOMPARE(session->phase(), SessionState::Phase::Reconnecting);
     QCOMPARE(session->reconnectRemainingMs(), 1);
@@ -330,7 +359,7 @@ void TestSession::joinRefusal()
     // A join ends the streak; the same team is joined, and nothing is asked.
     service->script.join = ScriptedService::Join::Radios;
     QSignalSpy joined(session.get(), &Session::joined);
-    clock->advance(scheduled.at(2).at(0).toInt());
+    clock->advance(scheduled.at(2).delayMs);
     QVERIFY(joined.wait(10000));
     QCOMPARE(joined.first().at(2).toBool(), false);
     QCOMPARE(service->receivedOf(MessageType::JOIN_CLUSTER).last().getU32("cluster"), 7u);
@@ -358,7 +387,7 @@ void TestSession::lostConnectionRejoinsSameTeam()
     createSession();
     QSignalSpy lost(session.get(), &Session::keepaliveLost);
     QSignalSpy failed(session.get(), &Session::connectionFailed);
-    QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
+    ScheduledAttempts scheduled(*session);
     logInAndJoin();
     if (loss == int(Loss::Drop)) {
         service->dropConnections();
@@ -376,8 +405,8 @@ void TestSession::lostConnectionRejoinsSameTeam()
     QCOMPARE(lost.size(), loss == int(Loss::KeepaliveSilence) ? 1 : 0);
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().first().value<ConnectionCause>(), cause);
-    QCOMPARE(scheduled.first().at(0).toInt(), 0);
-    QCOMPARE(scheduled.first().at(1).toInt(), 1);
+    QCOMPARE(scheduled.first().delayMs, 0);
+    QCOMPARE(scheduled.first().attempt, 1);
     QCOMPARE(frontEnd.teamQuestions, 1);
     QVERIFY(frontEnd.refusals.isEmpty());
     QCOMPARE(session->reconnections(), 1);
@@ -572,7 +601,7 @@ void TestSession::unreachableServiceBeforeFirstJoin()
     QFETCH(bool, retry);
     service->stopListening();
     createSession(retry);
-    QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
+    ScheduledAttempts scheduled(*session);
     logIn();
     if (!retry) {
         QVERIFY(waitForState(SessionState::Phase::Disconnected));
@@ -586,7 +615,7 @@ void TestSession::unreachableServiceBeforeFirstJoin()
     QCOMPARE(session->phase(), SessionState::Phase::Reconnecting);
     QVERIFY(service->listen());
     QSignalSpy joined(session.get(), &Session::joined);
-    clock->advance(scheduled.last().at(0).toInt());
+    clock->advance(scheduled.last().delayMs);
     QVERIFY(joined.wait(10000));
     QCOMPARE(scheduled.size(), 2);
 }
@@ -603,7 +632,7 @@ void TestSession::logOutStopsReconnection()
     QFETCH(bool, waiting);
     createSession();
     logInAndJoin();
-    QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
+    ScheduledAttempts scheduled(*session);
     if (waiting) {
         service->stopListening();
         service->dropConnections();
@@ -628,14 +657,14 @@ void TestSession::retryNowSkipsTheWait()
 {
     createSession();
     logInAndJoin();
-    QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
+    ScheduledAttempts scheduled(*session);
     service->stopListening();
     service->dropConnections();
     // The first retry goes at once and is refused; the next waits about 1 s.
     QVERIFY(waitUntil([&] { return scheduled.size() == 2; }));
     QCOMPARE(session->phase(), SessionState::Phase::Reconnecting);
     // The countdown a front-end renders is the session's own.
-    const int delay = scheduled.last().at(0).toInt();
+    const int delay = scheduled.last().delayMs;
     QCOMPARE(session->reconnectRemainingMs(), delay);
     clock->advance(delay / 2);
     QCOMPARE(session->reconnectRemainingMs(), delay - delay / 2);
@@ -653,17 +682,17 @@ void TestSession::failedRetryNowWaitsTheFirstStep()
 {
     createSession();
     logInAndJoin();
-    QSignalSpy scheduled(session.get(), &Session::reconnectScheduled);
+    ScheduledAttempts scheduled(*session);
     service->stopListening();
     service->dropConnections();
     // At once, then about 1 s, then about 2 s: the waits grow.
     QVERIFY(waitUntil([&] { return scheduled.size() == 2; }));
-    clock->advance(scheduled.last().at(0).toInt());
+    clock->advance(scheduled.last().delayMs);
     QVERIFY(waitUntil([&] { return scheduled.size() == 3; }));
-    QVERIFY(scheduled.last().at(0).toInt() >= 1600);
+    QVERIFY(scheduled.last().delayMs >= 1600);
     session->retryNow();
     QVERIFY(waitUntil([&] { return scheduled.size() == 4; }));
-    const int delay = scheduled.last().at(0).toInt();
+    const int delay = scheduled.last().delayMs;
     QVERIFY2(delay >= 800 && delay <= 1200, qPrintable(QString::number(delay)));
     QCOMPARE(session->phase(), SessionState::Phase::Reconnecting);
 }

@@ -71,7 +71,7 @@ QByteArray describe(const SessionState &s)
            QMetaEnum::fromType<Reason>().valueToKey(int(s.reason)) + " team " +
            QByteArray::number(s.team) + " attempt " + QByteArray::number(s.attempt) + " streak " +
            QByteArray::number(s.streak) + (s.joinedOnce ? " joined once" : "") + " connection " +
-           QByteArray::number(int(s.connection));
+           QByteArray::number(int(s.connection)) + " due " + QByteArray::number(s.reconnectAt);
 }
 
 } // namespace
@@ -220,6 +220,19 @@ void TestSessionState::transitions_data()
         << outOfDate;
     QTest::newRow("connection after the end")
         << outOfDate << happens(Kind::RunConnected) << outOfDate;
+
+    // A scheduled attempt carries its time while it waits, and only then.
+    SessionEvent dueAt5s = runEnded(1);
+    dueAt5s.reconnectAt = 5000;
+    SessionState waiting = state(Phase::Reconnecting, Reason::Dropped, 7, 1, 1, true);
+    waiting.reconnectAt = 5000;
+    QTest::newRow("attempt scheduled") << joined() << dueAt5s << waiting;
+    QTest::newRow("scheduled attempt starts")
+        << waiting << happens(Kind::ReconnectStarted) << rejoining;
+    QTest::newRow("logout while an attempt waits")
+        << waiting << happens(Kind::LogOut) << state(Phase::LoggedOut, Reason::LoggedOut, -1, 0, 1);
+    QTest::newRow("no attempt before the first join")
+        << connecting << dueAt5s << state(Phase::Disconnected, Reason::Dropped, -1, 0, 1);
 }
 
 void TestSessionState::transitions()

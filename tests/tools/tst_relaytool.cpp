@@ -1,5 +1,6 @@
 #include "FileMode.h"
 #include "InterfaceChoice.h"
+#include "ManualClock.h"
 #include "NotifyListener.h"
 #include "NotifySocket.h"
 #include "OutageAttempts.h"
@@ -62,6 +63,25 @@ public:
     void teamChoiceNeeded(const ClusterVector_t &) override {}
     void passwordChangeDemanded(const QString &) override {}
 };
+
+SessionConfig manualClockConfig()
+{
+    SessionConfig config;
+    config.clock = std::make_shared<test::ManualClock>();
+    return config;
+}
+
+// Emits the step by which a session schedules its attempt-th reconnection
+// delayMs ahead (its manual clock stands at 0).
+void scheduleAttempt(Session &session, int delayMs, int attempt)
+{
+    const SessionState before = session.state();
+    SessionState state = before;
+    state.phase = SessionState::Phase::Reconnecting;
+    state.attempt = attempt;
+    state.reconnectAt = delayMs;
+    emit session.stateChanged(state, before);
+}
 
 } // namespace
 
@@ -736,7 +756,7 @@ void TestRelayTool::serviceNotifierTellsTheManager()
     environment.insert(QStringLiteral("NOTIFY_SOCKET"), listener.address());
     environment.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("100000"));
     IdleFrontEnd frontEnd;
-    Session session(SessionConfig{}, frontEnd);
+    Session session(manualClockConfig(), frontEnd);
     ServiceNotifier notifier(environment, QCoreApplication::applicationPid());
     QCOMPARE(notifier.watchdogIntervalMs(), 50);
 
@@ -745,8 +765,8 @@ void TestRelayTool::serviceNotifierTellsTheManager()
     QVERIFY(listener.waitFor(QByteArrayLiteral("WATCHDOG=1")));
     QVERIFY(!listener.messages().contains(QByteArrayLiteral("READY=1")));
     // A retry with the backoff counts as up, once.
-    emit session.reconnectScheduled(1000, 1);
-    emit session.reconnectScheduled(2000, 2);
+    scheduleAttempt(session, 1000, 1);
+    scheduleAttempt(session, 2000, 2);
     QVERIFY(listener.waitFor(QByteArrayLiteral("READY=1")));
     QVERIFY(listener.waitFor(QByteArrayLiteral("STATUS=Logged out")));
     notifier.stopping();
@@ -781,17 +801,17 @@ void TestRelayTool::stateLockOfAnEarlierLife()
 void TestRelayTool::attemptsCountWithinAnOutage()
 {
     IdleFrontEnd frontEnd;
-    Session session(SessionConfig{}, frontEnd);
+    Session session(manualClockConfig(), frontEnd);
     OutageAttempts attempts(session);
     QSignalSpy scheduled(&attempts, &OutageAttempts::scheduled);
     QCOMPARE(attempts.current(), 0);
     // The session's own numbers carry over from outage to outage.
-    emit session.reconnectScheduled(0, 4);
-    emit session.reconnectScheduled(1000, 2);
+    scheduleAttempt(session, 0, 4);
+    scheduleAttempt(session, 1000, 2);
     QCOMPARE(attempts.current(), 2);
     emit session.joined({101}, SecurityNormal, true);
     QCOMPARE(attempts.current(), 0);
-    emit session.reconnectScheduled(0, 3);
+    scheduleAttempt(session, 0, 3);
     QCOMPARE(scheduled.size(), 3);
     QCOMPARE(scheduled.at(0), (QVariantList{0, 1}));
     QCOMPARE(scheduled.at(1), (QVariantList{1000, 2}));

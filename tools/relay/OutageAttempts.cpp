@@ -5,10 +5,13 @@ namespace kv {
 OutageAttempts::OutageAttempts(const Session &session, QObject *parent) : QObject(parent)
 {
     connect(&session, &Session::joined, this, [this] { _attempt = 0; });
-    connect(&session, &Session::reconnectScheduled, this, [this](int delayMs) {
-        ++_attempt;
-        emit scheduled(delayMs, _attempt);
-    });
+    connect(&session, &Session::stateChanged, this,
+            [this, &session](const SessionState &state, const SessionState &before) {
+                if (!schedulesAttempt(before, state))
+                    return;
+                ++_attempt;
+                emit scheduled(int(session.reconnectRemainingMs(state)), _attempt);
+            });
 }
 
 } // namespace kv

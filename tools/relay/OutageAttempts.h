@@ -19,7 +19,8 @@ public:
     int current() const { return _attempt; }
 
 signals:
-    // The session's reconnectScheduled, with the attempt counted here.
+    // The session scheduled an attempt, delayMs from now; the attempt is
+    // counted here.
     void scheduled(int delayMs, int attempt);
 
 private:

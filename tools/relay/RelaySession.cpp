@@ -85,12 +85,6 @@ void RelaySession::connectSession()
     connect(&_session, &Session::keepaliveLost, this, [this] {
         _print(QStringLiteral("keepalive: no answer from the service, dropping the connection"));
     });
-    connect(&_attempts, &OutageAttempts::scheduled, this, [this](int delayMs, int attempt) {
-        const QString line = _session.state().reason == SessionState::Reason::TeamFull
-                                 ? QStringLiteral("Team full, retrying in %1 s (attempt %2)")
-                                 : QStringLiteral("reconnecting in %1 s (attempt %2)");
-        _print(line.arg(delayMs / 1000.0).arg(attempt));
-    });
     connect(&_session, &Session::joined, this, &RelaySession::onJoined);
     connect(&_session, &Session::trafficTaken, this,
             [this](const TrafficMap &taken) { _traffic.add(taken); });
@@ -123,12 +117,23 @@ void RelaySession::connectSession()
             [this](const SessionState &state, const SessionState &before) {
                 if (state.connection != before.connection)
                     _print(QStringLiteral("status: %1").arg(statusText(state.connection)));
+                if (schedulesAttempt(before, state))
+                    reportAttempt(state);
                 if (const std::optional<SessionRefusal> refusal = refusalOf(before, state))
                     reportRefusal(*refusal);
                 // An account this client cannot serve: nothing more comes of this login.
                 else if (state.reason == SessionState::Reason::NotServed)
                     finish(ExitLoginRefused);
             });
+}
+
+void RelaySession::reportAttempt(const SessionState &state)
+{
+    const QString line = state.reason == SessionState::Reason::TeamFull
+                             ? QStringLiteral("Team full, retrying in %1 s (attempt %2)")
+                             : QStringLiteral("reconnecting in %1 s (attempt %2)");
+    // _attempts follows the session from before this: it has counted the attempt.
+    _print(line.arg(_session.reconnectRemainingMs(state) / 1000.0).arg(_attempts.current()));
 }
 
 void RelaySession::start()

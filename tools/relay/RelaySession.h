@@ -62,6 +62,7 @@ private:
     void connectSession();
     // Says why on the console; ends the relay where nothing follows.
     void reportRefusal(const SessionRefusal &refusal);
+    void reportAttempt(const SessionState &state);
     void onJoined(const Int32List_t &serials, cluster_security_level sec, bool first);
     void onInvites(const ClusterVector_t &invites);
     void finish(int exitCode);
