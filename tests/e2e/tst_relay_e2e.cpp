@@ -173,7 +173,11 @@ void TestRelayEndToEnd::relaysEveryDatagramAcrossAReconnection()
         return output.count(QStringLiteral("joined team Green")) >= 2;
     };
     QVERIFY2(relay.waitUntil(joinedTwice, LONG_WAIT_MS), qPrintable(relay.output()));
-    QVERIFY(relay.output().contains(QStringLiteral("reconnecting in")));
+    // The drop is told before the retry it leads to.
+    const QString output = relay.output();
+    const qsizetype dropped = output.indexOf(QStringLiteral("status: Disconnected"));
+    QVERIFY2(dropped >= 0 && dropped < output.indexOf(QStringLiteral("reconnecting in")),
+             qPrintable(output));
     QVERIFY(floodService.waitForOutput(QStringLiteral("flood: %1 messages sent").arg(FLOOD_COUNT),
                                        LONG_WAIT_MS));
     QVERIFY2(relay.waitForOutput(QStringLiteral("traffic: total %1 packets").arg(FLOOD_COUNT),
